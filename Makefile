@@ -1,0 +1,43 @@
+# Thin wrapper over CMake. `make test` is what CI runs.
+BUILD ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+# Every Debian package the build, the tests and the front end need.
+PACKAGES := cmake ninja-build g++ make pkg-config git \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev \
+	libsodium-dev libglm-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev \
+	libbrotli-dev libsdl2-dev libimgui-dev xvfb xauth
+
+.PHONY: deps build test run bench clean
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+		echo "installing:$$missing"; \
+		if [ "$$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+		$$SUDO apt-get update && \
+		$$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: deps build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: deps build
+	./app/run.sh $(BUILD)
+
+bench: deps build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD)
