@@ -1,0 +1,73 @@
+#include "platform/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace engine {
+
+Settings& Settings::current() {
+    static Settings s;
+    return s;
+}
+
+std::filesystem::path Settings::defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "squadstrike";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "squadstrike";
+    return std::filesystem::current_path() / "squadstrike-data";
+}
+
+Settings Settings::load(const std::filesystem::path& file, std::vector<std::string>& problems) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read settings file " + file.string());
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        throw std::runtime_error("settings file " + file.string() + " is not a JSON object");
+
+    Settings s;
+    s.data_dir = defaultDataDir();
+    auto text_key = [&](const std::string& key, const nlohmann::json& v, std::string& out) {
+        if (v.is_string())
+            out = v.get<std::string>();
+        else
+            problems.push_back("settings key \"" + key + "\" must be a text");
+    };
+    for (auto& [key, value] : doc.items()) {
+        if (key == "server_base")
+            text_key(key, value, s.server_base);
+        else if (key == "ca_file")
+            text_key(key, value, s.ca_file);
+        else if (key == "maker_page")
+            text_key(key, value, s.maker_page);
+        else if (key == "rating_page")
+            text_key(key, value, s.rating_page);
+        else if (key == "privacy_page")
+            text_key(key, value, s.privacy_page);
+        else if (key == "data_dir") {
+            std::string dir;
+            text_key(key, value, dir);
+            if (!dir.empty()) s.data_dir = dir;
+        } else if (key == "paid_status") {
+            if (value.is_number_integer())
+                s.paid_status = value.get<int>();
+            else
+                problems.push_back("settings key \"paid_status\" must be an integer");
+        } else if (key == "http_timeout") {
+            if (value.is_number() && value.get<double>() > 0)
+                s.http_timeout = value.get<double>();
+            else
+                problems.push_back("settings key \"http_timeout\" must be a positive number");
+        } else {
+            problems.push_back("unknown settings key \"" + key + "\" in " + file.string());
+        }
+    }
+    return s;
+}
+
+}  // namespace engine
