@@ -15,7 +15,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(const LogLine&)>;
 
     static void info(std::string_view text);
@@ -36,7 +36,7 @@ public:
 
 // Collects lines while it lives; tests read `lines`.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -47,7 +47,7 @@ public:
     bool containsError(std::string_view fragment) const;
     void clear() { lines.clear(); }
 
-private:
+  private:
     int id_;
 };
 

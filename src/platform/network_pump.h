@@ -6,7 +6,7 @@
 namespace engine {
 
 class NetworkPump {
-public:
+  public:
     using Pump = std::function<void()>;
     // One pump at a time; a later one replaces the earlier. An empty function removes it.
     static void set(Pump pump);

@@ -8,13 +8,13 @@
 namespace engine {
 
 struct Settings {
-    std::string server_base;   // base address of the game server, ending in "/gameapi"
-    std::string ca_file;       // extra trusted certificate (the reference server's own)
-    std::string maker_page;    // addresses opened in the system browser; empty opens nothing
+    std::string server_base;  // base address of the game server, ending in "/gameapi"
+    std::string ca_file;      // extra trusted certificate (the reference server's own)
+    std::string maker_page;   // addresses opened in the system browser; empty opens nothing
     std::string rating_page;
     std::string privacy_page;
-    int paid_status = 1;       // the "paymentStatus" value that means paid
-    double http_timeout = 30;  // seconds for one whole exchange with the game server
+    int paid_status = 1;             // the "paymentStatus" value that means paid
+    double http_timeout = 30;        // seconds for one whole exchange with the game server
     std::filesystem::path data_dir;  // default: $XDG_DATA_HOME/squadstrike
 
     // The settings in force for this run.

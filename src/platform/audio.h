@@ -1,0 +1,26 @@
+#pragma once
+// Audio sources. The headless world keeps their state; the front end may make them heard.
+#include <string>
+
+#include "platform/component.h"
+
+namespace engine {
+
+class AudioSource : public Component {
+  public:
+    std::string clip;
+    bool loop = false;
+    float volume = 1.0f;
+    bool playOnAwake = false;
+
+    void play();
+    void stop() { playing_ = false; }
+    // Playing and not held by the global audio pause.
+    bool isPlaying() const;
+    void awake() override;
+
+  private:
+    bool playing_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+// Colliders, trigger volumes, a character controller and simple physics bodies. Boxes are
+// axis-aligned in world space (rotation is not applied to colliders); that is all the game's
+// levels need.
+#include <glm/glm.hpp>
+#include <optional>
+#include <vector>
+
+#include "platform/component.h"
+
+namespace engine {
+
+class World;
+
+struct Bounds {
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+    bool overlaps(const Bounds& o) const {
+        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
+               min.z <= o.max.z && max.z >= o.min.z;
+    }
+    glm::vec3 center() const { return (min + max) * 0.5f; }
+};
+
+class Collider : public Component {
+  public:
+    bool isTrigger = false;
+    glm::vec3 center{0.0f};
+
+    virtual Bounds bounds() const = 0;
+    // Distance along a unit ray to the first hit, if any within maxDistance.
+    virtual std::optional<float> raycast(const glm::vec3& origin, const glm::vec3& dir,
+                                         float maxDistance) const;
+    virtual bool overlapsSphere(const glm::vec3& c, float radius) const;
+    virtual bool overlaps(const Collider& other) const;
+    const std::string& tag() const;
+};
+
+class BoxCollider : public Collider {
+  public:
+    glm::vec3 size{1.0f};
+    Bounds bounds() const override;
+};
+
+class SphereCollider : public Collider {
+  public:
+    float radius = 0.5f;
+    Bounds bounds() const override;
+    std::optional<float> raycast(const glm::vec3& origin, const glm::vec3& dir,
+                                 float maxDistance) const override;
+    bool overlapsSphere(const glm::vec3& c, float r) const override;
+};
+
+// Moves with collisions against the static (non-trigger, bodiless) box colliders of the scene.
+class CharacterController : public Collider {
+  public:
+    float radius = 0.5f;
+    float height = 2.0f;
+    float stepOffset = 0.3f;
+
+    Bounds bounds() const override;
+    // Moves by `motion` (world units), stopping at walls and floors; sets isGrounded.
+    void move(const glm::vec3& motion);
+    bool isGrounded() const { return grounded_; }
+
+  private:
+    bool grounded_ = false;
+};
+
+// A body that moves under its velocity, gravity and linear drag at the physics step.
+class Rigidbody : public Component {
+  public:
+    glm::vec3 velocity{0.0f};
+    float mass = 1.0f;
+    float drag = 0.0f;  // linear drag: velocity falls by this fraction per second
+    bool useGravity = true;
+    bool isKinematic = false;
+
+    void addForce(const glm::vec3& force);  // an impulse: mass-weighted change of velocity
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    glm::vec3 point{0.0f};
+    float distance = 0;
+};
+
+class Physics {
+  public:
+    static inline glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    // The nearest non-trigger collider on the ray (direction need not be unit length), skipping
+    // the colliders of `ignore` and its children.
+    static std::optional<RaycastHit> raycast(World& world, const glm::vec3& origin,
+                                             const glm::vec3& direction, float maxDistance,
+                                             const GameObject* ignore = nullptr);
+    static std::vector<Collider*> overlapSphere(World& world, const glm::vec3& center,
+                                                float radius);
+};
+
+// One fixed physics step: bodies move, then trigger entries are reported.
+void stepPhysics(World& world, float dt);
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/component.h"
+
+namespace engine {
+
+class Camera : public Component {
+  public:
+    float farClipPlane = 1000.0f;
+    float fieldOfView = 60.0f;
+};
+
+}  // namespace engine

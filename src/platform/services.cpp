@@ -1,0 +1,129 @@
+#include "platform/services.h"
+
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+// Seconds from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
+constexpr std::int64_t kEpochOffsetSeconds = 62135596800LL;
+constexpr std::int64_t kTicksPerSecond = 10'000'000LL;
+}  // namespace
+
+std::int64_t WallClock::unixSeconds() const {
+    return static_cast<std::int64_t>(std::floor(unixTime()));
+}
+
+std::int64_t WallClock::localTicks() const {
+    double now = unixTime();
+    std::time_t secs = static_cast<std::time_t>(std::floor(now));
+    std::tm local{};
+    localtime_r(&secs, &local);
+    double frac = now - std::floor(now);
+    return (static_cast<std::int64_t>(secs) + local.tm_gmtoff + kEpochOffsetSeconds) *
+               kTicksPerSecond +
+           static_cast<std::int64_t>(frac * kTicksPerSecond);
+}
+
+double SystemWallClock::unixTime() const {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+bool Browser::isWebAddress(const std::string& url) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string head = lower(url.substr(0, 8));
+    std::size_t hostStart;
+    if (head.rfind("https://", 0) == 0)
+        hostStart = 8;
+    else if (head.rfind("http://", 0) == 0)
+        hostStart = 7;
+    else
+        return false;
+    if (url.size() <= hostStart || url[hostStart] == '/') return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+bool Browser::open(const std::string& url) {
+    if (!isWebAddress(url)) {
+        Log::error("not opening \"" + url + "\": only http and https addresses are opened");
+        return false;
+    }
+    return launch(url);
+}
+
+bool SystemBrowser::launch(const std::string& url) {
+    // Twice forked so the browser is not our child to reap; exec'd directly, no shell.
+    pid_t child = fork();
+    if (child < 0) {
+        Log::error("cannot start the system browser: fork failed");
+        return false;
+    }
+    if (child == 0) {
+        setsid();
+        if (fork() == 0) {
+            int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                dup2(devnull, 0);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+            execvp("xdg-open", const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Log::info("opened in the system browser: " + url);
+    return true;
+}
+
+NetworkReachability SystemReachability::state() const {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
+    bool up = false;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP) ||
+            !(i->ifa_flags & IFF_RUNNING))
+            continue;
+        int family = i->ifa_addr->sa_family;
+        if (family == AF_INET || family == AF_INET6) up = true;
+    }
+    freeifaddrs(list);
+    return up ? NetworkReachability::ReachableViaLocalArea : NetworkReachability::NotReachable;
+}
+
+Services Services::system() {
+    Services s;
+    s.wallClock = std::make_unique<SystemWallClock>();
+    s.browser = std::make_unique<SystemBrowser>();
+    s.reachability = std::make_unique<SystemReachability>();
+    return s;
+}
+
+Services Services::forTests(double unixTime) {
+    Services s;
+    s.wallClock = std::make_unique<SetWallClock>(unixTime);
+    s.browser = std::make_unique<RecordingBrowser>();
+    s.reachability =
+        std::make_unique<FixedReachability>(NetworkReachability::ReachableViaLocalArea);
+    return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#pragma once
+// User-interface widgets. A widget's object sits at the centre of its screen rectangle: its
+// world position is in screen pixels (origin bottom-left) and its size is scaled by the object's
+// scale, so moving or scaling the object moves or scales what the front end draws.
+#include <glm/glm.hpp>
+#include <map>
+#include <string>
+
+#include "platform/component.h"
+#include "platform/event.h"
+
+namespace engine {
+
+struct ScreenRect {
+    float x = 0, y = 0, w = 0, h = 0;  // bottom-left corner and size, pixels
+    bool contains(glm::vec2 p) const {
+        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
+};
+
+// The reference screen the scenes are laid out for; the front end scales it to the window.
+inline constexpr float kScreenWidth = 1280;
+inline constexpr float kScreenHeight = 720;
+
+class Widget : public Component {
+  public:
+    glm::vec2 size{160.0f, 48.0f};
+    glm::vec4 color{1.0f};
+    ScreenRect rect() const;
+};
+
+class Text : public Widget {
+  public:
+    std::string text;
+    float fontSize = 24;
+};
+
+class Button : public Widget {
+  public:
+    bool interactable = true;
+    std::string label;  // drawn on the button when it has no child text
+    Event<> onClick;
+    // A press as the input step delivers it: ignored when not interactable.
+    void press();
+};
+
+class InputField : public Widget {
+  public:
+    std::string text;
+    std::string placeholder;
+    bool readOnly = false;
+    bool password = false;  // drawn masked
+    Event<const std::string&> onValueChanged;
+    void setText(std::string value);
+};
+
+class Toggle : public Widget {
+  public:
+    bool isOn = false;
+    bool interactable = true;
+    std::string label;
+    Event<bool> onValueChanged;
+    void setIsOn(bool on);
+};
+
+class Image : public Widget {
+  public:
+    std::string picture;
+};
+
+// Boolean parameters that drive an object's animation; the component can be switched off.
+class Animator : public Component {
+  public:
+    void setBool(const std::string& name, bool value) { params_[name] = value; }
+    bool getBool(const std::string& name) const;
+    const std::map<std::string, bool>& parameters() const { return params_; }
+
+  private:
+    std::map<std::string, bool> params_;
+};
+
+// The screen's event dispatcher: switched off, it blocks all touch input to the screen.
+class EventSystem : public Component {
+  public:
+    // True when some live, switched-off dispatcher blocks input.
+    static bool inputBlocked(World& world);
+};
+
+}  // namespace engine
