@@ -10,8 +10,8 @@ struct AppOptions {
     std::filesystem::path script;   // headless: script file; empty reads standard input
     std::filesystem::path dataDir;  // overrides the settings' data_dir
     std::filesystem::path settingsFile;
-    std::string scene;              // start here instead of the login scene
-    std::optional<double> clock;    // simulated wall clock start, Unix seconds
+    std::string scene;                      // start here instead of the login scene
+    std::optional<double> clock;            // simulated wall clock start, Unix seconds
     std::optional<std::string> serverBase;  // overrides the settings' server_base
     std::optional<std::string> caFile;      // overrides the settings' ca_file
     int width = 1280;
@@ -20,6 +20,7 @@ struct AppOptions {
     int frames = 0;
 
     // Parses argv; on a bad command line sets `error` and returns nullopt.
-    static std::optional<AppOptions> parse(const std::vector<std::string>& args, std::string& error);
+    static std::optional<AppOptions> parse(const std::vector<std::string>& args,
+                                           std::string& error);
     static const char* usage();
 };

@@ -1,1 +1,88 @@
-int main() { return 0; }
+// The game: the desktop window by default, or the headless runner with --headless.
+#include <fstream>
+#include <iostream>
+
+#include "app_options.h"
+#include "frontend/frontend.h"
+#include "headless_runner.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+// Settings file over the defaults, then the command line over both. Returns false after a
+// message when the file cannot be used.
+bool applySettings(const AppOptions& o) {
+    engine::Settings& s = engine::Settings::current();
+    s.data_dir = engine::Settings::defaultDataDir();
+    std::filesystem::path file = o.settingsFile;
+    if (file.empty()) {
+        std::filesystem::path dir = o.dataDir.empty() ? s.data_dir : o.dataDir;
+        if (std::filesystem::exists(dir / "settings.json")) file = dir / "settings.json";
+    }
+    if (!file.empty()) {
+        std::vector<std::string> problems;
+        try {
+            s = engine::Settings::load(file, problems);
+        } catch (const std::exception& e) {
+            std::cerr << "error: " << e.what() << "\n";
+            return false;
+        }
+        for (const auto& p : problems) engine::Log::error(p);
+    }
+    if (!o.dataDir.empty()) s.data_dir = o.dataDir;
+    if (o.serverBase) s.server_base = *o.serverBase;
+    if (o.caFile) s.ca_file = *o.caFile;
+    return true;
+}
+
+engine::Services makeServices(const AppOptions& o) {
+    engine::Services services = engine::Services::system();
+    if (o.clock) services.wallClock = std::make_unique<engine::SetWallClock>(*o.clock);
+    return services;
+}
+
+int play(const AppOptions& o, std::vector<engine::LogLine> startupLog) {
+    std::string first = o.scene.empty() ? kFirstScene : o.scene;
+    if (!engine::SceneRegistry::find(first)) {
+        std::cerr << "error: no scene named \"" << first << "\"\n";
+        return 2;
+    }
+    engine::World world(makeServices(o));
+    world.loadScene(first);
+    if (!o.headless) return runWindowed(world, o);
+
+    HeadlessRunner runner(
+        world, std::cout, [] { return nlohmann::json::object(); }, std::move(startupLog));
+    world.frame(0);  // the first scene loads at the end of this frame
+    if (o.script.empty()) return runner.run(std::cin, std::cerr);
+    std::ifstream script(o.script);
+    if (!script) {
+        std::cerr << "error: cannot read script " << o.script << "\n";
+        return 2;
+    }
+    return runner.run(script, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = AppOptions::parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << (error.empty() ? "" : "error: " + error + "\n") << AppOptions::usage();
+        return error.empty() ? 0 : 2;
+    }
+    // The runner prints the log in its state lines; a window keeps it on standard error.
+    engine::Log::setEcho(!options->headless);
+    std::vector<engine::LogLine> startupLog;
+    {
+        engine::LogCapture startup;
+        if (!applySettings(*options)) return 2;
+        startupLog = std::move(startup.lines);
+    }
+    registerGameScenes();
+    return play(*options, std::move(startupLog));
+}

@@ -1,0 +1,185 @@
+#include "headless_runner.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "platform/widgets.h"
+
+using engine::GameObject;
+using engine::QueuedPointerEvent;
+
+namespace {
+
+// The key names a script may press.
+bool validKey(const std::string& k) {
+    static const char* named[] = {"space", "escape", "return", "tab",   "backspace", "up",
+                                  "down",  "left",   "right",  "shift", "ctrl",      "alt"};
+    if (k.size() == 1 &&
+        (std::isdigit(static_cast<unsigned char>(k[0])) || (k[0] >= 'a' && k[0] <= 'z')))
+        return true;
+    for (const char* n : named)
+        if (k == n) return true;
+    return k.size() >= 2 && k.size() <= 3 && k[0] == 'f' &&
+           std::isdigit(static_cast<unsigned char>(k[1]));
+}
+
+double number(const std::string& text, const char* what) {
+    try {
+        std::size_t used = 0;
+        double v = std::stod(text, &used);
+        if (used == text.size() && std::isfinite(v)) return v;
+    } catch (const std::exception&) {
+    }
+    throw ScriptError(std::string("expected a number for ") + what + ", got '" + text + "'");
+}
+
+}  // namespace
+
+HeadlessRunner::HeadlessRunner(engine::World& world, std::ostream& out,
+                               std::function<nlohmann::json()> saved,
+                               std::vector<engine::LogLine> earlier)
+    : world_(world), out_(out), saved_(std::move(saved)) {
+    log_.lines = std::move(earlier);
+}
+
+int HeadlessRunner::run(std::istream& script, std::ostream& errors) {
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        try {
+            execute(line);
+        } catch (const std::exception& e) {
+            errors << "script line " << number << ": " << e.what() << "\n";
+            return 2;
+        }
+        if (world_.platform().quitRequested) break;
+    }
+    return 0;
+}
+
+void HeadlessRunner::frames(long n) {
+    for (long i = 0; i < n && !world_.platform().quitRequested; ++i) world_.frame(kFrameTime);
+}
+
+GameObject& HeadlessRunner::shownObject(const std::string& name) {
+    if (GameObject* o = world_.find(name)) return *o;
+    if (world_.findIncludingHidden(name)) throw ScriptError("\"" + name + "\" is hidden");
+    throw ScriptError("no object named \"" + name + "\" in scene \"" + world_.sceneName() + "\"");
+}
+
+void HeadlessRunner::execute(const std::string& raw) {
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command.empty() || command[0] == '#') return;
+    auto word = [&](const char* what) {
+        std::string w;
+        if (!(in >> w)) throw ScriptError(command + ": missing " + what);
+        return w;
+    };
+    auto noMore = [&] {
+        std::string extra;
+        if (in >> extra) throw ScriptError(command + ": unexpected '" + extra + "'");
+    };
+
+    if (command == "frames") {
+        double n = number(word("the frame count"), "the frame count");
+        noMore();
+        if (n < 0 || n != std::floor(n)) throw ScriptError("frames: expected a whole number >= 0");
+        frames(static_cast<long>(n));
+    } else if (command == "wait") {
+        double s = number(word("the seconds"), "the seconds");
+        noMore();
+        if (s < 0) throw ScriptError("wait: seconds must be >= 0");
+        frames(static_cast<long>(std::ceil(s / kFrameTime - 1e-6)));
+    } else if (command == "click") {
+        std::string name = word("the object name");
+        noMore();
+        GameObject& o = shownObject(name);
+        auto* button = o.getComponent<engine::Button>();
+        auto* toggle = o.getComponent<engine::Toggle>();
+        if (!button && !toggle) throw ScriptError("\"" + name + "\" is not a button or toggle");
+        if ((button && !button->interactable) || (!button && !toggle->interactable))
+            throw ScriptError("\"" + name + "\" is not interactable");
+        auto* w = o.getComponent<engine::Widget>();
+        engine::ScreenRect r = w->rect();
+        world_.queuePointer(
+            {QueuedPointerEvent::Kind::Click, o.handle(), {r.x + r.w / 2, r.y + r.h / 2}});
+        frames(1);
+    } else if (command == "type") {
+        std::string name = word("the field name");
+        std::string text;
+        std::getline(in, text);
+        if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+        GameObject& o = shownObject(name);
+        auto* field = o.getComponent<engine::InputField>();
+        if (!field) throw ScriptError("\"" + name + "\" is not an input field");
+        if (field->readOnly) throw ScriptError("\"" + name + "\" is read-only");
+        field->setText(text);
+    } else if (command == "key") {
+        std::string key = word("the key");
+        noMore();
+        if (!validKey(key)) throw ScriptError("unknown key '" + key + "'");
+        world_.input().pressKey(key);
+        frames(1);
+    } else if (command == "axis") {
+        std::string name = word("the axis name");
+        double v = number(word("the value"), "the axis value");
+        noMore();
+        world_.input().setAxis(name, static_cast<float>(v));
+    } else if (command == "pointer") {
+        double x = number(word("x"), "x"), y = number(word("y"), "y");
+        noMore();
+        world_.input().setPointer({x, y});
+    } else if (command == "drag") {
+        std::string name = word("the object name");
+        double x = number(word("x"), "x"), y = number(word("y"), "y");
+        noMore();
+        GameObject& o = shownObject(name);
+        bool draggable = false;
+        for (const auto& c : o.components())
+            draggable = draggable || dynamic_cast<engine::DragHandler*>(c.get());
+        if (!draggable) throw ScriptError("\"" + name + "\" cannot be dragged");
+        glm::vec2 from = world_.input().pointerPosition(), to{x, y};
+        world_.queuePointer({QueuedPointerEvent::Kind::BeginDrag, o.handle(), from});
+        world_.queuePointer({QueuedPointerEvent::Kind::Drag, o.handle(), to});
+        world_.queuePointer({QueuedPointerEvent::Kind::EndDrag, o.handle(), to});
+        frames(1);
+    } else if (command == "state") {
+        noMore();
+        out_ << state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        out_.flush();
+    } else {
+        throw ScriptError("unknown command '" + command + "'");
+    }
+}
+
+nlohmann::json HeadlessRunner::state() {
+    nlohmann::json shown = nlohmann::json::array(), disabled = nlohmann::json::array();
+    nlohmann::json texts = nlohmann::json::object();
+    for (GameObject* o : world_.objects()) {
+        if (!o->activeInHierarchy()) continue;
+        shown.push_back(o->name);
+        if (auto* b = o->getComponent<engine::Button>(); b && !b->interactable)
+            disabled.push_back(o->name);
+        if (texts.contains(o->name)) continue;  // the first of equal names, like find
+        if (auto* t = o->getComponent<engine::Text>())
+            texts[o->name] = t->text;
+        else if (auto* f = o->getComponent<engine::InputField>())
+            texts[o->name] = f->text;
+    }
+    nlohmann::json log = nlohmann::json::array();
+    for (const auto& l : log_.lines)
+        log.push_back((l.level == engine::LogLevel::Error ? "error: " : "info: ") + l.text);
+    log_.clear();
+    return {{"scene", world_.sceneName()},
+            {"time_scale", world_.clock().timeScale()},
+            {"shown", shown},
+            {"disabled", disabled},
+            {"texts", texts},
+            {"saved", saved_ ? saved_() : nlohmann::json::object()},
+            {"log", log}};
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Plays the scenes without a window, 60 frames a second of simulated time, driven by a script.
+#include <functional>
+#include <istream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/world.h"
+
+class ScriptError : public std::runtime_error {
+  public:
+    explicit ScriptError(const std::string& what) : std::runtime_error(what) {}
+};
+
+class HeadlessRunner {
+  public:
+    static constexpr float kFrameTime = 1.0f / 60.0f;
+
+    // `saved` gives every saved key with its value for the state line; `earlier` holds log lines
+    // written before the runner started (settings problems), shown in the first state line.
+    HeadlessRunner(engine::World& world, std::ostream& out, std::function<nlohmann::json()> saved,
+                   std::vector<engine::LogLine> earlier = {});
+
+    // Runs every line; returns 0, or 2 after a line that failed (reported on `errors`).
+    int run(std::istream& script, std::ostream& errors);
+    // One line; throws ScriptError.
+    void execute(const std::string& line);
+    nlohmann::json state();
+
+  private:
+    void frames(long n);
+    engine::GameObject& shownObject(const std::string& name);
+    engine::World& world_;
+    std::ostream& out_;
+    std::function<nlohmann::json()> saved_;
+    engine::LogCapture log_;
+};

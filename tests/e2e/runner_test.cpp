@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/run_process.h"
+
+namespace {
+
+std::filesystem::path tempDir() {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("runner-test-" + std::to_string(getpid()) + "-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+ProcessResult runDemo(const std::string& script, std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {GAME_BINARY, "--headless", "--scene",
+                                     "Demo",      "--data-dir", tempDir().string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return runProcess(argv, script);
+}
+
+std::vector<nlohmann::json> states(const std::string& out) {
+    std::vector<nlohmann::json> all;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) all.push_back(nlohmann::json::parse(line));
+    return all;
+}
+
+bool shown(const nlohmann::json& s, const std::string& name) {
+    for (const auto& n : s["shown"])
+        if (n == name) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Runner, PlaysTheDemoSceneThroughEveryCommand) {
+    auto r = runDemo(
+        "state\n"
+        "click btn_ShowPanel\n"
+        "type nameField Ann Lee\n"
+        "key space\n"
+        "click btn_StartTimer\n"
+        "wait 1.5\n"
+        "state\n"
+        "wait 0.6\n"
+        "pointer 10 10\n"
+        "drag handle 300 200\n"
+        "state\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0]["scene"], "Demo");
+    EXPECT_FALSE(shown(s[0], "panel"));
+    EXPECT_EQ(s[0]["disabled"], nlohmann::json::array({"locked"}));
+    EXPECT_TRUE(shown(s[1], "panel"));
+    EXPECT_EQ(s[1]["texts"]["greeting"], "Hello, Ann Lee!");
+    EXPECT_EQ(s[1]["texts"]["keyCount"], "space pressed 1 times");
+    EXPECT_FALSE(shown(s[1], "timerDone"));  // 2 s of game time not yet over
+    EXPECT_TRUE(shown(s[2], "timerDone"));
+    EXPECT_EQ(s[2]["time_scale"], 1.0);
+    EXPECT_TRUE(s[2]["saved"].is_object());
+}
+
+TEST(Runner, BadLinesStopTheRunWithTheirLineNumber) {
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"frames 1\njump 3\n", "script line 2: unknown command 'jump'"},
+        {"click locked\n", "script line 1: \"locked\" is not interactable"},
+        {"click secret\n", "script line 1: \"secret\" is hidden"},
+        {"state\nclick nobody\n", "script line 2: no object named \"nobody\""},
+        {"click title\n", "\"title\" is not a button"},
+        {"frames many\n", "expected a number"},
+        {"key notakey\n", "unknown key 'notakey'"},
+        {"drag title 1 2\n", "\"title\" cannot be dragged"},
+        {"state extra\n", "unexpected 'extra'"},
+    };
+    for (const auto& c : cases) {
+        auto r = runDemo(c.script);
+        EXPECT_EQ(r.exitCode, 2) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << " gave: " << r.err;
+    }
+}
+
+TEST(Runner, ClockSettingsAndSceneErrors) {
+    auto dir = tempDir();
+    std::ofstream(dir / "bad.json") << "{ not json";
+    auto bad = runDemo("state\n", {"--settings", (dir / "bad.json").string()});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("bad.json"), std::string::npos);
+
+    std::ofstream(dir / "odd.json") << R"({"maker_page": "https://example.org", "colour": "red"})";
+    auto odd = runDemo("state\n", {"--settings", (dir / "odd.json").string()});
+    ASSERT_EQ(odd.exitCode, 0) << odd.err;
+    EXPECT_NE(odd.out.find("unknown settings key \\\"colour\\\""), std::string::npos) << odd.out;
+
+    auto clock = runDemo("frames 1\nwait 2\nstate\n", {"--clock", "1000"});
+    ASSERT_EQ(clock.exitCode, 0) << clock.err;
+    EXPECT_EQ(states(clock.out)[0]["texts"]["clockText"], "1002");
+
+    auto unknown = runProcess({GAME_BINARY, "--headless", "--scene", "Nowhere"}, "state\n");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("Nowhere"), std::string::npos);
+
+    auto flag = runProcess({GAME_BINARY, "--headless", "--bogus"});
+    EXPECT_EQ(flag.exitCode, 2);
+    EXPECT_NE(flag.err.find("unknown option --bogus"), std::string::npos);
+}
