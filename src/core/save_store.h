@@ -1,0 +1,57 @@
+#pragma once
+// Everything the game remembers between runs. Every component reaches it the same way, through
+// the static functions below, on the main thread. Values live in memory: reads and writes never
+// touch the disk; flush hands the changes since the last flush to the backend in one transaction.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store_backend.h"
+
+class SaveStore {
+  public:
+    using Entry = engine::StoreEntry;
+
+    // Reads. A key that is absent, or that holds another kind, reads as the default. Reads do not
+    // allocate.
+    static std::int32_t getInt(std::string_view key, std::int32_t def = 0);
+    static float getFloat(std::string_view key, float def = 0.0f);
+    // The stored text stays valid until the key is written or deleted. When the key is absent the
+    // default itself is returned, so keep a copy if the default was a temporary.
+    static const std::string& getString(std::string_view key);
+    static const std::string& getString(std::string_view key, const std::string& def);
+
+    // Writes are seen by every later read at once; a key may change kind.
+    static void setInt(std::string_view key, std::int32_t value);
+    static void setFloat(std::string_view key, float value);
+    static void setString(std::string_view key, std::string_view value);
+    static void deleteKey(std::string_view key);
+
+    // Commits every change since the last flush in one transaction. On failure the changes stay
+    // pending for the next flush, an error line is logged and false is returned.
+    static bool flush();
+
+    // Opens (or creates) the save file in `dir`, flushing the store in use first. A damaged file
+    // is moved aside and the game starts empty; a folder that cannot be created or written leaves
+    // the game on an in-memory store. Both are logged. Returns whether the store is now a file.
+    static bool openFolder(const std::filesystem::path& dir);
+    // Switches to `backend` (its entries become the store), flushing the store in use first.
+    // Throws engine::StoreError when the backend cannot be read.
+    static void useBackend(std::unique_ptr<engine::StoreBackend> backend);
+    // An empty in-memory store, dropping whatever was pending (tests).
+    static void resetInMemory();
+    // Flushes and closes the file, leaving an empty in-memory store. The game calls it at a
+    // normal exit; a process that ends through exit() without it is flushed as well.
+    static void close();
+
+    // Whether flushed changes outlive the process.
+    static bool persistent();
+    // Every key with its value, sorted by key.
+    static std::vector<Entry> entries();
+
+    // The file name inside the data folder.
+    static constexpr std::string_view kFileName = "save.db";
+};

@@ -1,0 +1,90 @@
+#pragma once
+// Where saved state lives between runs. The game keeps every value in memory and hands a backend
+// only what changed, in batches that must land whole or not at all.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+// The three kinds a saved value can have; the variant's index is the kind.
+using SaveValue = std::variant<std::int32_t, float, std::string>;
+enum class SaveKind { Int = 0, Float = 1, Text = 2 };
+
+inline SaveKind kindOf(const SaveValue& v) { return static_cast<SaveKind>(v.index()); }
+// "int", "float", "text": the names the save file and the runner use.
+std::string_view kindName(SaveKind kind);
+
+struct StoreEntry {
+    std::string key;
+    SaveValue value;
+};
+
+// One change of a batch; a null value deletes the key.
+struct StoreChange {
+    std::string_view key;
+    const SaveValue* value;
+};
+
+class StoreError : public std::runtime_error {
+  public:
+    // Damaged: the file holds something we cannot read (it is set aside, never reused).
+    // Unusable: the file or its folder cannot be opened or written right now.
+    enum class Kind { Damaged, Unusable };
+    StoreError(Kind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
+    Kind kind;
+};
+
+class StoreBackend {
+  public:
+    virtual ~StoreBackend() = default;
+    // Every stored entry; called once, right after opening. Throws StoreError.
+    virtual std::vector<StoreEntry> loadAll() = 0;
+    // Applies the whole batch in one transaction, or nothing of it. Throws StoreError.
+    virtual void commit(std::span<const StoreChange> changes) = 0;
+    // Whether commits outlive the process.
+    virtual bool persistent() const = 0;
+    // Names the storage in log lines.
+    virtual std::string describe() const = 0;
+};
+
+// Keeps entries in the process: the fallback when no file can be used, and the store of tests.
+class MemoryStoreBackend : public StoreBackend {
+  public:
+    std::map<std::string, SaveValue, std::less<>> entries;
+
+    std::vector<StoreEntry> loadAll() override;
+    void commit(std::span<const StoreChange> changes) override;
+    bool persistent() const override { return false; }
+    std::string describe() const override { return "in-memory store"; }
+};
+
+// One SQLite file in WAL mode with synchronous=FULL: a commit that returned survives a crash or a
+// power loss, and a crash during a commit leaves the previous state.
+class SqliteStoreBackend : public StoreBackend {
+  public:
+    // Opens or creates the file. Throws StoreError.
+    explicit SqliteStoreBackend(std::filesystem::path file);
+    ~SqliteStoreBackend() override;
+    SqliteStoreBackend(const SqliteStoreBackend&) = delete;
+    SqliteStoreBackend& operator=(const SqliteStoreBackend&) = delete;
+
+    std::vector<StoreEntry> loadAll() override;
+    void commit(std::span<const StoreChange> changes) override;
+    bool persistent() const override { return true; }
+    std::string describe() const override { return file_.string(); }
+
+  private:
+    struct Db;
+    std::filesystem::path file_;
+    std::unique_ptr<Db> db_;
+};
+
+}  // namespace engine
