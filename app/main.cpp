@@ -4,6 +4,7 @@
 
 #include "app_options.h"
 #include "frontend/frontend.h"
+#include "core/save_store.h"
 #include "headless_runner.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -44,6 +45,14 @@ engine::Services makeServices(const AppOptions& o) {
     return services;
 }
 
+// Every saved key to its value, as the runner's state line shows them.
+nlohmann::json savedState() {
+    nlohmann::json saved = nlohmann::json::object();
+    for (const auto& e : SaveStore::entries())
+        std::visit([&](const auto& v) { saved[e.key] = v; }, e.value);
+    return saved;
+}
+
 int play(const AppOptions& o, std::vector<engine::LogLine> startupLog) {
     std::string first = o.scene.empty() ? kFirstScene : o.scene;
     if (!engine::SceneRegistry::find(first)) {
@@ -54,8 +63,7 @@ int play(const AppOptions& o, std::vector<engine::LogLine> startupLog) {
     world.loadScene(first);
     if (!o.headless) return runWindowed(world, o);
 
-    HeadlessRunner runner(
-        world, std::cout, [] { return nlohmann::json::object(); }, std::move(startupLog));
+    HeadlessRunner runner(world, std::cout, savedState, std::move(startupLog));
     world.frame(0);  // the first scene loads at the end of this frame
     if (o.script.empty()) return runner.run(std::cin, std::cerr);
     std::ifstream script(o.script);
@@ -83,6 +91,14 @@ int main(int argc, char** argv) {
         if (!applySettings(*options)) return 2;
         startupLog = std::move(startup.lines);
     }
+    {
+        // Opening the save file may report a damaged file or an unwritable folder.
+        engine::LogCapture opening;
+        SaveStore::openFolder(engine::Settings::current().data_dir);
+        for (auto& l : opening.lines) startupLog.push_back(std::move(l));
+    }
     registerGameScenes();
-    return play(*options, std::move(startupLog));
+    int code = play(*options, std::move(startupLog));
+    SaveStore::close();  // a normal exit keeps everything written, flushed or not
+    return code;
 }
