@@ -1,0 +1,117 @@
+#include "economy/deduction_money.h"
+
+#include <iterator>
+#include <optional>
+
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "platform/world.h"
+
+namespace keys = save_keys;
+
+engine::Handle<DeductionMoney> DeductionMoney::instance;
+
+namespace {
+
+struct Pack {
+    std::int32_t price;
+    std::int32_t count;
+};
+// Grenades and health packs sell in the same three packs.
+constexpr Pack kPacks[] = {{5000, 3}, {7000, 7}, {10000, 10}};
+// One day of the pistol, the M416, the MP5 and the sniper rifle, in the order of kRentals.
+constexpr std::int32_t kRentalPrices[] = {1000, 2000, 4000, 6000};
+static_assert(std::size(kRentalPrices) == keys::kRentals.size());
+constexpr float kRentalSeconds = 86400;
+
+std::optional<std::int32_t> packFor(int price) {
+    for (const Pack& p : kPacks)
+        if (p.price == price) return p.count;
+    return std::nullopt;
+}
+
+const keys::RentalKeys* rentalFor(int price) {
+    for (std::size_t i = 0; i < std::size(kRentalPrices); ++i)
+        if (kRentalPrices[i] == price) return &keys::kRentals[i];
+    return nullptr;
+}
+
+// Rentals add up: a running or even a lapsed rental is extended from its stored end time.
+// Times are Unix seconds in a float, so they move in the float's steps (128 s today).
+void extendRental(const keys::RentalKeys& rental, std::int64_t now) {
+    SaveStore::setInt(rental.flag, 1);
+    const float end = SaveStore::getFloat(rental.endTime);
+    const float from = end > 0 ? end : static_cast<float>(now);
+    SaveStore::setFloat(rental.endTime, from + kRentalSeconds);
+}
+
+void add(std::string_view key, std::int32_t amount) {
+    SaveStore::setInt(key, SaveStore::getInt(key) + amount);
+    SaveStore::flush();
+}
+
+bool shown(const engine::Handle<engine::GameObject>& panel) {
+    const engine::GameObject* o = panel.get();
+    return o && o->activeInHierarchy();
+}
+
+}  // namespace
+
+void DeductionMoney::start() { instance = engine::handle(*this); }
+
+void DeductionMoney::update() {
+    // The coin-order poll goes first, here: it counts _checkTime down and asks for the order list.
+
+    if (shown(GrenadesPanel)) {
+        isGrenade = true;
+    } else if (shown(HealthPanel)) {
+        isHealth = true;
+    } else if (shown(GunPanel)) {
+        isGunPanel = true;
+    } else {
+        isGrenade = isHealth = isGunPanel = false;
+    }
+
+    if (SaveStore::getInt(keys::kScore) <= 0) SaveStore::setInt(keys::kScore, 0);
+}
+
+void DeductionMoney::DeductCoin(int value) {
+    coin = SaveStore::getInt(keys::kScore);
+    // Each purchase must be covered by what the earlier purchases of this press left, so one
+    // press never spends more than the balance.
+    if (auto count = packFor(value); isGrenade && count && coin >= value) {
+        coin -= value;
+        GiveGrenade(*count);
+    }
+    if (auto count = packFor(value); isHealth && count && coin >= value) {
+        coin -= value;
+        TransferHealth(*count);
+    }
+    if (const auto* rental = rentalFor(value); isGunPanel && rental && coin >= value) {
+        coin -= value;
+        extendRental(*rental, world().services().wallClock->unixSeconds());
+    }
+    SaveStore::setInt(keys::kScore, coin);
+    SaveStore::flush();
+}
+
+void DeductionMoney::GiveCoin() { add(keys::kScore, 1000); }
+void DeductionMoney::GiveGrenade(int value2) { add(keys::kGrenade, value2); }
+void DeductionMoney::TransferHealth(int value) { add(keys::kGiveHealth, value); }
+
+void DeductionMoney::WatchAddforCoin() { SaveStore::setInt(keys::kWatchaddCoin, 1); }
+void DeductionMoney::WatchAddforHealth() { SaveStore::setInt(keys::kWatchaddHealth, 1); }
+void DeductionMoney::WatchAddforGrendae() { SaveStore::setInt(keys::kWatchaddGrenade, 1); }
+void DeductionMoney::RewardAd() { SaveStore::setInt(keys::kWatchaddCoin, 1); }
+void DeductionMoney::IntersertitalAd() {}
+
+bool DeductionMoney::useHealthPack(float health, float fullHealth) {
+    const std::int32_t packs = SaveStore::getInt(keys::kGiveHealth);
+    if (health >= fullHealth || packs < 1) return false;
+    SaveStore::setInt(keys::kGiveHealth, packs - 1);
+    return true;
+}
+
+void DeductionMoney::grenadeThrown() {
+    SaveStore::setInt(keys::kGrenade, SaveStore::getInt(keys::kGrenade) - 1);
+}

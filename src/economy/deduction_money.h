@@ -1,0 +1,53 @@
+#pragma once
+// The wallet of the main menu: coins, grenades and health packs in SaveStore, one-day weapon
+// rentals, the rewards other screens grant, and the guard that keeps the balance from staying
+// below zero.
+#include <cstdint>
+
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/handle.h"
+
+class DeductionMoney : public engine::Component {
+  public:
+    // The wallet of the current scene: the newest one, from its first frame on; empty once it is
+    // destroyed.
+    static engine::Handle<DeductionMoney> instance;
+
+    // Purchase panels; a flag is set while its panel is shown and cleared only in a frame in
+    // which none of the three is shown, so the flags are not exclusive.
+    engine::Handle<engine::GameObject> GrenadesPanel, HealthPanel, GunPanel;
+    bool isGrenade = false;
+    bool isHealth = false;
+    bool isGunPanel = false;
+
+    void start() override;
+    void update() override;
+
+    // Buys for `value` coins in every category whose flag is set and whose price table has
+    // `value`, while the coins left cover it. "score" is rewritten and flushed on every call.
+    void DeductCoin(int value);
+    void GiveCoin();
+    void GiveGrenade(int value2);
+    void TransferHealth(int value);
+
+    // No advertising service is attached: the handlers only record their request flag.
+    void WatchAddforCoin();
+    void WatchAddforHealth();
+    void WatchAddforGrendae();
+    void RewardAd();
+    void IntersertitalAd();
+
+    // Used up in play, without a flush; the wallet need not be in the scene.
+    // The health-pack button: when `health` is below `fullHealth` and a pack is owned, one pack
+    // is used and true is returned; the caller then sets the health to full.
+    static bool useHealthPack(float health, float fullHealth);
+    // A grenade throw was released: one grenade fewer.
+    static void grenadeThrown();
+
+  private:
+    // Working copy of the balance during one DeductCoin call.
+    std::int32_t coin = 0;
+    // Seconds until the next coin-order poll.
+    float _checkTime = 5;
+};
