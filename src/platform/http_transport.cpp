@@ -1,0 +1,245 @@
+#include "platform/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/log.h"
+#include "platform/network_pump.h"
+#include "platform/settings.h"
+
+namespace engine {
+namespace {
+
+CURLM* multiOf(void* m) { return static_cast<CURLM*>(m); }
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return !in.bad();
+}
+
+// The bundle libcurl would use by itself, so that trusting our extra certificate does not stop
+// us trusting the usual roots.
+std::string defaultRoots() {
+    std::string roots;
+    CURL* probe = curl_easy_init();
+    if (!probe) return roots;
+    char* path = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) readFile(path, roots);
+    curl_easy_cleanup(probe);
+    return roots;
+}
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+}  // namespace
+
+struct HttpTransport::Exchange {
+    HttpRequest request;
+    Done done;
+    HttpResult result;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::shared_ptr<const std::string> roots;
+    std::string statusLine;
+    bool tooLarge = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Exchange() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self) {
+        auto& ex = *static_cast<Exchange*>(self);
+        const size_t length = size * count;
+        if (ex.result.body.size() + length > kMaxBody) {
+            ex.tooLarge = true;
+            return 0;  // makes libcurl abort the transfer
+        }
+        ex.result.body.append(data, length);
+        return length;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+        auto& ex = *static_cast<Exchange*>(self);
+        const std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) ex.statusLine = trimmed(line);
+        return size * count;
+    }
+
+    // Fills the result once libcurl is done with the transfer.
+    void finish(CURLcode code) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        result.status = status;
+        result.completed = code == CURLE_OK;
+        if (tooLarge)
+            result.error = "reply larger than " + std::to_string(kMaxBody) + " bytes";
+        else if (code != CURLE_OK)
+            result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+        else if (status >= 400)
+            result.error =
+                statusLine.empty() ? "HTTP status " + std::to_string(status) : statusLine;
+    }
+};
+
+HttpTransport& HttpTransport::instance() {
+    static HttpTransport transport;
+    return transport;
+}
+
+HttpTransport::HttpTransport() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    systemRoots_ = defaultRoots();
+    if (!(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS))
+        Log::error("libcurl has no asynchronous resolver: a slow name lookup will stall frames");
+    NetworkPump::set([this] { poll(); });
+}
+
+HttpTransport::~HttpTransport() {
+    NetworkPump::set({});
+    for (auto& [easy, exchange] : running_) curl_multi_remove_handle(multiOf(multi_), easy);
+    running_.clear();
+    unstarted_.clear();
+    curl_multi_cleanup(multiOf(multi_));
+    curl_global_cleanup();
+}
+
+std::shared_ptr<const std::string> HttpTransport::trustedRoots(std::string& problem) {
+    const std::string& file = Settings::current().ca_file;
+    if (file.empty()) return nullptr;  // libcurl's own roots
+    std::string pem;
+    if (!readFile(file, pem)) {
+        problem = "cannot read the trusted certificate file " + file;
+        return nullptr;
+    }
+    // The file is read on every request (it is small) so a replaced certificate takes effect;
+    // the combined bundle is only rebuilt when it changed.
+    if (!roots_ || file != extraFile_ || pem != extraPem_) {
+        roots_ = std::make_shared<const std::string>(systemRoots_ + "\n" + pem);
+        extraFile_ = file;
+        extraPem_ = std::move(pem);
+    }
+    return roots_;
+}
+
+void HttpTransport::fail(ExchangePtr exchange, std::string why) {
+    exchange->result.started = false;
+    exchange->result.error = std::move(why);
+    unstarted_.push_back(std::move(exchange));
+}
+
+void HttpTransport::post(HttpRequest request, Done done) {
+    auto ex = std::make_unique<Exchange>();
+    ex->request = std::move(request);
+    ex->done = std::move(done);
+
+    // Only HTTPS leaves the game: a wrong address must not send a password in the clear.
+    CURLU* parsed = curl_url();
+    CURLUcode bad = curl_url_set(parsed, CURLUPART_URL, ex->request.url.c_str(), 0);
+    char* scheme = nullptr;
+    if (!bad) bad = curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
+    const bool https = !bad && std::string_view(scheme) == "https";
+    curl_free(scheme);
+    curl_url_cleanup(parsed);
+    if (bad || !https) {
+        std::string why =
+            bad ? "malformed address \"" + ex->request.url + "\": " + curl_url_strerror(bad)
+                : "not an https address: " + ex->request.url;
+        return fail(std::move(ex), std::move(why));
+    }
+
+    std::string problem;
+    ex->roots = trustedRoots(problem);
+    if (!problem.empty()) return fail(std::move(ex), problem);
+
+    ex->easy = curl_easy_init();
+    if (!ex->easy) return fail(std::move(ex), "libcurl could not create a transfer");
+    for (const auto& header : ex->request.headers)
+        ex->headers = curl_slist_append(ex->headers, header.c_str());
+    // libcurl would otherwise hold large bodies back waiting for "100 Continue".
+    ex->headers = curl_slist_append(ex->headers, "Expect:");
+
+    CURL* e = ex->easy;
+    const double seconds = ex->request.timeout_seconds;
+    const long timeoutMs = seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 30000L;
+    curl_easy_setopt(e, CURLOPT_URL, ex->request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, ex->request.body.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(ex->request.body.size()));
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, ex->headers);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (ex->roots) {
+        curl_blob blob{const_cast<char*>(ex->roots->data()), ex->roots->size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Exchange::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, ex.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, ex.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, ex->errorText);
+
+    if (CURLMcode code = curl_multi_add_handle(multiOf(multi_), e); code != CURLM_OK)
+        return fail(std::move(ex), curl_multi_strerror(code));
+    running_.emplace(e, std::move(ex));
+}
+
+void HttpTransport::deliver(Exchange& exchange) {
+    if (!exchange.done) return;
+    try {
+        exchange.done(exchange.result);
+    } catch (const std::exception& error) {
+        Log::error(std::string("unhandled error in an HTTP completion: ") + error.what());
+    } catch (...) {
+        Log::error("unhandled error in an HTTP completion");
+    }
+}
+
+void HttpTransport::poll() {
+    if (running_.empty() && unstarted_.empty()) return;  // the common, idle frame
+
+    // Collect first, deliver after: a completion may start new exchanges.
+    std::vector<ExchangePtr> finished = std::move(unstarted_);
+    unstarted_.clear();
+    if (!running_.empty()) {
+        int active = 0;
+        if (CURLMcode code = curl_multi_perform(multiOf(multi_), &active); code != CURLM_OK)
+            Log::error(std::string("HTTP transport: ") + curl_multi_strerror(code));
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multiOf(multi_), &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            auto it = running_.find(msg->easy_handle);
+            if (it == running_.end()) continue;
+            ExchangePtr ex = std::move(it->second);
+            running_.erase(it);
+            curl_multi_remove_handle(multiOf(multi_), ex->easy);
+            ex->finish(msg->data.result);
+            finished.push_back(std::move(ex));
+        }
+    }
+    for (auto& ex : finished) {
+        deliver(*ex);
+        ex.reset();  // released whatever the completion did
+    }
+}
+
+}  // namespace engine

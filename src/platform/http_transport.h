@@ -1,0 +1,77 @@
+#pragma once
+// HTTPS exchanges that never stall a frame: libcurl's multi interface, driven once a frame on the
+// main thread through the network pump. Every exchange ends in exactly one completion, delivered
+// on the main thread from `poll`.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+struct HttpRequest {
+    std::string url;                   // https only
+    std::string body;                  // POSTed as is
+    std::vector<std::string> headers;  // "Name: value"
+    double timeout_seconds = 30;       // for the whole exchange, connection included
+};
+
+struct HttpResult {
+    static constexpr std::int64_t kNoStatus = 0;
+
+    bool started = true;     // false: the exchange could not even be set up; `error` says why
+    bool completed = false;  // the transfer ended without a connection or data error
+    std::int64_t status = kNoStatus;  // HTTP status of the answer, kNoStatus when none arrived
+    std::string body;                 // the bytes received
+    std::string error;                // what went wrong; empty when nothing did
+};
+
+class HttpTransport {
+  public:
+    using Done = std::function<void(const HttpResult&)>;
+
+    // Replies larger than this are cut off and fail: a hostile or broken server must not be
+    // able to exhaust memory.
+    static constexpr std::size_t kMaxBody = 8u << 20;
+
+    // The transport of this process; the first call registers its poll with the network pump.
+    static HttpTransport& instance();
+
+    // Starts a POST and returns at once. `done` runs exactly once, from a later `poll`, even
+    // when the exchange cannot be set up. The certificate is checked against the system's
+    // trusted roots plus the settings' `ca_file`.
+    void post(HttpRequest request, Done done);
+
+    // Advances every exchange without waiting and delivers those that have finished. An error
+    // raised by a completion is logged and does not affect the other exchanges.
+    void poll();
+
+    // Exchanges started and not yet delivered.
+    std::size_t inFlight() const { return running_.size() + unstarted_.size(); }
+
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+    ~HttpTransport();
+
+  private:
+    struct Exchange;
+    using ExchangePtr = std::unique_ptr<Exchange>;
+
+    HttpTransport();
+    void fail(ExchangePtr exchange, std::string why);
+    std::shared_ptr<const std::string> trustedRoots(std::string& problem);
+    static void deliver(Exchange& exchange);
+
+    void* multi_ = nullptr;  // CURLM*, kept opaque so callers need not include curl
+    std::unordered_map<void*, ExchangePtr> running_;
+    std::vector<ExchangePtr> unstarted_;
+    std::string systemRoots_;
+    std::string extraFile_;
+    std::string extraPem_;
+    std::shared_ptr<const std::string> roots_;
+};
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#pragma once
+// The game's one way to its game server: flat JSON objects POSTed over HTTPS, each exchange
+// logged and judged, its outcome handed to one callback on the main thread.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A request member's value: a text, or none (sent as JSON null).
+using FieldValue = std::optional<std::string>;
+
+// Request members in the order they were first set; setting a member again replaces its value
+// in place.
+class FieldMap {
+  public:
+    void set(std::string_view name, FieldValue value);
+    const FieldValue* find(std::string_view name) const;
+
+    auto begin() const { return fields_.begin(); }
+    auto end() const { return fields_.end(); }
+    bool empty() const { return fields_.empty(); }
+
+  private:
+    std::vector<std::pair<std::string, FieldValue>> fields_;
+};
+
+// A finished exchange. It is valid only while the callback that receives it runs.
+class ServerReply {
+  public:
+    static constexpr std::int64_t kNoStatus = 0;  // no answer arrived
+
+    ServerReply(std::int64_t responseCode, std::string text, std::string error)
+        : responseCode_(responseCode), text_(std::move(text)), error_(std::move(error)) {}
+    ServerReply(const ServerReply&) = delete;
+    ServerReply& operator=(const ServerReply&) = delete;
+
+    std::int64_t responseCode() const { return responseCode_; }
+    const std::string& text() const { return text_; }    // the body, as UTF-8
+    const std::string& error() const { return error_; }  // transport's error text, or empty
+
+  private:
+    std::int64_t responseCode_;
+    std::string text_;
+    std::string error_;
+};
+
+// `reply` is null when nothing was sent; `ok` is true only for an answer below status 400.
+using ReplyCallback = std::function<void(const ServerReply* reply, bool ok)>;
+
+class HttpClient {
+  public:
+    static HttpClient& Ins();
+
+    // The server base address (from the settings' `server_base`, read once); request addresses
+    // are this followed directly by the request's path.
+    static const std::string& URLHead();
+    static inline const std::string GameType = "QX";
+
+    // Starts one exchange and returns at once; `callBack` runs later on the main thread, except
+    // for an empty address, where it runs (with no reply) before Post returns.
+    void Post(std::string_view url, const FieldMap* post, ReplyCallback callBack) const;
+
+    void Login(const FieldValue& account, const FieldValue& password, ReplyCallback cb) const;
+    void RegisterAccount(const FieldValue& account, const FieldValue& password,
+                         ReplyCallback cb) const;
+    void ChangePassword(const FieldValue& account, const FieldValue& oldPassword,
+                        const FieldValue& newPassword, ReplyCallback cb) const;
+    void CreateOrder(const FieldValue& payId, const FieldValue& itemName, const FieldValue& amount,
+                     ReplyCallback cb) const;
+    void CheckOrder(ReplyCallback cb) const;
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+  private:
+    HttpClient() = default;
+};

@@ -1,0 +1,100 @@
+#include "server/reply_fields.h"
+
+#include <cctype>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Deeper replies are refused instead of risking the stack on their text form.
+constexpr int kMaxDepth = 64;
+
+ordered_json parseJson(std::string_view text) {
+    auto limitDepth = [](int depth, ordered_json::parse_event_t, ordered_json&) {
+        if (depth > kMaxDepth) throw ReplyError("reply nested too deeply");
+        return true;
+    };
+    try {
+        return ordered_json::parse(text, limitDepth);
+    } catch (const ordered_json::exception& error) {
+        throw ReplyError(std::string("reply is not JSON: ") + error.what());
+    }
+}
+
+std::optional<std::string> textForm(const ordered_json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_string()) return value.get<std::string>();
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+}  // namespace
+
+ReplyFields ReplyFields::parse(std::string_view json) {
+    const ordered_json doc = parseJson(json);
+    if (!doc.is_object()) throw ReplyError("reply is not a JSON object");
+    ReplyFields fields;
+    fields.members_.reserve(doc.size());
+    for (const auto& [name, value] : doc.items())
+        fields.members_.emplace_back(name, textForm(value));
+    return fields;
+}
+
+const std::optional<std::string>& ReplyFields::member(std::string_view name) const {
+    for (const auto& [existing, value] : members_)
+        if (existing == name) return value;
+    throw ReplyError("reply member " + quoted(name) + " is missing");
+}
+
+const std::string& ReplyFields::text(std::string_view name) const {
+    const auto& value = member(name);
+    if (!value) throw ReplyError("reply member " + quoted(name) + " is null");
+    return *value;
+}
+
+std::optional<std::string> ReplyFields::optionalText(std::string_view name) const {
+    return member(name);
+}
+
+int ReplyFields::integer(std::string_view name) const {
+    std::string_view digits = text(name);
+    while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front())))
+        digits.remove_prefix(1);
+    while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.back())))
+        digits.remove_suffix(1);
+    if (digits.starts_with('+') && digits.size() > 1 && digits[1] != '-') digits.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw ReplyError("reply member " + quoted(name) +
+                         " is not a 32-bit integer: " + std::string(text(name)));
+    return value;
+}
+
+ReplyFields ReplyFields::object(std::string_view name) const {
+    try {
+        return parse(text(name));
+    } catch (const ReplyError& error) {
+        throw ReplyError("reply member " + quoted(name) + ": " + error.what());
+    }
+}
+
+std::vector<ReplyFields> ReplyFields::array(std::string_view name) const {
+    const ordered_json list = parseJson(text(name));
+    if (!list.is_array()) throw ReplyError("reply member " + quoted(name) + " is not an array");
+    std::vector<ReplyFields> elements;
+    elements.reserve(list.size());
+    for (const auto& element : list) {
+        const auto form = textForm(element);
+        if (!form) throw ReplyError("reply member " + quoted(name) + " holds a null element");
+        try {
+            elements.push_back(parse(*form));
+        } catch (const ReplyError& error) {
+            throw ReplyError("element of reply member " + quoted(name) + ": " + error.what());
+        }
+    }
+    return elements;
+}
