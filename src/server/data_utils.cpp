@@ -1,0 +1,57 @@
+#include "server/data_utils.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+#include "core/save_store.h"
+#include "platform/credential_vault.h"
+#include "platform/log.h"
+
+namespace {
+
+// 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC in Unix seconds.
+constexpr double kFirstSecond = -62135596800.0;
+constexpr double kLastSecond = 253402300799.0;
+
+}  // namespace
+
+void DataUtils::SaveAccount(const std::string& account) {
+    SaveStore::setString(KEY_ACCOUNT, account);
+    SaveStore::flush();
+}
+
+std::string DataUtils::GetAccount() { return SaveStore::getString(KEY_ACCOUNT); }
+
+void DataUtils::SavePassword(const std::string& password) {
+    if (!engine::CredentialVault::current().set(KEY_PASSWORD, password)) {
+        // The plain copy, if any, stays: it is better than no password at all.
+        engine::Log::error("DataUtils: the password could not be stored");
+        return;
+    }
+    SaveStore::deleteKey(KEY_PASSWORD);
+    SaveStore::flush();
+}
+
+std::string DataUtils::GetPassword() {
+    if (auto kept = engine::CredentialVault::current().get(KEY_PASSWORD)) return *kept;
+    return SaveStore::getString(KEY_PASSWORD);
+}
+
+std::string DataUtils::GetEndTime(float endTime) {
+    const double seconds = std::trunc(static_cast<double>(endTime));
+    // Written so that NaN fails too.
+    if (!(seconds >= kFirstSecond && seconds <= kLastSecond))
+        throw std::out_of_range("GetEndTime: " + std::to_string(endTime) +
+                                " is outside the years 1 to 9999");
+    const std::time_t instant = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    tzset();  // follow a change of the device's zone during the run
+    if (!localtime_r(&instant, &local))
+        throw std::out_of_range("GetEndTime: no local time for " + std::to_string(endTime));
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
