@@ -5,7 +5,9 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "economy/coin_orders.h"
 #include "platform/world.h"
+#include "server/data_utils.h"
 
 namespace keys = save_keys;
 
@@ -57,10 +59,19 @@ bool shown(const engine::Handle<engine::GameObject>& panel) {
 
 }  // namespace
 
+void DeductionMoney::RechargeForCoin(int coin) { coin_orders::order(coin); }
+
 void DeductionMoney::start() { instance = engine::handle(*this); }
 
 void DeductionMoney::update() {
-    // The coin-order poll goes first, here: it counts _checkTime down and asks for the order list.
+    // The coin-order poll goes first: every 5 seconds of frame time while a session is open.
+    if (!DataUtils::sessionid.empty()) {
+        _checkTime -= world().clock().deltaTime();
+        if (_checkTime <= 0) {
+            _checkTime = 5;
+            coin_orders::poll();
+        }
+    }
 
     if (shown(GrenadesPanel)) {
         isGrenade = true;

@@ -27,6 +27,9 @@ class DeductionMoney : public engine::Component {
     // Buys for `value` coins in every category whose flag is set and whose price table has
     // `value`, while the coins left cover it. "score" is rewritten and flushed on every call.
     void DeductCoin(int value);
+    // The shop's coin packs: orders a pack of `coin` coins from the game server and opens its
+    // payment page; the coins arrive through the order poll once the order is paid.
+    void RechargeForCoin(int coin);
     void GiveCoin();
     void GiveGrenade(int value2);
     void TransferHealth(int value);

@@ -1,0 +1,120 @@
+#include "economy/coin_orders.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "core/tips.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/world.h"
+#include "server/http_client.h"
+#include "server/reply_fields.h"
+
+namespace keys = save_keys;
+
+namespace coin_orders {
+namespace {
+
+constexpr std::array<std::pair<int, std::string_view>, 4> kPrices{{
+    {5000, "499"},
+    {10000, "999"},
+    {20000, "1999"},
+    {150000, "14999"},
+}};
+
+constexpr std::array<std::pair<std::string_view, int>, 9> kCredits{{
+    {"COIN_5000", 5000},
+    {"COIN_10000", 10000},
+    {"COIN_20000", 20000},
+    {"COIN_150000", 150000},
+    {"QX.AHC", 5000},
+    {"QX.APC", 10000},
+    {"QX.ABC", 20000},
+    {"QX.ACC", 100000},
+    {"QX.AMC", 200000},
+}};
+
+void banner(const std::string& text) {
+    if (Tips::Ins)
+        Tips::Ins->Show(text);
+    else
+        engine::Log::error("no banner to show \"" + text + "\"");
+}
+
+void onOrderCreated(const ServerReply* reply, bool ok) {
+    if (!ok || !reply) {
+        banner("Http Error");
+        return;
+    }
+    ReplyFields body = ReplyFields::parse(reply->text());
+    int code = body.integer("code");
+    const std::string& msg = body.text("msg");
+    if (code != 200) {
+        banner(msg);
+        return;
+    }
+    banner(msg);
+    std::optional<std::string> link = body.object("data").optionalText("payLink");
+    if (!link || link->empty()) {
+        banner("payLink is null");
+        return;
+    }
+    // The browser opens only http and https addresses; anything else is refused in the log.
+    if (engine::World::exists()) engine::World::current().services().browser->open(*link);
+}
+
+}  // namespace
+
+std::string GetPrice(int coin) {
+    for (auto [pack, price] : kPrices)
+        if (pack == coin) return std::string(price);
+    return "";
+}
+
+int ProcessPayment(const std::optional<std::string>& payId) {
+    if (!payId) return 0;
+    for (auto [id, coins] : kCredits)
+        if (id == *payId) return coins;
+    return 0;
+}
+
+void order(int coin) {
+    std::string digits = std::to_string(coin);
+    HttpClient::Ins().CreateOrder("COIN_" + digits, "COIN " + digits, GetPrice(coin),
+                                  onOrderCreated);
+}
+
+void poll() { HttpClient::Ins().CheckOrder(onOrderList); }
+
+void onOrderList(const ServerReply* reply, bool ok) {
+    if (!ok || !reply) return;
+    try {
+        ReplyFields body = ReplyFields::parse(reply->text());
+        if (body.integer("code") != 200) return;
+        for (const ReplyFields& listed : body.array("data")) {
+            const std::string& orderNo = listed.text("orderNo");
+            if (SaveStore::getInt(orderNo) == 1) continue;
+            std::optional<std::string> payId = listed.optionalText("payId");
+            if (listed.integer("paymentStatus") != engine::Settings::current().paid_status)
+                continue;
+            // Marking it would overwrite the game's own state under that key.
+            if (keys::isGameKey(orderNo)) {
+                engine::Log::error("order \"" + orderNo +
+                                   "\" not credited: its number is a key the game itself uses");
+                continue;
+            }
+            // The credit and its mark land in one flush, so a crash cannot credit it twice.
+            SaveStore::setInt(keys::kScore,
+                              SaveStore::getInt(keys::kScore) + ProcessPayment(payId));
+            SaveStore::setInt(orderNo, 1);
+            SaveStore::flush();
+        }
+    } catch (const ReplyError& e) {
+        engine::Log::error(std::string("order list reply: ") + e.what());
+    }
+}
+
+}  // namespace coin_orders

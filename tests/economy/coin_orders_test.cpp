@@ -1,0 +1,184 @@
+// Coin top-ups against a real HTTPS server on loopback that answers as the test tells it.
+#include "economy/coin_orders.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/save_store.h"
+#include "core/tips.h"
+#include "economy/deduction_money.h"
+#include "platform/http_transport.h"
+#include "platform/settings.h"
+#include "platform/world_fixture.h"
+#include "server/data_utils.h"
+#include "server/tls_test_server.h"
+
+namespace {
+
+using nlohmann::json;
+
+class CoinOrders : public ::testing::Test {
+  protected:
+    static tls_test::Server& server() {
+        static tls_test::Server s;
+        return s;
+    }
+
+    void SetUp() override {
+        setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+        server().reset();
+        auto& settings = engine::Settings::current();
+        settings.server_base = server().base() + "/gameapi";
+        settings.ca_file = server().caFile();
+        settings.paid_status = 1;
+        SaveStore::resetInMemory();
+        DataUtils::sessionid = "session-1";
+        engine::GameObject& banner = h.world.createObject("Tips");
+        auto& tips = banner.addComponent<Tips>();
+        engine::GameObject& bg = h.world.createObject("bg", &banner);
+        tips.bg = engine::handle(bg.addComponent<engine::Image>());
+        tips.msgTxt =
+            engine::handle(h.world.createObject("msgTxt", &bg).addComponent<engine::Text>());
+        bg.setActive(false);
+        wallet = &h.world.createObject("wallet").addComponent<DeductionMoney>();
+    }
+    void TearDown() override {
+        DataUtils::sessionid.clear();
+        EXPECT_TRUE(
+            tls_test::pumpUntil([] { return engine::HttpTransport::instance().inFlight() == 0; }));
+    }
+
+    // Frames until every exchange has had its callback.
+    void settle() {
+        ASSERT_TRUE(tls_test::pumpUntil([&] {
+            h.frames(1);
+            return engine::HttpTransport::instance().inFlight() == 0;
+        }));
+    }
+    void listOrders(const json& orders) {
+        server().respondWith(200, json{{"code", 200}, {"msg", "ok"}, {"data", orders}}.dump());
+        coin_orders::poll();
+        settle();
+    }
+    std::string banner() { return Tips::Ins->msgTxt->text; }
+    engine::RecordingBrowser& browser() {
+        return static_cast<engine::RecordingBrowser&>(*h.world.services().browser);
+    }
+
+    HeadlessWorld h;
+    DeductionMoney* wallet = nullptr;
+};
+
+json order(const std::string& no, json payId, int status = 1) {
+    return {{"orderNo", no}, {"payId", payId}, {"paymentStatus", status}};
+}
+
+}  // namespace
+
+TEST_F(CoinOrders, PackOrderSendsItsIdNameAndPriceThenOpensThePayPage) {
+    const std::tuple<int, const char*, const char*, const char*> packs[] = {
+        {20000, "COIN_20000", "COIN 20000", "1999"},
+        {5000, "COIN_5000", "COIN 5000", "499"},
+        {3000, "COIN_3000", "COIN 3000", ""},
+    };
+    for (auto [coin, id, name, price] : packs) {
+        server().reset();
+        server().respondWith(
+            200, R"({"code":200,"msg":"order made","data":{"payLink":"https://pay.example/p/1"}})");
+        wallet->RechargeForCoin(coin);
+        settle();
+        ASSERT_EQ(server().requestCount(), 1u);
+        json sent = json::parse(server().seen()[0].body);
+        EXPECT_EQ(server().seen()[0].path, "/gameapi/createOrder");
+        EXPECT_EQ(sent["payId"], id);
+        EXPECT_EQ(sent["itemName"], name);
+        EXPECT_EQ(sent["amount"], price);
+    }
+    EXPECT_EQ(browser().opened.size(), 3u);
+    EXPECT_EQ(banner(), "order made");
+    EXPECT_EQ(SaveStore::getInt("score"), 0);  // nothing is credited by ordering
+}
+
+TEST_F(CoinOrders, OrderRefusalsAndLinksThatAreNotOpened) {
+    const std::tuple<int, const char*, const char*, size_t> replies[] = {
+        {200, R"({"code":401,"msg":"please sign in"})", "please sign in", 0},
+        {500, R"({"code":500,"msg":"down"})", "Http Error", 0},
+        {200, R"({"code":200,"msg":"made","data":{"payLink":null}})", "made", 0},
+        {200, R"({"code":200,"msg":"made","data":"{\"payLink\":\"file:///etc/passwd\"}"})", "made",
+         0},
+    };
+    for (auto [status, body, first, opened] : replies) {
+        server().respondWith(status, body);
+        h.frames(400);  // let earlier banners pass
+        wallet->RechargeForCoin(5000);
+        settle();
+        EXPECT_EQ(banner(), first) << body;
+        EXPECT_EQ(browser().opened.size(), opened) << body;
+    }
+    EXPECT_TRUE(h.log.containsError("only http and https"));
+}
+
+TEST_F(CoinOrders, PaidOrdersAreCreditedOncePerDevice) {
+    json list =
+        json::array({order("A1", "COIN_5000"), order("A2", "QX.ACC"), order("A3", "COIN_20000", 0),
+                     order("A4", "COIN_7000"), order("A5", nullptr)});
+    listOrders(list);
+    EXPECT_EQ(SaveStore::getInt("score"), 105000);
+    for (const char* no : {"A1", "A2", "A4", "A5"}) EXPECT_EQ(SaveStore::getInt(no), 1) << no;
+    EXPECT_EQ(SaveStore::getInt("A3"), 0);  // not paid yet: not marked
+
+    listOrders(list);
+    EXPECT_EQ(SaveStore::getInt("score"), 105000);
+
+    list[2]["paymentStatus"] = 1;  // paid later
+    listOrders(list);
+    EXPECT_EQ(SaveStore::getInt("score"), 125000);
+    EXPECT_EQ(SaveStore::getInt("A3"), 1);
+}
+
+TEST_F(CoinOrders, OrderNumbersThatAreGameKeysAreNeverCredited) {
+    SaveStore::setInt("level12", 0);
+    listOrders(json::array({order("level12", "COIN_5000"), order("Customized3", "COIN_5000"),
+                            order("score", "COIN_5000"), order("ok-1", "COIN_5000")}));
+    EXPECT_EQ(SaveStore::getInt("score"), 5000);
+    EXPECT_EQ(SaveStore::getInt("level12"), 0);
+    EXPECT_EQ(SaveStore::getString("Customized3"), "");
+    EXPECT_TRUE(h.log.containsError("\"level12\" not credited"));
+}
+
+TEST_F(CoinOrders, AMalformedOrderEndsTheReplyButKeepsEarlierCredits) {
+    listOrders(json::array({order("B1", "COIN_5000"),
+                            {{"orderNo", "B2"}, {"paymentStatus", 1}},
+                            order("B3", "COIN_5000")}));
+    EXPECT_EQ(SaveStore::getInt("score"), 5000);
+    EXPECT_EQ(SaveStore::getInt("B3"), 0);
+    EXPECT_TRUE(h.log.containsError("payId"));
+
+    for (const char* body : {"not json", R"({"code":401})", R"({"code":200,"data":"[1]"})"}) {
+        server().respondWith(200, body);
+        coin_orders::poll();
+        settle();
+    }
+    server().respondWith(
+        500, R"({"code":200,"data":[{"orderNo":"B9","payId":"COIN_5000","paymentStatus":1}]})");
+    coin_orders::poll();
+    settle();
+    EXPECT_EQ(SaveStore::getInt("score"), 5000);
+}
+
+TEST_F(CoinOrders, ThePollRunsEveryFiveSecondsOnlyWithASession) {
+    DataUtils::sessionid.clear();
+    h.frames(60 * 12);
+    EXPECT_EQ(server().requestCount(), 0u);
+    DataUtils::sessionid = "s";
+    h.frames(60 * 5 - 5);
+    EXPECT_EQ(server().requestCount(), 0u);
+    h.frames(10);
+    settle();
+    EXPECT_EQ(server().requestCount(), 1u);
+    EXPECT_EQ(server().seen()[0].path, "/gameapi/orderList");
+    h.frames(60 * 5);
+    settle();
+    EXPECT_EQ(server().requestCount(), 2u);
+}
