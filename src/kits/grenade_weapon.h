@@ -1,0 +1,23 @@
+#pragma once
+// The off-hand grenade: each throw takes one of `ammo` and sends a live grenade flying.
+#include "kits/weapon.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace kits {
+
+class GrenadeWeapon : public Weapon {
+  public:
+    float throwSpeed = 14;
+    float liftSpeed = 4;
+    float fuse = 2.0f;
+    float radius = 6.0f;
+    float damage = 150.0f;
+
+    // Throws from the eye when a grenade is left; returns whether one was thrown.
+    bool throwFrom(const engine::Transform& eye);
+};
+
+}  // namespace kits

@@ -1,0 +1,34 @@
+#pragma once
+// The player's hit points and health packs. The packs themselves are kept by the game, which
+// says how many there are and what using one costs.
+#include <functional>
+
+#include "kits/damageable.h"
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/handle.h"
+#include "platform/widgets.h"
+#include "platform/world_marker.h"
+
+namespace kits {
+
+class PlayerHealth : public engine::Component, public Damageable, public engine::WorldMarker {
+  public:
+    float hitPoints = 100;
+    float maxHitPoints = 100;
+    std::function<int()> healthPackCount;
+    std::function<void()> takeHealthPack;
+    engine::Handle<engine::Text> healthPackText;  // the pack count, refreshed every frame
+    engine::Handle<engine::Text> hitPointsText;
+    // Raised in every frame in which the hit points are at most 1.
+    engine::Event<> onHealthLow;
+
+    void applyDamage(float amount) override;
+    // The health-pack button: full health for one pack, when health is not full.
+    void HealthPack();
+
+    void update() override;
+    engine::MarkerInfo marker() const override;
+};
+
+}  // namespace kits

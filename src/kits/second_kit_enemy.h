@@ -1,0 +1,29 @@
+#pragma once
+// The second kit's enemy pays its own bounty: on death it shows one of its reward objects at
+// random and adds 100 to 199 coins to the balance the game keeps, showing the new balance.
+#include <functional>
+#include <vector>
+
+#include "kits/enemy.h"
+#include "platform/widgets.h"
+
+namespace kits {
+
+class SecondKitEnemy : public Enemy {
+  public:
+    std::vector<engine::Handle<engine::GameObject>> rewardObjects;
+    engine::Handle<engine::Text> coinText;
+    std::function<int()> readCoins;
+    std::function<void(int)> writeCoins;
+
+    void start() override;
+
+  protected:
+    void died() override;
+
+  private:
+    void showCoins(int coins);
+    std::size_t shownReward_ = 0;
+};
+
+}  // namespace kits
