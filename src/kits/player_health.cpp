@@ -11,9 +11,7 @@ namespace kits {
 void PlayerHealth::applyDamage(float amount) { hitPoints = std::max(0.0f, hitPoints - amount); }
 
 void PlayerHealth::HealthPack() {
-    if (hitPoints >= maxHitPoints || !healthPackCount || healthPackCount() < 1) return;
-    hitPoints = maxHitPoints;
-    if (takeHealthPack) takeHealthPack();
+    if (spendHealthPack && spendHealthPack(hitPoints, maxHitPoints)) hitPoints = maxHitPoints;
 }
 
 void PlayerHealth::update() {
