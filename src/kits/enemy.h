@@ -19,12 +19,12 @@ class Enemy : public engine::Component, public Damageable {
     float hitPoints = 100;
     float maxHitPoints = 100;
     float speed = 2.5f;
-    float sightRange = 60;    // notices the target this close
-    float range = 18;         // shoots from this close
-    float stopDistance = 5;   // comes no closer than this
+    float sightRange = 60;   // notices the target this close
+    float range = 18;        // shoots from this close
+    float stopDistance = 5;  // comes no closer than this
     float damage = 4;
     float fireInterval = 1.2f;
-    float corpseTime = 3;     // the body stays this long after death
+    float corpseTime = 3;                       // the body stays this long after death
     engine::Handle<engine::GameObject> target;  // the player; found by the tag "Player" if unset
     // Raised once, in the frame the enemy dies.
     engine::Event<> onDeath;

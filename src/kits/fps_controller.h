@@ -12,8 +12,8 @@ namespace kits {
 
 class FpsController : public engine::Component {
   public:
-    float walkSpeed = 5;     // units a second at full axis
-    float lookSpeed = 120;   // degrees a second at full axis
+    float walkSpeed = 5;    // units a second at full axis
+    float lookSpeed = 120;  // degrees a second at full axis
     float jumpSpeed = 6;
     float maxPitch = 80;
     engine::Handle<engine::GameObject> eye;

@@ -18,7 +18,8 @@ engine::Routine Grenade::burnFuse() {
 
 void Grenade::explode() {
     std::vector<Damageable*> hurt;
-    for (engine::Collider* c : engine::Physics::overlapSphere(world(), transform().position(), radius))
+    for (engine::Collider* c :
+         engine::Physics::overlapSphere(world(), transform().position(), radius))
         if (Damageable* d = findDamageable(c->gameObject());
             d && std::find(hurt.begin(), hurt.end(), d) == hurt.end())
             hurt.push_back(d);

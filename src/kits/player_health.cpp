@@ -17,8 +17,7 @@ void PlayerHealth::HealthPack() {
 void PlayerHealth::update() {
     if (world().input().getKeyDown("h")) HealthPack();
     if (hitPoints <= 1) onHealthLow.invoke();
-    if (healthPackText && healthPackCount)
-        healthPackText->text = std::to_string(healthPackCount());
+    if (healthPackText && healthPackCount) healthPackText->text = std::to_string(healthPackCount());
     if (hitPointsText) hitPointsText->text = std::to_string(static_cast<int>(std::ceil(hitPoints)));
 }
 

@@ -1,0 +1,10 @@
+#include "core/loading_scene.h"
+
+#include "levels/level_selection.h"
+#include "platform/world.h"
+
+void LoadingScene::start() {
+    world().clock().setTimeScale(1);
+    LevelSelection::startDialog();
+    world().loadScene("GamePlay");
+}

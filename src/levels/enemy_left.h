@@ -1,0 +1,23 @@
+#pragma once
+// Counts the enemies still to kill and shows the count; two seconds after it reaches zero the
+// level is complete.
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/routine.h"
+#include "platform/widgets.h"
+
+class EnemyLeft : public engine::Component {
+  public:
+    static engine::Handle<EnemyLeft> instance;
+
+    int enterTotalEnimes = 0;
+    int myenemiesleft = 0;
+    engine::Handle<engine::Text> finalEnemyShowText;
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+  private:
+    engine::Routine completeLater();
+};

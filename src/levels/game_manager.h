@@ -1,0 +1,59 @@
+#pragma once
+// The controller of a level in play: its panels, how it ends (the first of GameOver and
+// LevelComplete decides), the progress rules at its end, and the ways out of it. Every frame it
+// hands the rented weapons and the grenade count to the player's kit.
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/handle.h"
+#include "platform/routine.h"
+#include "platform/widgets.h"
+
+class LevelManager;
+
+class GameManager : public engine::Component {
+  public:
+    static engine::Handle<GameManager> instance;
+
+    engine::Handle<engine::GameObject> pnLevelComplete, pnGamePlay, pnGameOver, pnPause;
+    engine::Handle<engine::GameObject> nextButton;
+    engine::Handle<LevelManager> levelManager;
+    bool isCompleted = false;
+    bool isOver = false;
+    engine::Handle<engine::GameObject> settingPanel, customizationPanel;
+    engine::Handle<engine::GameObject> Music;
+    engine::Handle<engine::GameObject> levelComp, GameComp;
+    engine::Handle<engine::GameObject> PistolGun, M416Gun, Mp5Gun, SniperGun;
+    engine::Handle<engine::GameObject> Grenade;
+    engine::Handle<engine::GameObject> AdsNotAvailable;
+    engine::Handle<engine::Text> TotalGrenadeLeft;
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    void GameOver();
+    void LevelComplete();
+
+    void btn_Next();
+    void btn_MainMenu();
+    void btn_Replay();
+    void btn_pause();
+    void btn_resume();
+    void btn_moreFun();
+    void SettingOn();
+    void SetingBack();
+    void SoundOn();
+    void SoundOff();
+    void CustomizationOn();
+    void CustomizationSave();
+    void LevelSkip();
+    void AdsNotAvai();
+
+    // The length of the level list: the progress bound.
+    int levelCount() const;
+
+  private:
+    void handOverWeapons();
+    engine::Routine completion();
+    engine::Routine mainMenuLater();
+};

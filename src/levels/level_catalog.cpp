@@ -1,0 +1,156 @@
+#include "levels/level_catalog.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 6> kMissions = {"Mission1", "Mission2", "Mission3",
+                                                       "Mission4", "Mission5", "Mission6"};
+
+// Reads one level's fields, naming the field of any fault.
+class LevelReader {
+  public:
+    LevelReader(const std::string& source, std::size_t level) : source_(source), level_(level) {}
+
+    [[noreturn]] void fail(const std::string& field, const std::string& problem) const {
+        throw LevelDataError(source_ + ": level " + std::to_string(level_) + ": field '" + field +
+                             "': " + problem);
+    }
+
+    const json& member(const json& o, const std::string& key, const std::string& field) const {
+        auto it = o.find(key);
+        if (it == o.end()) fail(field, "missing");
+        return *it;
+    }
+
+    float number(const json& v, const std::string& field) const {
+        if (!v.is_number()) fail(field, "must be a number");
+        return v.get<float>();
+    }
+
+    float numberOr(const json& o, const std::string& key, float fallback,
+                   const std::string& field) const {
+        auto it = o.find(key);
+        return it == o.end() ? fallback : number(*it, field);
+    }
+
+    std::string text(const json& o, const std::string& key, const std::string& field) const {
+        const json& v = member(o, key, field);
+        if (!v.is_string()) fail(field, "must be a text");
+        return v.get<std::string>();
+    }
+
+    template <int N>
+    glm::vec<N, float> vec(const json& v, const std::string& field) const {
+        if (!v.is_array() || v.size() != N)
+            fail(field, "must be a list of " + std::to_string(N) + " numbers");
+        glm::vec<N, float> out;
+        for (int i = 0; i < N; ++i) out[i] = number(v[i], field + "[" + std::to_string(i) + "]");
+        return out;
+    }
+
+    const json& list(const json& o, const std::string& key) const {
+        const json& v = member(o, key, key);
+        if (!v.is_array()) fail(key, "must be a list");
+        return v;
+    }
+
+    std::vector<LevelBox> boxes(const json& o, const std::string& key) const {
+        std::vector<LevelBox> out;
+        const json& all = list(o, key);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            std::string at = key + "[" + std::to_string(i) + "]";
+            if (!all[i].is_object()) fail(at, "must be an object");
+            LevelBox b{vec<3>(member(all[i], "center", at + ".center"), at + ".center"),
+                       vec<3>(member(all[i], "size", at + ".size"), at + ".size")};
+            if (b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0)
+                fail(at + ".size", "must be positive");
+            out.push_back(b);
+        }
+        return out;
+    }
+
+    LevelEnemy enemy(const json& e, const std::string& at) const {
+        if (!e.is_object()) fail(at, "must be an object");
+        LevelEnemy out;
+        float kit = number(member(e, "kit", at + ".kit"), at + ".kit");
+        if (kit != 1 && kit != 2) fail(at + ".kit", "must be 1 or 2");
+        out.kit = static_cast<int>(kit);
+        out.position = vec<3>(member(e, "position", at + ".position"), at + ".position");
+        out.hp = number(member(e, "hp", at + ".hp"), at + ".hp");
+        if (out.hp <= 0) fail(at + ".hp", "must be positive");
+        out.damage = numberOr(e, "damage", out.damage, at + ".damage");
+        out.speed = numberOr(e, "speed", out.speed, at + ".speed");
+        out.range = numberOr(e, "range", out.range, at + ".range");
+        if (out.damage < 0 || out.speed < 0 || out.range <= 0)
+            fail(at, "damage and speed must not be negative, range must be positive");
+        return out;
+    }
+
+    LevelSpec level(const json& l) const {
+        if (!l.is_object()) fail("(level)", "must be an object");
+        LevelSpec s;
+        s.title = text(l, "title", "title");
+        s.briefing = text(l, "briefing", "briefing");
+        s.mission = text(l, "mission", "mission");
+        if (std::find(kMissions.begin(), kMissions.end(), s.mission) == kMissions.end())
+            fail("mission", "must be one of Mission1 to Mission6");
+        s.arena = vec<2>(member(l, "arena", "arena"), "arena");
+        if (s.arena.x <= 0 || s.arena.y <= 0) fail("arena", "must be positive");
+        const json& spawn = member(l, "spawn", "spawn");
+        if (!spawn.is_object()) fail("spawn", "must be an object");
+        s.spawnPosition = vec<3>(member(spawn, "position", "spawn.position"), "spawn.position");
+        s.spawnYaw = numberOr(spawn, "yaw", 0, "spawn.yaw");
+        s.walls = boxes(l, "walls");
+        s.gameover = boxes(l, "gameover");
+        const json& enemies = list(l, "enemies");
+        for (std::size_t i = 0; i < enemies.size(); ++i)
+            s.enemies.push_back(enemy(enemies[i], "enemies[" + std::to_string(i) + "]"));
+        return s;
+    }
+
+  private:
+    const std::string& source_;
+    std::size_t level_;
+};
+
+}  // namespace
+
+LevelCatalog LevelCatalog::parse(std::string_view text, const std::string& source) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) throw LevelDataError(source + ": not valid JSON");
+    if (!doc.is_object() || !doc.contains("levels") || !doc["levels"].is_array())
+        throw LevelDataError(source + ": field 'levels': must be a list of levels");
+    const json& all = doc["levels"];
+    if (all.size() != kLevelCount)
+        throw LevelDataError(source + ": field 'levels': must hold " + std::to_string(kLevelCount) +
+                             " levels, holds " + std::to_string(all.size()));
+    LevelCatalog catalog;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        catalog.levels.push_back(LevelReader(source, i + 1).level(all[i]));
+    return catalog;
+}
+
+LevelCatalog LevelCatalog::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw LevelDataError(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), file.string());
+}
+
+std::filesystem::path LevelCatalog::defaultFile() {
+    return std::filesystem::path(GAME_ASSETS_DIR) / "levels.json";
+}
+
+std::shared_ptr<const LevelCatalog> shippedLevels() {
+    static std::shared_ptr<const LevelCatalog> catalog =
+        std::make_shared<const LevelCatalog>(LevelCatalog::load(LevelCatalog::defaultFile()));
+    return catalog;
+}

@@ -1,0 +1,102 @@
+#include "levels/level_content.h"
+
+#include <string>
+
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "economy/score_script.h"
+#include "economy/statistics.h"
+#include "kits/enemy_marker.h"
+#include "kits/first_kit_enemy.h"
+#include "kits/second_kit_enemy.h"
+#include "levels/enemy_left.h"
+#include "levels/gameover.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+
+namespace {
+
+// Calls `f` on the published instance, or logs that it is missing.
+template <class T, class F>
+void withInstance(const engine::Handle<T>& instance, const char* name, F f) {
+    if (T* t = instance.get())
+        f(*t);
+    else
+        engine::Log::error(std::string("an enemy died but there is no ") + name + " in play");
+}
+
+void countKill() {
+    withInstance(EnemyLeft::instance, "EnemyLeft", [](EnemyLeft& e) { e.myenemiesleft -= 1; });
+}
+
+engine::GameObject& box(engine::World& w, const std::string& name, const LevelBox& b,
+                        engine::GameObject& parent) {
+    engine::GameObject& o = w.createObject(name, &parent);
+    o.transform().setPosition(b.center);
+    o.addComponent<engine::BoxCollider>().size = b.size;
+    return o;
+}
+
+}  // namespace
+
+void LevelContent::awake() {
+    if (!spec) {
+        engine::Log::error("level \"" + gameObject().name + "\" has no content");
+        return;
+    }
+    engine::World::Building batch(world());
+    build();
+}
+
+void LevelContent::build() {
+    engine::World& w = world();
+    engine::GameObject& root = gameObject();
+    box(w, "floor", {{0, -0.5f, 0}, {spec->arena.x, 1, spec->arena.y}}, root);
+    for (std::size_t i = 0; i < spec->walls.size(); ++i)
+        box(w, "wall" + std::to_string(i + 1), spec->walls[i], root);
+    for (const LevelBox& g : spec->gameover) {
+        engine::GameObject& o = box(w, "gameover", g, root);
+        o.getComponent<engine::BoxCollider>()->isTrigger = true;
+        o.addComponent<gameover>();
+    }
+    for (std::size_t i = 0; i < spec->enemies.size(); ++i)
+        addEnemy(spec->enemies[i], static_cast<int>(i) + 1);
+    auto& counter = w.createObject("EnemyLeft", &root).addComponent<EnemyLeft>();
+    counter.enterTotalEnimes = static_cast<int>(spec->enemies.size());
+    counter.finalEnemyShowText = finalEnemyShowText;
+}
+
+void LevelContent::addEnemy(const LevelEnemy& e, int number) {
+    engine::World& w = world();
+    engine::GameObject& o = w.createObject("Enemy" + std::to_string(number), &gameObject());
+    o.tag = "Soldier";
+    o.transform().setPosition(e.position);
+    o.addComponent<engine::CharacterController>();
+    w.createObject("MapMarker", &o).addComponent<kits::EnemyMarker>();
+    kits::Enemy* enemy = nullptr;
+    if (e.kit == 1) {
+        auto& first = o.addComponent<kits::FirstKitEnemy>();
+        first.onDeath.add([] {
+            withInstance(Statistics::instance, "Statistics",
+                         [](Statistics& s) { s.killingEnemies(); });
+            withInstance(ScoreScript::instance, "ScoreScript",
+                         [](ScoreScript& s) { s.NewRandomObject(); });
+            countKill();
+        });
+        enemy = &first;
+    } else {
+        auto& second = o.addComponent<kits::SecondKitEnemy>();
+        second.rewardObjects = rewardObjects;
+        second.coinText = coinText;
+        second.readCoins = [] { return SaveStore::getInt(save_keys::kScore); };
+        second.writeCoins = [](int coins) { SaveStore::setInt(save_keys::kScore, coins); };
+        second.onDeath.add(countKill);
+        enemy = &second;
+    }
+    enemy->hitPoints = enemy->maxHitPoints = e.hp;
+    enemy->damage = e.damage;
+    enemy->speed = e.speed;
+    enemy->range = e.range;
+    enemy->target = player;
+}

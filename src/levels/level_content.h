@@ -1,0 +1,27 @@
+#pragma once
+// The content of one level: floor, cover, deadly ground, enemies and the enemy counter. It is
+// built the first time the level is shown, so the levels that are not played cost nothing.
+#include <memory>
+#include <vector>
+
+#include "levels/level_catalog.h"
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/handle.h"
+#include "platform/widgets.h"
+
+class LevelContent : public engine::Component {
+  public:
+    std::shared_ptr<const LevelSpec> spec;
+    engine::Handle<engine::GameObject> player;
+    engine::Handle<engine::Text> finalEnemyShowText;
+    // The second kit's bounty: its balance text and its reward objects.
+    engine::Handle<engine::Text> coinText;
+    std::vector<engine::Handle<engine::GameObject>> rewardObjects;
+
+    void awake() override;
+
+  private:
+    void build();
+    void addEnemy(const LevelEnemy& e, int number);
+};

@@ -1,0 +1,265 @@
+#include "scenes/game_play_scene.h"
+
+#include <string>
+#include <tuple>
+
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "economy/deduction_money.h"
+#include "economy/score_script.h"
+#include "economy/statistics.h"
+#include "kits/fps_controller.h"
+#include "kits/grenade_weapon.h"
+#include "kits/gun.h"
+#include "kits/player_health.h"
+#include "kits/player_weapons.h"
+#include "levels/game_manager.h"
+#include "levels/level_catalog.h"
+#include "levels/level_content.h"
+#include "levels/level_manager.h"
+#include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+#include "scenes/scene_building.h"
+
+namespace {
+
+using namespace engine;
+using namespace scene_building;
+using TextHandle = Handle<Text>;
+
+struct GunSpec {
+    const char* name;
+    const char* label;
+    float damage;
+    float fireInterval;
+    bool always;  // the basic rifle needs no rental
+};
+constexpr GunSpec kGuns[] = {
+    {"AK47", "AK-47", 25, 0.15f, true},        {"PistolGun", "Pistol", 20, 0.25f, false},
+    {"M416Gun", "M416", 30, 0.12f, false},     {"Mp5Gun", "MP5", 18, 0.08f, false},
+    {"SniperGun", "Sniper", 120, 1.0f, false},
+};
+
+// The player, its eye and its weapons; returns the player object.
+GameObject& buildPlayer(World& w, GameManager& gm, LevelManager& lm) {
+    GameObject& player = w.createObject("Player");
+    player.tag = "Player";
+    player.transform().setPosition({0, 1, 0});
+    player.addComponent<CharacterController>();
+    GameObject& eye = w.createObject("cam", &player);
+    eye.transform().localPosition = {0, 0.6f, 0};
+    lm.cam = handle(eye.addComponent<Camera>());
+    lm.Player = player.handle();
+
+    auto& move = player.addComponent<kits::FpsController>();
+    move.eye = eye.handle();
+    auto& health = player.addComponent<kits::PlayerHealth>();
+    health.healthPackCount = [] { return SaveStore::getInt(save_keys::kGiveHealth); };
+    health.spendHealthPack = &DeductionMoney::useHealthPack;
+    health.onHealthLow.add([] { GameManager::instance->GameOver(); });
+
+    auto& weapons = player.addComponent<kits::PlayerWeapons>();
+    weapons.eye = eye.handle();
+    for (const GunSpec& g : kGuns) {
+        auto& gun = w.createObject(g.name, &eye).addComponent<kits::Gun>();
+        gun.displayName = g.label;
+        gun.damage = g.damage;
+        gun.fireInterval = g.fireInterval;
+        gun.haveWeapon = g.always;
+        weapons.guns.push_back(handle(gun));
+    }
+    gm.PistolGun = w.findIncludingHidden("PistolGun")->handle();
+    gm.M416Gun = w.findIncludingHidden("M416Gun")->handle();
+    gm.Mp5Gun = w.findIncludingHidden("Mp5Gun")->handle();
+    gm.SniperGun = w.findIncludingHidden("SniperGun")->handle();
+    auto& grenade = w.createObject("Grenade", &eye).addComponent<kits::GrenadeWeapon>();
+    grenade.displayName = "Grenade";
+    weapons.grenade = handle(grenade);
+    gm.Grenade = grenade.gameObject().handle();
+    weapons.onShotHit.add([] { Statistics::instance->TotalBullets(); });
+    weapons.onGrenadeThrown.add([] {
+        DeductionMoney::grenadeThrown();
+        Statistics::instance->TotalGrenades();
+    });
+    return player;
+}
+
+// Each counter of Statistics is shown on the HUD, the complete panel and the game-over panel.
+struct CounterTexts {
+    const char* caption;
+    TextHandle Statistics::*onHud;
+    const char* hudName;
+    TextHandle Statistics::*onComplete;
+    const char* completeName;
+    TextHandle Statistics::*onOver;
+    const char* overName;
+};
+constexpr CounterTexts kCounters[] = {
+    {"Kills", &Statistics::KilledEnemies, "KilledEnemies", &Statistics::KilledEnemies1,
+     "KilledEnemies1", &Statistics::KilledEnemies2, "KilledEnemies2"},
+    {"Score", &Statistics::LevellScore, "LevellScore", &Statistics::LevellScore1, "LevellScore1",
+     &Statistics::LevellScore2, "LevellScore2"},
+    {"Coins", &Statistics::scores, "scores", &Statistics::scores1, "scores1", &Statistics::scores2,
+     "scores2"},
+    {"Hits", &Statistics::BulletCount1, "BulletCount1", &Statistics::BulletCount2, "BulletCount2",
+     &Statistics::BulletCount3, "BulletCount3"},
+    {"Grenades", &Statistics::GrenadeCount1, "GrenadeCount1", &Statistics::GrenadeCount2,
+     "GrenadeCount2", &Statistics::GrenadeCount3, "GrenadeCount3"},
+};
+
+void counterTexts(World& w, Statistics& stats, GameObject& hud, GameObject& complete,
+                  GameObject& over) {
+    float row = 0;
+    for (const CounterTexts& c : kCounters) {
+        stats.*c.onHud = handle(text(w, c.hudName, "0", {640, 650 - row}, {200, 30}, &hud));
+        for (auto [panel, field, name] : {std::tuple{&complete, c.onComplete, c.completeName},
+                                          std::tuple{&over, c.onOver, c.overName}}) {
+            text(w, std::string(c.caption) + "Caption", c.caption, {540, 460 - row}, {200, 30},
+                 panel);
+            stats.*field = handle(text(w, name, "0", {700, 460 - row}, {160, 30}, panel));
+        }
+        row += 30;
+    }
+}
+
+void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& score,
+                 LevelContent& contentTemplate, kits::PlayerHealth& health,
+                 kits::PlayerWeapons& weapons) {
+    Handle<GameManager> g = handle(gm);
+    Handle<kits::PlayerWeapons> pw = handle(weapons);
+    Handle<kits::PlayerHealth> ph = handle(health);
+    Handle<kits::FpsController> mover =
+        handle(weapons.gameObject().getComponent<kits::FpsController>());
+
+    GameObject& hud = panel(w, "pnGamePlay", true);
+    gm.pnGamePlay = hud.handle();
+    button(w, "Fire", "Fire", {1150, 150}, {150, 150}, &hud, [pw] { pw->Fire(); });
+    button(w, "Gernade", "Grenade", {990, 90}, {120, 90}, &hud, [pw] { pw->Gernade(); });
+    button(w, "GunChange", "Gun", {1150, 320}, {120, 80}, &hud, [pw] { pw->GunChange(); });
+    button(w, "Jump", "Jump", {990, 220}, {120, 90}, &hud, [mover] { mover->Jump(); });
+    button(w, "HealthPack", "+Health", {110, 330}, {140, 80}, &hud, [ph] { ph->HealthPack(); });
+    button(w, "btn_pause", "II", {1235, 675}, {70, 60}, &hud, [g] { g->btn_pause(); });
+    button(w, "SettingOn", "Settings", {1130, 675}, {120, 60}, &hud, [g] { g->SettingOn(); });
+    button(w, "LevelSkip", "Skip", {1010, 675}, {100, 60}, &hud, [g] { g->LevelSkip(); });
+    health.hitPointsText = handle(text(w, "hitPointsText", "100", {90, 680}, {140, 36}, &hud));
+    health.healthPackText = handle(text(w, "healthPackText", "0", {110, 270}, {140, 30}, &hud));
+    weapons.weaponText = handle(text(w, "weaponText", "", {1150, 400}, {200, 30}, &hud));
+    gm.TotalGrenadeLeft = handle(text(w, "TotalGrenadeLeft", "0", {990, 30}, {120, 30}, &hud));
+    contentTemplate.finalEnemyShowText =
+        handle(text(w, "finalEnemyShowText", "0/0", {640, 690}, {200, 36}, &hud));
+    score.textScore = handle(text(w, "textScore", "0", {860, 690}, {160, 36}, &hud));
+    contentTemplate.coinText = handle(text(w, "coinText", "0", {860, 650}, {160, 30}, &hud));
+    for (int i = 1; i <= 3; ++i) {
+        auto& reward =
+            widget<Image>(w, "scoreobjects" + std::to_string(i), {640, 560}, {120, 60}, &hud);
+        reward.picture = "reward" + std::to_string(i);
+        reward.gameObject().setActive(false);
+        score.scoreobjects.push_back(reward.gameObject().handle());
+    }
+    for (int i = 1; i <= 2; ++i) {
+        auto& reward =
+            widget<Image>(w, "rewardObjects" + std::to_string(i), {640, 500}, {120, 60}, &hud);
+        reward.picture = "bounty" + std::to_string(i);
+        reward.gameObject().setActive(false);
+        contentTemplate.rewardObjects.push_back(reward.gameObject().handle());
+    }
+
+    GameObject& pause = panel(w, "pnPause", false);
+    gm.pnPause = pause.handle();
+    text(w, "pauseTitle", "Paused", {640, 520}, {300, 50}, &pause);
+    button(w, "btn_resume", "Resume", {640, 420}, {240, 60}, &pause, [g] { g->btn_resume(); });
+    button(w, "btn_Replay", "Replay", {640, 340}, {240, 60}, &pause, [g] { g->btn_Replay(); });
+    button(w, "btn_MainMenu", "Main menu", {640, 260}, {240, 60}, &pause,
+           [g] { g->btn_MainMenu(); });
+
+    GameObject& settings = panel(w, "settingPanel", false);
+    gm.settingPanel = settings.handle();
+    button(w, "SoundOn", "Sound on", {540, 420}, {180, 60}, &settings, [g] { g->SoundOn(); });
+    button(w, "SoundOff", "Sound off", {740, 420}, {180, 60}, &settings, [g] { g->SoundOff(); });
+    button(w, "CustomizationOn", "Controls", {640, 340}, {240, 60}, &settings,
+           [g] { g->CustomizationOn(); });
+    button(w, "SetingBack", "Back", {640, 260}, {240, 60}, &settings, [g] { g->SetingBack(); });
+
+    GameObject& custom = panel(w, "customizationPanel", false);
+    gm.customizationPanel = custom.handle();
+    button(w, "CustomizationSave", "Save", {640, 120}, {240, 60}, &custom,
+           [g] { g->CustomizationSave(); });
+
+    GameObject& complete = panel(w, "pnLevelComplete", false);
+    gm.pnLevelComplete = complete.handle();
+    gm.levelComp = text(w, "levelComp", "Level Complete", {640, 580}, {500, 60}, &complete)
+                       .gameObject()
+                       .handle();
+    auto& gameComp = text(w, "GameComp", "Game Complete", {640, 580}, {500, 60}, &complete);
+    gameComp.gameObject().setActive(false);
+    gm.GameComp = gameComp.gameObject().handle();
+    GameObject& next = w.createObject("nextButton", &complete);
+    gm.nextButton = next.handle();
+    button(w, "btn_Next", "Next", {840, 150}, {200, 60}, &next, [g] { g->btn_Next(); });
+    button(w, "btn_Replay", "Replay", {640, 150}, {200, 60}, &complete, [g] { g->btn_Replay(); });
+    button(w, "btn_MainMenu", "Main menu", {440, 150}, {200, 60}, &complete,
+           [g] { g->btn_MainMenu(); });
+    button(w, "btn_moreFun", "More fun", {640, 70}, {200, 50}, &complete,
+           [g] { g->btn_moreFun(); });
+
+    GameObject& over = panel(w, "pnGameOver", false);
+    gm.pnGameOver = over.handle();
+    text(w, "gameOverTitle", "Mission Failed", {640, 580}, {500, 60}, &over);
+    button(w, "btn_Replay", "Replay", {740, 150}, {200, 60}, &over, [g] { g->btn_Replay(); });
+    button(w, "btn_MainMenu", "Main menu", {540, 150}, {200, 60}, &over,
+           [g] { g->btn_MainMenu(); });
+
+    counterTexts(w, stats, hud, complete, over);
+
+    GameObject& ads = panel(w, "AdsNotAvailable", false);
+    gm.AdsNotAvailable = ads.handle();
+    text(w, "adsText", "No connection: try again later", {640, 400}, {500, 50}, &ads);
+    button(w, "AdsNotAvai", "OK", {640, 320}, {160, 60}, &ads, [g] { g->AdsNotAvai(); });
+}
+
+void build(World& w, const std::shared_ptr<const LevelCatalog>& catalog) {
+    w.createObject("EventSystem").addComponent<EventSystem>();
+    auto& gm = w.createObject("GameManager").addComponent<GameManager>();
+    auto& lm = w.createObject("LevelManager").addComponent<LevelManager>();
+    gm.levelManager = handle(lm);
+    auto& stats = w.createObject("Statistics").addComponent<Statistics>();
+    auto& score = w.createObject("ScoreScript").addComponent<ScoreScript>();
+
+    auto& music = w.createObject("Music").addComponent<AudioSource>();
+    music.clip = "level_music";
+    music.loop = true;
+    music.playOnAwake = true;
+    gm.Music = music.gameObject().handle();
+
+    GameObject& player = buildPlayer(w, gm, lm);
+    // What every level's content shares: the HUD texts and reward objects, and the player.
+    LevelContent shared;
+    shared.player = player.handle();
+    buildPanels(w, gm, stats, score, shared, *player.getComponent<kits::PlayerHealth>(),
+                *player.getComponent<kits::PlayerWeapons>());
+
+    for (std::size_t i = 0; i < catalog->levels.size(); ++i) {
+        std::string n = std::to_string(i + 1);
+        const LevelSpec& spec = catalog->levels[i];
+        GameObject& spawn = w.createObject("playerSpawns" + n);
+        spawn.transform().setPosition(spec.spawnPosition);
+        spawn.transform().setEulerAngles({0, spec.spawnYaw, 0});
+        lm.playerSpawns.push_back(spawn.handle());
+
+        GameObject& level = w.createObject("Levels" + n);
+        level.setActive(false);
+        auto& content = level.addComponent<LevelContent>(shared);
+        // The catalog outlives every scene built from it.
+        content.spec = std::shared_ptr<const LevelSpec>(catalog, &spec);
+        lm.Levels.push_back(level.handle());
+    }
+}
+
+}  // namespace
+
+void registerGamePlayScene() { registerGamePlayScene(shippedLevels()); }
+
+void registerGamePlayScene(std::shared_ptr<const LevelCatalog> catalog) {
+    SceneRegistry::add("GamePlay", [catalog](World& w) { build(w, catalog); });
+}

@@ -1,0 +1,309 @@
+#include <cmath>
+
+#include "game_fixture.h"
+#include "kits/enemy.h"
+#include "kits/gun.h"
+#include "kits/player_health.h"
+#include "levels/enemy_left.h"
+#include "levels/level_manager.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+
+using namespace engine;
+
+TEST(LevelSetUp, ShowsTheCurrentLevelAtItsSpawnPointWithFogOnlyInTheSecondBlock) {
+    struct Case {
+        int level;
+        bool fog;
+    };
+    for (Case c : {Case{15, true}, Case{10, false}, Case{21, false}, Case{11, true}}) {
+        GameWorld g;
+        g.play(c.level);
+        EXPECT_EQ(g.world.platform().fog, c.fog) << c.level;
+        EXPECT_EQ(g.component<Camera>("cam").farClipPlane, c.fog ? 70.0f : 1000.0f);
+        for (int k = 1; k <= 30; ++k)
+            EXPECT_EQ(g.shown("Levels" + std::to_string(k)), k == c.level) << k;
+        glm::vec3 spawn = g.object("playerSpawns" + std::to_string(c.level)).transform().position();
+        EXPECT_NEAR(glm::length(g.object("Player").transform().position() - spawn), 0, 0.1f);
+        EXPECT_TRUE(g.log.contains("level " + std::to_string(c.level)));
+        EXPECT_EQ(g.text("finalEnemyShowText"),
+                  std::to_string(shippedLevels()->levels[c.level - 1].enemies.size()) + "/" +
+                      std::to_string(shippedLevels()->levels[c.level - 1].enemies.size()));
+    }
+}
+
+TEST(LevelSetUp, AStoredLevelOutsideTheListPlaysLevelOneAndSaysSo) {
+    for (int stored : {0, 31, -4, 1000}) {
+        GameWorld g;
+        g.play(stored);
+        EXPECT_TRUE(g.shown("Levels1")) << stored;
+        EXPECT_TRUE(g.log.containsError("level " + std::to_string(stored) + " does not exist"));
+        EXPECT_EQ(g.savedInt(save_keys::kLevel), 1);
+    }
+}
+
+TEST(LevelSetUp, TestModeStoresItsLevelAndRespawnOffKeepsThePlayerWhereItIs) {
+    GameWorld g;
+    SaveStore::setInt(save_keys::kLevel, 9);
+    g.world.loadScene("GamePlay");
+    g.frames(1);
+    auto& lm = g.component<LevelManager>("LevelManager");
+    lm.testLevel = true;
+    lm.testLevelNum = 3;
+    lm.respawnPlayer = false;
+    g.object("Player").transform().setPosition({5, 1, 5});
+    g.frames(2);
+    EXPECT_TRUE(g.shown("Levels3"));
+    EXPECT_EQ(g.savedInt(save_keys::kLevel), 3);
+    EXPECT_NEAR(g.object("Player").transform().position().x, 5, 0.01f);
+}
+
+TEST(LevelEnd, TheFirstOfGameOverAndLevelCompleteDecides) {
+    {
+        GameWorld g;
+        g.play(2);
+        g.gm().LevelComplete();
+        g.gm().GameOver();
+        EXPECT_TRUE(g.gm().isOver);
+        EXPECT_TRUE(g.shown("pnLevelComplete"));
+        EXPECT_FALSE(g.shown("pnGameOver"));
+        EXPECT_EQ(g.world.clock().timeScale(), 1);
+        EXPECT_TRUE(g.log.contains("Game Over Fun"));
+    }
+    {
+        GameWorld g;
+        g.play(2);
+        SaveStore::setInt(save_keys::kLevelUnlock, 2);
+        g.gm().GameOver();
+        g.gm().LevelComplete();
+        g.gm().GameOver();
+        EXPECT_TRUE(g.shown("pnGameOver"));
+        EXPECT_FALSE(g.shown("pnGamePlay"));
+        EXPECT_FALSE(g.shown("pnLevelComplete"));
+        EXPECT_EQ(g.world.clock().timeScale(), 0);
+        EXPECT_EQ(g.savedInt(save_keys::kLevelUnlock), 2);
+        int overs = 0, sequences = 0;
+        for (auto& l : g.log.lines) {
+            overs += l.text == "Game Over Fun";
+            sequences += l.text == "Level Complete";
+        }
+        EXPECT_EQ(overs, 1);
+        EXPECT_EQ(sequences, 0);
+    }
+}
+
+TEST(LevelEnd, CompletionUnlocksOnlyTheNewestLevelAndPausesAudioTwoSecondsLater) {
+    struct Case {
+        int level, unlocked, after;
+    };
+    for (Case c : {Case{4, 4, 5}, Case{2, 4, 4}, Case{14, 6, 6}, Case{30, 30, 30}}) {
+        GameWorld g;
+        SaveStore::setInt(save_keys::kLevelUnlock, c.unlocked);
+        g.play(c.level);
+        g.gm().LevelComplete();
+        EXPECT_EQ(g.savedInt(save_keys::kLevelUnlock), c.after) << c.level;
+        EXPECT_TRUE(g.shown("pnLevelComplete"));
+        EXPECT_FALSE(g.shown("pnGamePlay"));
+        bool last = c.level == 30;
+        EXPECT_EQ(g.shown("pnLevelComplete/nextButton/btn_Next"), !last);
+        EXPECT_EQ(g.shown("GameComp"), last);
+        EXPECT_EQ(g.shown("levelComp"), !last);
+        EXPECT_FALSE(g.world.platform().audioPaused);
+        g.seconds(2.1);
+        EXPECT_TRUE(g.world.platform().audioPaused);
+    }
+}
+
+TEST(LevelEnd, NextRaisesTheLevelSetsTheModeAndBlockFlagsAndGoesToTheMainMenu) {
+    struct Case {
+        int level, next;
+        std::string_view mode;
+        const char* blockFlag;
+    };
+    for (Case c : {Case{10, 11, save_keys::kRoyaleBattlePanel, nullptr},
+                   Case{13, 14, save_keys::kRoyaleBattlePanel, "level14"},
+                   Case{20, 21, save_keys::kCombatFieldPanel, nullptr},
+                   Case{3, 4, save_keys::kEliteMissionPanel, nullptr},
+                   Case{30, 30, save_keys::kCombatFieldPanel, "level30"}}) {
+        GameWorld g;
+        SaveStore::setInt(save_keys::kLevelUnlock, c.level);
+        g.play(c.level);
+        g.gm().btn_Next();
+        g.frames(1);
+        EXPECT_EQ(g.world.sceneName(), "MainMenu");
+        EXPECT_EQ(g.savedInt(save_keys::kLevel), c.next);
+        EXPECT_EQ(g.savedInt(c.mode), 1) << c.level;
+        int flags = 0;
+        for (int n = 12; n <= 30; ++n)
+            if (save_keys::hasLevelFlag(n)) flags += g.savedInt(save_keys::levelFlag(n));
+        EXPECT_EQ(flags, c.blockFlag ? 1 : 0) << c.level;
+        if (c.blockFlag) {
+            EXPECT_EQ(g.savedInt(c.blockFlag), 1);
+        }
+    }
+}
+
+TEST(LevelPanels, PauseSettingsAndTheMainMenuSetTheTimeScale) {
+    GameWorld g;
+    g.play(1);
+    g.click("btn_pause");
+    EXPECT_EQ(g.world.clock().timeScale(), 0);
+    EXPECT_TRUE(g.shown("pnPause"));
+    EXPECT_FALSE(g.shown("pnGamePlay"));
+    g.click("btn_resume");
+    EXPECT_EQ(g.world.clock().timeScale(), 1);
+    EXPECT_TRUE(g.shown("pnGamePlay"));
+
+    g.click("SettingOn");
+    EXPECT_EQ(g.world.clock().timeScale(), 0);
+    g.click("CustomizationOn");
+    EXPECT_TRUE(g.shown("customizationPanel"));
+    EXPECT_FALSE(g.shown("settingPanel"));
+    g.click("CustomizationSave");
+    EXPECT_TRUE(g.shown("settingPanel"));
+    g.click("SoundOff");
+    EXPECT_FALSE(g.shown("Music"));
+    g.click("SoundOn");
+    EXPECT_TRUE(g.shown("Music"));
+    g.click("SetingBack");
+    EXPECT_EQ(g.world.clock().timeScale(), 1);
+    EXPECT_FALSE(g.shown("settingPanel"));
+
+    // From the pause panel the main menu still comes: the time scale is 1 before the wait.
+    g.click("btn_pause");
+    g.click("pnPause/btn_MainMenu");
+    g.seconds(0.4);
+    EXPECT_EQ(g.world.sceneName(), "GamePlay");
+    g.seconds(0.2);
+    EXPECT_EQ(g.world.sceneName(), "MainMenu");
+}
+
+TEST(LevelPanels, ReplayGoesThroughTheLoadingSceneToTheSameLevel) {
+    GameWorld g;
+    g.play(6);
+    g.world.clock().setTimeScale(0);
+    g.click("pnGamePlay/btn_pause");
+    g.click("pnPause/btn_Replay");
+    g.frames(1);
+    EXPECT_EQ(g.world.sceneName(), "LoadingScene");
+    g.frames(2);
+    EXPECT_EQ(g.world.sceneName(), "GamePlay");
+    g.frames(2);
+    EXPECT_EQ(g.world.clock().timeScale(), 1);
+    EXPECT_TRUE(g.shown("Levels6"));
+    EXPECT_TRUE(g.world.platform().activityRunning);
+}
+
+TEST(LevelPanels, SkipRecordsARequestOnlyWithANetwork) {
+    GameWorld g;
+    g.play(1);
+    g.click("LevelSkip");
+    EXPECT_EQ(g.savedInt(save_keys::kSkipLevel), 1);
+    EXPECT_FALSE(g.shown("AdsNotAvailable"));
+    SaveStore::setInt(save_keys::kSkipLevel, 0);
+    static_cast<FixedReachability&>(*g.world.services().reachability).value =
+        NetworkReachability::NotReachable;
+    g.click("LevelSkip");
+    EXPECT_EQ(g.savedInt(save_keys::kSkipLevel), 0);
+    EXPECT_TRUE(g.shown("AdsNotAvailable"));
+    g.click("AdsNotAvai");
+    EXPECT_FALSE(g.shown("AdsNotAvailable"));
+}
+
+TEST(LevelPlay, RentedWeaponsBecomeAvailableAndStaySo) {
+    struct Case {
+        const char* gun;
+        std::string_view flag, endTime;
+        int flagValue;
+        double endsIn;  // seconds from now
+        bool available;
+    };
+    for (Case c : {Case{"PistolGun", save_keys::kPistol, save_keys::kPistolTime, 1, 3600, true},
+                   Case{"M416Gun", save_keys::kM146, save_keys::kM146Time, 1, 3600, true},
+                   Case{"Mp5Gun", save_keys::kMp5, save_keys::kMp5Time, 1, -3600, false},
+                   Case{"SniperGun", save_keys::kSniper, save_keys::kSniperTime, 0, 3600, false},
+                   Case{"SniperGun", save_keys::kSniper, save_keys::kSniperTime, 1, 3600, true}}) {
+        GameWorld g;
+        SaveStore::setInt(c.flag, c.flagValue);
+        SaveStore::setFloat(c.endTime, static_cast<float>(kNow + c.endsIn));
+        g.play(1);
+        EXPECT_EQ(g.component<kits::Gun>(c.gun).haveWeapon, c.available) << c.gun;
+        // A rental that runs out during the level stays usable.
+        SaveStore::setFloat(c.endTime, 0);
+        g.frames(1);
+        EXPECT_EQ(g.component<kits::Gun>(c.gun).haveWeapon, c.available) << c.gun;
+    }
+}
+
+TEST(LevelPlay, TheGrenadeCountIsRepairedAndHandedToTheGrenadeWeapon) {
+    struct Case {
+        int stored, shown;
+    };
+    for (Case c : {Case{-3, 0}, Case{0, 0}, Case{4, 4}}) {
+        GameWorld g;
+        SaveStore::setInt(save_keys::kGrenade, c.stored);
+        g.play(1);
+        EXPECT_EQ(g.savedInt(save_keys::kGrenade), c.shown);
+        EXPECT_EQ(g.text("TotalGrenadeLeft"), std::to_string(c.shown));
+        EXPECT_EQ(g.component<kits::Weapon>("Grenade").ammo, c.shown);
+    }
+}
+
+TEST(LevelPlay, LowHealthLosesTheLevel) {
+    GameWorld g;
+    g.play(1);
+    g.component<kits::PlayerHealth>("Player").hitPoints = 1;
+    g.frames(1);
+    EXPECT_TRUE(g.gm().isOver);
+    EXPECT_TRUE(g.shown("pnGameOver"));
+}
+
+TEST(EnemyCounter, CompletesTwoSecondsAfterReachingZeroAndClampsBelowZero) {
+    for (int drop : {1, 2}) {  // two enemies dying in one frame with one left
+        GameWorld g;
+        g.play(1);
+        auto& counter = *EnemyLeft::instance;
+        EXPECT_EQ(counter.myenemiesleft, 3);
+        counter.myenemiesleft = 1;
+        g.frames(1);
+        EXPECT_EQ(g.text("finalEnemyShowText"), "1/3");
+        counter.myenemiesleft -= drop;
+        g.frames(1);
+        EXPECT_EQ(g.text("finalEnemyShowText"), "0/3");
+        EXPECT_EQ(counter.myenemiesleft, 0);
+        g.seconds(1.9);
+        EXPECT_FALSE(g.gm().isCompleted);
+        g.seconds(0.2);
+        EXPECT_TRUE(g.gm().isCompleted) << drop;
+        EXPECT_TRUE(g.shown("pnLevelComplete"));
+    }
+}
+
+TEST(EnemyCounter, ALevelWithNoEnemiesCompletesTwoSecondsAfterItStarts) {
+    auto catalog = std::make_shared<LevelCatalog>(*shippedLevels());
+    catalog->levels[4].enemies.clear();
+    GameWorld g;
+    registerGamePlayScene(catalog);
+    g.play(5);
+    g.seconds(2.1);
+    EXPECT_TRUE(g.gm().isCompleted);
+    registerGamePlayScene();
+}
+
+TEST(DeadlyGround, OnlyThePlayerEnteringItLosesTheLevel) {
+    GameWorld g;
+    g.play(1);
+    const LevelBox& deadly = shippedLevels()->levels[0].gameover[0];
+    GameObject& enemy = g.object("Levels1/Enemy1");
+    enemy.transform().setPosition(deadly.center);
+    GameObject& thrown = g.world.createObject("crate");
+    thrown.transform().setPosition(deadly.center + glm::vec3(0, 0.5f, 0));
+    thrown.addComponent<SphereCollider>();
+    thrown.addComponent<Rigidbody>().useGravity = false;
+    g.frames(5);
+    EXPECT_FALSE(g.gm().isOver);
+    g.object("Player").transform().setPosition(deadly.center);
+    g.frames(5);
+    EXPECT_TRUE(g.gm().isOver);
+    EXPECT_TRUE(g.shown("pnGameOver"));
+}
