@@ -1,7 +1,10 @@
 #include "app_options.h"
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace {
 bool toNumber(const std::string& text, double& out) {
@@ -25,71 +28,62 @@ const char* AppOptions::usage() {
 std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& args,
                                             std::string& error) {
     AppOptions o;
+    // Flags that take a text, and where it goes.
+    const std::pair<const char*, std::function<void(const std::string&)>> texts[] = {
+        {"--script", [&](const std::string& v) { o.script = v; }},
+        {"--data-dir", [&](const std::string& v) { o.dataDir = v; }},
+        {"--settings", [&](const std::string& v) { o.settingsFile = v; }},
+        {"--scene", [&](const std::string& v) { o.scene = v; }},
+        {"--server-base", [&](const std::string& v) { o.serverBase = v; }},
+        {"--ca-file", [&](const std::string& v) { o.caFile = v; }},
+        {"--screenshot", [&](const std::string& v) { o.screenshot = v; }},
+    };
+    // Flags that take a whole number, with its least value.
+    const std::tuple<const char*, int*, int> integers[] = {
+        {"--width", &o.width, 320}, {"--height", &o.height, 240}, {"--frames", &o.frames, 1}};
+
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        auto integer = [&](int& out, int min) {
-            const std::string* v = value();
-            double d;
-            if (!v) return false;
-            if (!toNumber(*v, d) || d != std::floor(d) || d < min || d > 100000) {
-                error = a + " needs a whole number of at least " + std::to_string(min);
-                return false;
-            }
-            out = static_cast<int>(d);
-            return true;
-        };
-        const std::string* v = nullptr;
+        if (a == "--help" || a == "-h") {
+            error = "";
+            return std::nullopt;
+        }
         if (a == "--headless") {
             o.headless = true;
-        } else if (a == "--script") {
-            if (!(v = value())) return std::nullopt;
-            o.script = *v;
-        } else if (a == "--data-dir") {
-            if (!(v = value())) return std::nullopt;
-            o.dataDir = *v;
-        } else if (a == "--settings") {
-            if (!(v = value())) return std::nullopt;
-            o.settingsFile = *v;
-        } else if (a == "--scene") {
-            if (!(v = value())) return std::nullopt;
-            o.scene = *v;
-        } else if (a == "--server-base") {
-            if (!(v = value())) return std::nullopt;
-            o.serverBase = *v;
-        } else if (a == "--ca-file") {
-            if (!(v = value())) return std::nullopt;
-            o.caFile = *v;
-        } else if (a == "--clock") {
-            if (!(v = value())) return std::nullopt;
+            continue;
+        }
+        bool takesValue = a == "--clock";
+        for (const auto& t : texts) takesValue = takesValue || a == t.first;
+        for (const auto& n : integers) takesValue = takesValue || a == std::get<0>(n);
+        if (!takesValue) {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& v = args[i + 1];
+        for (const auto& [flag, set] : texts)
+            if (a == flag) set(v);
+        for (const auto& [flag, out, min] : integers) {
+            if (a != flag) continue;
+            double d;
+            if (!toNumber(v, d) || d != std::floor(d) || d < min || d > 100000) {
+                error = a + " needs a whole number of at least " + std::to_string(min);
+                return std::nullopt;
+            }
+            *out = static_cast<int>(d);
+        }
+        if (a == "--clock") {
             double t;
-            if (!toNumber(*v, t) || t < 0) {
+            if (!toNumber(v, t) || t < 0) {
                 error = "--clock needs Unix seconds";
                 return std::nullopt;
             }
             o.clock = t;
-        } else if (a == "--width") {
-            if (!integer(o.width, 320)) return std::nullopt;
-        } else if (a == "--height") {
-            if (!integer(o.height, 240)) return std::nullopt;
-        } else if (a == "--frames") {
-            if (!integer(o.frames, 1)) return std::nullopt;
-        } else if (a == "--screenshot") {
-            if (!(v = value())) return std::nullopt;
-            o.screenshot = *v;
-        } else if (a == "--help" || a == "-h") {
-            error = "";
-            return std::nullopt;
-        } else {
-            error = "unknown option " + a;
-            return std::nullopt;
         }
+        ++i;
     }
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
     return o;

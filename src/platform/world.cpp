@@ -51,6 +51,18 @@ void reportStepError(const Component& c, const char* step, const char* what) {
     Log::error(where + " failed: " + what);
 }
 
+// A routine that ended with an error: logged like a failed step.
+void reportRoutineError(const Component& owner, const std::exception_ptr& error) {
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        reportStepError(owner, "routine", e.what());
+    } catch (...) {
+        reportStepError(owner, "routine", "unknown error");
+    }
+}
+
 World::World(Services services) : services_(std::move(services)) {
     if (!services_.wallClock || !services_.browser || !services_.reachability)
         throw std::invalid_argument("a world needs a wall clock, a browser and reachability");
@@ -402,15 +414,7 @@ void World::runUpdates() {
 void World::addRoutine(Component& owner, Routine routine) {
     if (!routine.valid()) return;
     if (routine.done()) {  // finished (or failed) before its first wait
-        if (routine.promise().error) {
-            try {
-                std::rethrow_exception(routine.promise().error);
-            } catch (const std::exception& e) {
-                reportStepError(owner, "routine", e.what());
-            } catch (...) {
-                reportStepError(owner, "routine", "unknown error");
-            }
-        }
+        reportRoutineError(owner, routine.promise().error);
         return;
     }
     if (owner.destroyed() || !owner.object_->activeInHierarchy()) return;
@@ -462,15 +466,7 @@ void World::runRoutines() {
         slot->running = false;
         slot->startFrame = clock_.frameCount();
         if (slot->routine.done()) {
-            if (p.error) {
-                try {
-                    std::rethrow_exception(p.error);
-                } catch (const std::exception& e) {
-                    reportStepError(*slot->owner, "routine", e.what());
-                } catch (...) {
-                    reportStepError(*slot->owner, "routine", "unknown error");
-                }
-            }
+            reportRoutineError(*slot->owner, p.error);
             slot->cancelled = true;
         }
     }
