@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "app_options.h"
-#include "frontend/frontend.h"
 #include "core/save_store.h"
+#include "frontend/frontend.h"
 #include "headless_runner.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -97,7 +97,13 @@ int main(int argc, char** argv) {
         SaveStore::openFolder(engine::Settings::current().data_dir);
         for (auto& l : opening.lines) startupLog.push_back(std::move(l));
     }
-    registerGameScenes();
+    try {
+        registerGameScenes();  // reads the shipped levels
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        SaveStore::close();
+        return 2;
+    }
     int code = play(*options, std::move(startupLog));
     SaveStore::close();  // a normal exit keeps everything written, flushed or not
     return code;

@@ -1,3 +1,12 @@
 #include "scenes/scenes.h"
 
-void registerGameScenes() { registerDemoScene(); }
+#include "scenes/game_play_scene.h"
+#include "scenes/level_selection_scene.h"
+#include "scenes/loading_scene.h"
+
+void registerGameScenes() {
+    registerDemoScene();
+    registerLevelSelectionScene();
+    registerLoadingScene();
+    registerGamePlayScene();
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Every scene of the game, registered by name with the engine.
 
-// Registers all scenes; call once at start, before the first scene loads.
+// Registers all scenes; call once at start, before the first scene loads. Throws when the
+// shipped level data is damaged.
 void registerGameScenes();
 
 // The scene the game starts in.
