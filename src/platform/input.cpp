@@ -15,7 +15,9 @@ void Input::pressKey(std::string key) { pending_.insert(std::move(key)); }
 void Input::holdKey(std::string key, bool down) {
     if (down) {
         if (!held_.contains(key)) pending_.insert(key);
+        holding_.insert(std::move(key));
     } else {
+        holding_.erase(key);
         held_.erase(key);
     }
 }
@@ -29,7 +31,7 @@ void Input::beginFrame() {
     down_.clear();
     for (const auto& k : pending_) {
         down_.insert(k);
-        if (!held_.contains(k)) releaseAfterFrame_.insert(k);
+        if (!held_.contains(k) && !holding_.contains(k)) releaseAfterFrame_.insert(k);
         held_.insert(k);
     }
     pending_.clear();

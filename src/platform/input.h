@@ -48,6 +48,7 @@ class Input {
     std::unordered_set<std::string> down_;
     std::unordered_set<std::string> held_;
     std::unordered_set<std::string> releaseAfterFrame_;
+    std::unordered_set<std::string> holding_;  // held through holdKey until it lets go
     std::unordered_map<std::string, float> axes_;
     glm::vec2 pointer_{0.0f};
 };
