@@ -1,0 +1,104 @@
+#include "frontend/font_set.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace frontend {
+
+namespace {
+
+constexpr float kSizes[] = {14, 20, 28, 40, 60};
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::optional<std::filesystem::path> FontSet::findDesktopFont() {
+    // The XDG data folders, with the standard's default when the variable is not set.
+    const char* env = std::getenv("XDG_DATA_DIRS");
+    std::stringstream dirs(env && *env ? env : "/usr/local/share:/usr/share");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (dir.empty()) continue;
+        std::filesystem::path font =
+            std::filesystem::path(dir) / "fonts/truetype/dejavu/DejaVuSans.ttf";
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(font, ec)) return font;
+    }
+    return std::nullopt;
+}
+
+void FontSet::load(ImGuiIO& io) {
+    std::optional<std::filesystem::path> file = findDesktopFont();
+    for (float size : kSizes) {
+        ImFont* font = nullptr;
+        if (file) font = io.Fonts->AddFontFromFileTTF(file->c_str(), size);
+        if (!font) {
+            ImFontConfig config;
+            config.SizePixels = size;
+            font = io.Fonts->AddFontDefault(&config);
+        }
+        fonts_.push_back(font);
+    }
+}
+
+ImFont* FontSet::pick(float pixels) const {
+    for (ImFont* font : fonts_)
+        if (font->FontSize >= pixels) return font;
+    return fonts_.back();
+}
+
+float FontSet::width(std::string_view text, float pixels) const {
+    return pick(pixels)
+        ->CalcTextSizeA(pixels, FLT_MAX, 0, text.data(), text.data() + text.size())
+        .x;
+}
+
+void FontSet::drawBlock(ImDrawList& list, std::string_view text, float pixels, const WindowBox& box,
+                        ImU32 color, Align align) const {
+    ImFont* font = pick(pixels);
+    const float scale = pixels / font->FontSize;
+    const float boxWidth = std::max(1.0f, box.max.x - box.min.x);
+
+    struct Line {
+        const char* begin;
+        const char* end;
+    };
+    std::vector<Line> lines;
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    while (true) {
+        const char* eol = s;
+        while (eol < end && *eol != '\n') ++eol;
+        const char* p = s;
+        if (p == eol) lines.push_back({p, p});
+        while (p < eol) {
+            const char* wrap = font->CalcWordWrapPositionA(scale, p, eol, boxWidth);
+            if (wrap <= p) {  // not even one character fits: take one anyway
+                wrap = p + 1;
+                while (wrap < eol && isContinuation(*wrap)) ++wrap;
+            }
+            const char* lineEnd = wrap;
+            while (lineEnd > p && lineEnd[-1] == ' ') --lineEnd;
+            lines.push_back({p, lineEnd});
+            p = wrap;
+            while (p < eol && *p == ' ') ++p;
+        }
+        if (eol == end) break;
+        s = eol + 1;
+    }
+
+    float y = (box.min.y + box.max.y - pixels * float(lines.size())) / 2;
+    for (const Line& line : lines) {
+        float x = box.min.x;
+        if (align == Align::Center) {
+            float w = font->CalcTextSizeA(pixels, FLT_MAX, 0, line.begin, line.end).x;
+            x = (box.min.x + box.max.x - w) / 2;
+        }
+        list.AddText(font, pixels, ImVec2(x, y), color, line.begin, line.end);
+        y += pixels;
+    }
+}
+
+}  // namespace frontend

@@ -1,0 +1,35 @@
+#pragma once
+// The fonts the window draws text with, rasterised at a few sizes so text of any size is drawn
+// from the nearest one instead of blowing up one small bitmap.
+#include <imgui.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "frontend/screen_mapping.h"
+
+namespace frontend {
+
+class FontSet {
+  public:
+    // Adds the fonts to the atlas: DejaVu Sans from the desktop's font folders when it is
+    // installed, else Dear ImGui's built-in font.
+    void load(ImGuiIO& io);
+    // The smallest loaded font at least `pixels` high (the largest if none is).
+    ImFont* pick(float pixels) const;
+
+    enum class Align { Left, Center };
+    // Text broken into lines that fit the box's width, centred vertically in the box.
+    void drawBlock(ImDrawList& list, std::string_view text, float pixels, const WindowBox& box,
+                   ImU32 color, Align align = Align::Center) const;
+    // The width of one line of text.
+    float width(std::string_view text, float pixels) const;
+
+  private:
+    static std::optional<std::filesystem::path> findDesktopFont();
+    std::vector<ImFont*> fonts_;  // by size, smallest first
+};
+
+}  // namespace frontend

@@ -1,0 +1,65 @@
+#pragma once
+// The game's window: SDL2 for the window, events and drawing (through SDL_Renderer, so it also
+// runs on the software renderer), Dear ImGui for shapes and text. It feeds the window's input to
+// the world and draws the world's widgets and level.
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "frontend/font_set.h"
+#include "frontend/input_bridge.h"
+#include "frontend/screen_mapping.h"
+#include "platform/world.h"
+
+namespace frontend {
+
+class GameWindow {
+  public:
+    // Opens a resizable window of that size; nullptr with `error` set when it cannot (no
+    // display, for one).
+    static std::unique_ptr<GameWindow> open(engine::World& world, int width, int height,
+                                            std::string& error);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // One frame of the game: the window's events become input, then the world runs a frame.
+    // Nothing runs once the window has been asked to close.
+    void step(float unscaledDelta);
+    // The player closed the window (or the desktop asked it to quit).
+    bool closeRequested() const { return closeRequested_; }
+
+    // Draws the world as it is now into the window's back buffer; present() shows it.
+    void draw();
+    // Writes what draw() drew as a PNG.
+    bool capture(const std::filesystem::path& file, std::string& error);
+    void present();
+
+    // The display's refresh rate, 60 when it does not say.
+    int refreshRate() const;
+    SDL_Window* sdlWindow() const { return window_; }
+    ScreenMapping mapping() const;
+
+  private:
+    explicit GameWindow(engine::World& world) : world_(world), input_(world) {}
+    void pollEvents();
+    void followPlatform(const std::string& sceneBeforeFrame, bool indicatorBeforeFrame);
+
+    engine::World& world_;
+    InputBridge input_;
+    FontSet fonts_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool sdlStarted_ = false;
+    bool imguiStarted_ = false;
+    bool closeRequested_ = false;
+    bool cursorLocked_ = false;
+    // The scene in which the activity indicator was started: the indicator is taken away once
+    // another scene is shown.
+    std::optional<std::string> indicatorScene_;
+};
+
+}  // namespace frontend

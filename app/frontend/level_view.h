@@ -1,0 +1,75 @@
+#pragma once
+// The level seen from above: ground and walls from the static box colliders, trigger volumes
+// outlined, moving bodies, and the gameplay objects that describe themselves as markers (the
+// player and its facing, enemies with health bars, grenades, the bomb). Drawn under the widgets.
+#include <imgui.h>
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "frontend/font_set.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+#include "platform/world_marker.h"
+
+namespace frontend {
+
+// The colours of the level view.
+struct LevelPalette {
+    static inline const glm::vec4 background{0.07f, 0.08f, 0.1f, 1.0f};
+    static inline const glm::vec4 ground{0.27f, 0.33f, 0.25f, 1.0f};
+    static inline const glm::vec4 wall{0.58f, 0.58f, 0.62f, 1.0f};
+    static inline const glm::vec4 trigger{1.0f, 0.78f, 0.2f, 1.0f};
+    static inline const glm::vec4 body{0.6f, 0.6f, 0.6f, 1.0f};
+    static inline const glm::vec4 player{0.2f, 0.6f, 1.0f, 1.0f};
+    static inline const glm::vec4 enemy{0.92f, 0.25f, 0.2f, 1.0f};
+    static inline const glm::vec4 grenade{0.4f, 0.52f, 0.16f, 1.0f};
+    static inline const glm::vec4 bomb{0.1f, 0.1f, 0.1f, 1.0f};
+    static inline const glm::vec4 bombRing{1.0f, 0.5f, 0.1f, 1.0f};
+    static inline const glm::vec4 pickup{1.0f, 0.9f, 0.2f, 1.0f};
+    static inline const glm::vec4 other{0.8f, 0.5f, 0.9f, 1.0f};
+};
+
+struct LevelContents {
+    std::vector<engine::Bounds> solids;    // static, non-trigger boxes: ground and walls
+    std::vector<engine::Bounds> triggers;  // trigger volumes
+    struct Body {
+        glm::vec3 position;
+        float radius;
+    };
+    std::vector<Body> bodies;  // moving things that carry no marker
+    struct Marker {
+        glm::vec3 position;
+        glm::vec3 forward;
+        engine::MarkerInfo info;
+    };
+    std::vector<Marker> markers;
+
+    bool empty() const {
+        return solids.empty() && triggers.empty() && bodies.empty() && markers.empty();
+    }
+};
+
+// Top-down projection: world x to the right, world z up the window.
+class LevelProjection {
+  public:
+    // Fits the level into the window; a level much larger than the view follows the player.
+    LevelProjection(const LevelContents& contents, glm::vec2 windowSize);
+    glm::vec2 toWindow(const glm::vec3& world) const;
+    float pixelsPerUnit() const { return scale_; }
+
+  private:
+    glm::vec2 centreWorld_{0.0f};  // x, z
+    glm::vec2 centreWindow_{0.0f};
+    float scale_ = 1;
+};
+
+class LevelView {
+  public:
+    // The shown 3D content of the scene; empty for a scene of widgets only.
+    static LevelContents collect(const engine::World& world);
+    static void paint(const LevelContents& contents, const engine::PlatformState& platform,
+                      ImDrawList& list, glm::vec2 windowSize, const FontSet& fonts);
+};
+
+}  // namespace frontend

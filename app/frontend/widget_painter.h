@@ -1,0 +1,49 @@
+#pragma once
+// Draws the scene's user interface: every shown widget at its screen rectangle, in scene order,
+// with no knowledge of any particular scene.
+#include <imgui.h>
+
+#include "frontend/font_set.h"
+#include "frontend/input_bridge.h"
+#include "frontend/screen_mapping.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+
+namespace frontend {
+
+struct PaintContext {
+    const ScreenMapping& mapping;
+    const FontSet& fonts;
+    const InputBridge& input;
+    const engine::GameObject* hovered;  // under the pointer and taking input, or nullptr
+    double time;                        // seconds, for the caret's blink and the spinner
+};
+
+// What an input field shows: its text, masked for passwords, or the placeholder when empty.
+struct FieldDisplay {
+    std::string text;
+    bool placeholder = false;
+};
+FieldDisplay displayedText(const engine::InputField& field);
+
+class WidgetPainter {
+  public:
+    explicit WidgetPainter(const PaintContext& context) : ctx_(context) {}
+
+    // Objects kept across scene loads (the banner) are drawn after the scene's own objects so
+    // they stay on top.
+    void paintWidgets(engine::World& world, ImDrawList& list) const;
+    void paintActivityIndicator(const engine::PlatformState& platform, ImDrawList& list) const;
+
+  private:
+    void paintObject(const engine::GameObject& object, ImDrawList& list) const;
+    void paintImage(const engine::Image& image, bool underButton, ImDrawList& list) const;
+    void paintButton(const engine::Button& button, bool hasBackground, ImDrawList& list) const;
+    void paintToggle(const engine::Toggle& toggle, ImDrawList& list) const;
+    void paintField(const engine::InputField& field, ImDrawList& list) const;
+    void paintText(const engine::Text& text, ImDrawList& list) const;
+
+    const PaintContext& ctx_;
+};
+
+}  // namespace frontend
