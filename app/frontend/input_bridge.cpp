@@ -137,8 +137,9 @@ void InputBridge::press(Gesture& g, glm::vec2 window, const ScreenMapping& mappi
     g.target = target ? target->handle() : engine::Handle<engine::GameObject>();
     g.dragsTarget = target && takesDrags(*target);
     g.start = g.last = window;
-    // Pressing anywhere else ends editing, as on any desktop form.
-    setFocus(editableField(target));
+    // Pressing anywhere else ends editing, as on any desktop form; with the screen's input
+    // switched off no field takes the keyboard either.
+    setFocus(engine::EventSystem::inputBlocked(world_) ? nullptr : editableField(target));
 }
 
 void InputBridge::move(Gesture& g, glm::vec2 window, glm::vec2 delta,

@@ -148,6 +148,13 @@ TEST_F(TypingTest, TypingGoesToTheFocusedFieldOnly) {
     text("!");
     frames(1);
     EXPECT_EQ(account.text, "bob");
+
+    // While the screen's input is switched off, a press focuses nothing.
+    world.createObject("EventSystem").addComponent<EventSystem>().setEnabled(false);
+    click(at({640, 500}));
+    text("!");
+    frames(1);
+    EXPECT_EQ(account.text, "bob");
 }
 
 }  // namespace
