@@ -86,15 +86,22 @@ void WidgetPainter::paintImage(const engine::Image& image, bool underButton,
                                ImDrawList& list) const {
     WindowBox box = ctx_.mapping.box(image.rect());
     list.AddRectFilled(im(box.min), im(box.max), toU32(image.color));
-    // The picture's name stands in for the picture.
-    const float labelSize = 13 * std::max(1.0f, ctx_.mapping.scale());
-    if (underButton || image.picture.empty() || box.max.y - box.min.y < labelSize * 1.5f) return;
+    // The picture's name stands in for the picture, on one line, shrunk to fit a small box.
+    if (underButton || image.picture.empty()) return;
+    const glm::vec2 room = box.max - box.min - glm::vec2(6, 4);
+    float size = 13 * std::max(1.0f, ctx_.mapping.scale());
+    float width = ctx_.fonts.width(image.picture, size);
+    if (width > room.x) {
+        size *= room.x / width;
+        width = room.x;
+    }
+    if (size < 8 || size > room.y) return;
     glm::vec4 ink = contrastOn(image.color);
     ink.a = 0.55f * image.color.a;
-    WindowBox labelBox{box.min + glm::vec2(4, 2), {box.max.x - 4, box.min.y + 2 + labelSize}};
+    glm::vec2 at = box.min + glm::vec2(3, 2);
+    WindowBox labelBox{at, at + glm::vec2(width + 1, size)};
     list.PushClipRect(im(box.min), im(box.max), true);
-    ctx_.fonts.drawBlock(list, image.picture, labelSize, labelBox, toU32(ink),
-                         FontSet::Align::Left);
+    ctx_.fonts.drawBlock(list, image.picture, size, labelBox, toU32(ink), FontSet::Align::Left);
     list.PopClipRect();
 }
 
