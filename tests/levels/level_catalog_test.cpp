@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "levels/level_catalog.h"
+
+TEST(LevelCatalogFile, TheShippedLevelsAreThirtyDifferentOnesWithEnemiesOfBothKits) {
+    auto catalog = shippedLevels();
+    ASSERT_EQ(catalog->levels.size(), 30u);
+    std::set<std::string> titles;
+    std::set<std::size_t> enemyCounts;
+    std::set<std::string> missions;
+    int kits[3] = {0, 0, 0};
+    for (const LevelSpec& l : catalog->levels) {
+        titles.insert(l.title);
+        enemyCounts.insert(l.enemies.size());
+        missions.insert(l.mission);
+        EXPECT_FALSE(l.enemies.empty()) << l.title;
+        EXPECT_FALSE(l.gameover.empty()) << l.title;
+        for (const LevelEnemy& e : l.enemies) ++kits[e.kit];
+    }
+    EXPECT_EQ(titles.size(), 30u);
+    EXPECT_GT(enemyCounts.size(), 5u);
+    EXPECT_EQ(missions.size(), 6u);
+    EXPECT_GT(kits[1], 0);
+    EXPECT_GT(kits[2], 0);
+}
+
+TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
+    std::string shipped;
+    {
+        std::ifstream in(LevelCatalog::defaultFile());
+        shipped.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    using nlohmann::json;
+    struct Case {
+        std::function<void(json&)> damage;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[](json& d) { d["levels"][6]["enemies"][2].erase("hp"); },
+         "levels.json: level 7: field 'enemies[2].hp': missing"},
+        {[](json& d) { d["levels"][0]["enemies"][0]["hp"] = "lots"; },
+         "level 1: field 'enemies[0].hp': must be a number"},
+        {[](json& d) { d["levels"][29]["spawn"]["position"] = json::array({1, 2}); },
+         "level 30: field 'spawn.position': must be a list of 3 numbers"},
+        {[](json& d) { d["levels"][3]["mission"] = "Mission9"; },
+         "level 4: field 'mission': must be one of Mission1 to Mission6"},
+        {[](json& d) { d["levels"][11]["enemies"][0]["kit"] = 3; },
+         "level 12: field 'enemies[0].kit': must be 1 or 2"},
+        {[](json& d) { d["levels"][2]["walls"][1]["size"][1] = 0; },
+         "level 3: field 'walls[1].size': must be positive"},
+        {[](json& d) { d["levels"].erase(29); }, "field 'levels': must hold 30 levels, holds 29"},
+        {[](json& d) { d.erase("levels"); }, "field 'levels': must be a list of levels"},
+    };
+    for (const Case& c : cases) {
+        json doc = json::parse(shipped);
+        c.damage(doc);
+        try {
+            LevelCatalog::parse(doc.dump(), "assets/levels.json");
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const LevelDataError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("assets/levels.json"), std::string::npos);
+        }
+    }
+    EXPECT_THROW(LevelCatalog::parse("{\"levels\": [", "x.json"), LevelDataError);
+    EXPECT_THROW(LevelCatalog::load("/nonexistent/levels.json"), LevelDataError);
+}
