@@ -1,11 +1,11 @@
+#include "levels/level_catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-
-#include "levels/level_catalog.h"
 
 TEST(LevelCatalogFile, TheShippedLevelsAreThirtyDifferentOnesWithEnemiesOfBothKits) {
     auto catalog = shippedLevels();
@@ -45,7 +45,9 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
          "levels.json: level 7: field 'enemies[2].hp': missing"},
         {[](json& d) { d["levels"][0]["enemies"][0]["hp"] = "lots"; },
          "level 1: field 'enemies[0].hp': must be a number"},
-        {[](json& d) { d["levels"][29]["spawn"]["position"] = json::array({1, 2}); },
+        {[](json& d) {
+             d["levels"][29]["spawn"]["position"] = json::array({1, 2});
+         },
          "level 30: field 'spawn.position': must be a list of 3 numbers"},
         {[](json& d) { d["levels"][3]["mission"] = "Mission9"; },
          "level 4: field 'mission': must be one of Mission1 to Mission6"},

@@ -1,5 +1,6 @@
-#include "game_fixture.h"
 #include "levels/level_selection.h"
+
+#include "game_fixture.h"
 
 using namespace engine;
 
@@ -157,7 +158,8 @@ TEST(KeptObjects, OnlyTheFirstObjectCarryingItSurvivesEveryLoad) {
     for (const char* scene : {"LevelSelection", "MainMenu", "LevelSelection"}) {
         g.enter(scene);
         int alive = 0;
-        for (GameObject* o : g.world.objects()) alive += o->getComponent<KeepAcrossScenes>() != nullptr;
+        for (GameObject* o : g.world.objects())
+            alive += o->getComponent<KeepAcrossScenes>() != nullptr;
         EXPECT_EQ(alive, 1) << scene;
         EXPECT_TRUE(kept) << scene;
     }

@@ -1,5 +1,6 @@
-#include "economy/score_script.h"
 #include "economy/statistics.h"
+
+#include "economy/score_script.h"
 #include "game_fixture.h"
 #include "kits/enemy.h"
 #include "kits/player_health.h"
