@@ -173,3 +173,20 @@ TEST(Physics, ControllerStopsAtWallsAndLandsOnTheFloor) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(&hit->collider->gameObject(), &wall);
 }
+
+TEST(Scenes, RoutinesEndWithTheSceneButGoOnForSurvivors) {
+    SceneRegistry::add("TestEmpty", [](World&) {});
+    HeadlessWorld h;
+    Journal gone, kept;
+    auto& inScene = h.world.createObject("inScene").addComponent<Waiter>(&gone);
+    GameObject& survivor = h.world.createObject("survivor");
+    auto& onSurvivor = survivor.addComponent<Waiter>(&kept);
+    h.world.dontDestroyOnLoad(survivor);
+    inScene.startRoutine(inScene.gameWait());
+    onSurvivor.startRoutine(onSurvivor.gameWait());
+    h.world.loadScene("TestEmpty");
+    h.frames(70);
+    EXPECT_FALSE(gone.has("game"));
+    EXPECT_TRUE(kept.has("game"));
+    EXPECT_EQ(h.world.find("inScene"), nullptr);
+}
