@@ -1,0 +1,124 @@
+#include "server/splash_scene.h"
+
+#include <exception>
+#include <string>
+
+#include "core/tips.h"
+#include "levels/level_selection.h"
+#include "platform/log.h"
+#include "platform/world.h"
+#include "server/data_utils.h"
+#include "server/http_client.h"
+#include "server/reply_fields.h"
+
+namespace {
+
+// A reply this screen cannot read ends its handling with a log line; the screen stays usable
+// because input is switched back on before the body is read.
+template <class F>
+void readReply(const char* what, F&& steps) {
+    try {
+        steps();
+    } catch (const std::exception& e) {
+        engine::Log::error(std::string("SplashScene: ") + what + " reply not readable: " + e.what());
+    }
+}
+
+// The reply's handler, or a log line when the screen has been replaced meanwhile.
+template <class Handler>
+ReplyCallback whileOpen(engine::Handle<SplashScene> screen, Handler handler) {
+    return [screen, handler](const ServerReply* reply, bool ok) {
+        if (!screen) return engine::Log::info("SplashScene: reply after the screen closed");
+        (screen.get()->*handler)(reply, ok);
+    };
+}
+
+}  // namespace
+
+void SplashScene::start() {
+    // Every server exchange goes to the diagnostic log.
+    engine::Log::setEnabled(true);
+    std::string account = DataUtils::GetAccount();
+    accountInput->setText(account);
+    bindAccountField(!account.empty());
+    std::string password = DataUtils::GetPassword();
+    passwordInput->setText(password);
+    if (!account.empty() && !password.empty()) OnClickLogin();
+
+    auto self = engine::handle(*this);
+    loginBtn->onClick.add([self] { self->OnClickLogin(); });
+    showRegisterBtn->onClick.add([self] {
+        self->loginPanel->setActive(false);
+        self->registerPanel->setActive(true);
+    });
+    registerBtn->onClick.add([self] { self->Register(); });
+    returnBtn->onClick.add([self] {
+        self->registerPanel->setActive(false);
+        self->loginPanel->setActive(true);
+    });
+}
+
+void SplashScene::bindAccountField(bool bound) {
+    showRegisterBtn->gameObject().setActive(!bound);
+    accountInput->readOnly = bound;
+}
+
+void SplashScene::OnClickLogin() {
+    if (accountInput->text.empty()) return Tips::Ins->Show("please enter your account");
+    if (passwordInput->text.empty()) return Tips::Ins->Show("please enter your password");
+    eventSystem->setEnabled(false);
+    HttpClient::Ins().Login(accountInput->text, passwordInput->text,
+                            whileOpen(engine::handle(*this), &SplashScene::OnLoginReply));
+}
+
+void SplashScene::OnLoginReply(const ServerReply* reply, bool ok) {
+    eventSystem->setEnabled(true);
+    if (!ok) return Tips::Ins->Show("Http Error");
+    readReply("login", [&] {
+        ReplyFields fields = ReplyFields::parse(reply->text());
+        int code = fields.integer("code");
+        const std::string msg = fields.text("msg");
+        Tips::Ins->Show(msg);
+        if (code != 200) return;
+        DataUtils::SaveAccount(accountInput->text);
+        DataUtils::SavePassword(passwordInput->text);
+        DataUtils::sessionid = fields.object("data").text("sessionId");
+        registerPanel->setActive(false);
+        loginPanel->setActive(false);
+        LevelSelection::startDialog();
+        world().loadScene("MainMenu");
+    });
+}
+
+void SplashScene::Register() {
+    const std::string& account = registerAccountInput->text;
+    const std::string& password = registerPassword1->text;
+    if (account.empty()) return Tips::Ins->Show("please enter your account");
+    if (password.empty()) return Tips::Ins->Show("please enter your password");
+    if (password != registerPassword2->text)
+        return Tips::Ins->Show("please enter confirm your password");
+    eventSystem->setEnabled(false);
+    HttpClient::Ins().RegisterAccount(
+        account, password, whileOpen(engine::handle(*this), &SplashScene::OnRegisterReply));
+}
+
+void SplashScene::OnRegisterReply(const ServerReply* reply, bool ok) {
+    eventSystem->setEnabled(true);
+    if (!ok) return Tips::Ins->Show("Http Error");
+    readReply("registration", [&] {
+        ReplyFields fields = ReplyFields::parse(reply->text());
+        int code = fields.integer("code");
+        const std::string msg = fields.text("msg");
+        Tips::Ins->Show(msg);
+        if (code != 200) return;
+        accountInput->setText(registerAccountInput->text);
+        passwordInput->setText(registerPassword1->text);
+        // Bound from here on, even if the login that follows fails.
+        DataUtils::SaveAccount(registerAccountInput->text);
+        DataUtils::SavePassword(registerPassword1->text);
+        registerPanel->setActive(false);
+        loginPanel->setActive(true);
+        bindAccountField(true);
+        OnClickLogin();
+    });
+}
