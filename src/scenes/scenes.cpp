@@ -3,9 +3,13 @@
 #include "scenes/game_play_scene.h"
 #include "scenes/level_selection_scene.h"
 #include "scenes/loading_scene.h"
+#include "scenes/login_scene.h"
+#include "scenes/password_popup_scene.h"
 
 void registerGameScenes() {
     registerDemoScene();
+    registerLoginScene();
+    registerPasswordPopupScene();
     registerLevelSelectionScene();
     registerLoadingScene();
     registerGamePlayScene();

@@ -40,9 +40,8 @@ void PopupPassword::Change() {
     if (newPassword1->text != newPassword2->text)
         return Tips::Ins->Show("please enter confirm new password");
     std::string newpw = newPassword1->text;
-    HttpClient::Ins().ChangePassword(DataUtils::GetAccount(), oldPassword->text, newpw,
-                                     [newpw](const ServerReply* reply, bool ok) {
-                                         onChangeReply(newpw, reply, ok);
-                                     });
+    HttpClient::Ins().ChangePassword(
+        DataUtils::GetAccount(), oldPassword->text, newpw,
+        [newpw](const ServerReply* reply, bool ok) { onChangeReply(newpw, reply, ok); });
     Back();
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/tips.h"
-#include "levels/level_selection.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "server/data_utils.h"
@@ -20,7 +19,8 @@ void readReply(const char* what, F&& steps) {
     try {
         steps();
     } catch (const std::exception& e) {
-        engine::Log::error(std::string("SplashScene: ") + what + " reply not readable: " + e.what());
+        engine::Log::error(std::string("SplashScene: ") + what +
+                           " reply not readable: " + e.what());
     }
 }
 
@@ -85,7 +85,10 @@ void SplashScene::OnLoginReply(const ServerReply* reply, bool ok) {
         DataUtils::sessionid = fields.object("data").text("sessionId");
         registerPanel->setActive(false);
         loginPanel->setActive(false);
-        LevelSelection::startDialog();
+        // Until the level-selection screen's shared helper exists, start the large activity
+        // indicator the same way it will.
+        world().platform().activityStyle = engine::ActivityIndicatorStyle::Large;
+        world().platform().activityRunning = true;
         world().loadScene("MainMenu");
     });
 }

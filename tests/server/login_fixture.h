@@ -60,7 +60,7 @@ class AccountScreenTest : public ClientTest {
     // Every request path gets its own answer; unknown paths get 404.
     void answer(std::map<std::string, Answer> byPath) {
         shared().respond([byPath = std::move(byPath), gate = gate_](const httplib::Request& q,
-                                                                      httplib::Response& r) {
+                                                                    httplib::Response& r) {
             if (gate) gate->wait();
             auto it = byPath.find(q.path);
             r.status = it == byPath.end() ? 404 : it->second.status;

@@ -122,10 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The server changed it but the answer is lost: the next start's login is refused and
         // the player types the new password there.
-        ReplyCase{"Status500", {500, R"({"code":200,"msg":"password changed"})"}, {"Http Error"},
+        ReplyCase{
+            "Status500", {500, R"({"code":200,"msg":"password changed"})"}, {"Http Error"}, false},
+        ReplyCase{"WrongOldPassword",
+                  {200, R"({"code":403,"msg":"wrong old password"})"},
+                  {"wrong old password"},
                   false},
-        ReplyCase{"WrongOldPassword", {200, R"({"code":403,"msg":"wrong old password"})"},
-                  {"wrong old password"}, false},
         ReplyCase{"NotJson", {200, "oops"}, {}, true},
         ReplyCase{"NoCode", {200, R"({"msg":"password changed"})"}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -151,9 +153,9 @@ TEST_F(PasswordPopup, EachOfTwoChangesIsHandledOnItsOwn) {
     shared().respond([](const httplib::Request& q, httplib::Response& r) {
         auto body = nlohmann::json::parse(q.body);
         bool second = body["newPassword"] == "second";
-        r.set_content(second ? R"({"code":200,"msg":"changed again"})"
-                             : R"({"code":403,"msg":"refused"})",
-                      "application/json");
+        r.set_content(
+            second ? R"({"code":200,"msg":"changed again"})" : R"({"code":403,"msg":"refused"})",
+            "application/json");
     });
     openAndFill("old", "first", "first");
     click("Change");

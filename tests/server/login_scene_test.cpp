@@ -1,9 +1,10 @@
 // The login screen against a real HTTPS server: first start, automatic login, registration,
 // refusals and unreadable replies.
+#include "scenes/login_scene.h"
+
 #include <nlohmann/json.hpp>
 
 #include "login_fixture.h"
-#include "scenes/login_scene.h"
 #include "server/data_utils.h"
 
 namespace {
@@ -23,7 +24,9 @@ class LoginScreen : public AccountScreenTest {
     nlohmann::json body(std::size_t i) const {
         return nlohmann::json::parse(shared().seen().at(i).body);
     }
-    bool signedIn() { return runUntil([this] { return world.sceneName() == "MainMenu"; }); }
+    bool signedIn() {
+        return runUntil([this] { return world.sceneName() == "MainMenu"; });
+    }
     void expectNothingStored() {
         EXPECT_EQ(DataUtils::GetAccount(), "");
         EXPECT_EQ(DataUtils::GetPassword(), "");
@@ -223,7 +226,9 @@ TEST_P(LoginReplies, LeaveTheScreenUsable) {
     EXPECT_EQ(DataUtils::sessionid, "");
     EXPECT_EQ(DataUtils::GetAccount(), c.stored ? "ann" : "");
     EXPECT_EQ(DataUtils::GetPassword(), c.stored ? "pw" : "");
-    if (*c.logError) EXPECT_TRUE(log.containsError(c.logError)) << c.logError;
+    if (*c.logError) {
+        EXPECT_TRUE(log.containsError(c.logError)) << c.logError;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,9 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Http Error"},
                        false,
                        ""},
+        LoginReplyCase{"Refused",
+                       {200, R"({"code":401,"msg":"wrong password"})"},
+                       {"wrong password"},
+                       false,
+                       ""},
         LoginReplyCase{
-            "Refused", {200, R"({"code":401,"msg":"wrong password"})"}, {"wrong password"}, false, ""},
-        LoginReplyCase{"NotJson", {200, "<html>busy</html>"}, {}, false, "login reply not readable"},
+            "NotJson", {200, "<html>busy</html>"}, {}, false, "login reply not readable"},
         LoginReplyCase{"EmptyBody", {200, ""}, {}, false, "login reply not readable"},
         LoginReplyCase{"NoMsg",
                        {200, R"({"code":200,"data":{"sessionId":"x"}})"},
