@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/tips.h"
+#include "levels/level_selection.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "server/data_utils.h"
@@ -85,10 +86,7 @@ void SplashScene::OnLoginReply(const ServerReply* reply, bool ok) {
         DataUtils::sessionid = fields.object("data").text("sessionId");
         registerPanel->setActive(false);
         loginPanel->setActive(false);
-        // Until the level-selection screen's shared helper exists, start the large activity
-        // indicator the same way it will.
-        world().platform().activityStyle = engine::ActivityIndicatorStyle::Large;
-        world().platform().activityRunning = true;
+        LevelSelection::startDialog();
         world().loadScene("MainMenu");
     });
 }

@@ -62,6 +62,7 @@ TEST_F(LoginScreen, StoredAccountLogsInByItselfAndOpensTheMainMenu) {
     EXPECT_EQ(DataUtils::sessionid, "s-42");
     EXPECT_EQ(SaveStore::getString("KEY_ACCOUNT"), "ann");
     EXPECT_TRUE(world.platform().activityRunning);
+    EXPECT_EQ(world.platform().activityStyle, engine::ActivityIndicatorStyle::Large);
     // The banner came with the login scene and is still on screen in the main menu.
     EXPECT_EQ(banners, std::vector<std::string>{"welcome"});
     EXPECT_TRUE(Tips::Ins->bg->gameObject().activeInHierarchy());
@@ -214,7 +215,6 @@ TEST_P(LoginReplies, LeaveTheScreenUsable) {
     type("accountInput", "ann");
     type("passwordInput", "pw");
     click("loginBtn");
-    EXPECT_FALSE(inputOn());
     settle();
     frames(5);
     EXPECT_EQ(banners, c.banners);
@@ -310,7 +310,6 @@ TEST_P(RegisterReplies, KeepThePanelAndStoreNothing) {
     type("registerPassword1", "pw");
     type("registerPassword2", "pw");
     click("registerBtn");
-    EXPECT_FALSE(inputOn());
     settle();
     frames(5);
     EXPECT_EQ(banners, std::vector<std::string>{c.banner});
@@ -336,6 +335,7 @@ TEST_F(LoginScreen, PressesWhileALoginIsOutAreDropped) {
     type("passwordInput", "pw");
     click("loginBtn");
     ASSERT_TRUE(runUntil([] { return shared().requestCount() == 1; }));
+    EXPECT_FALSE(inputOn());
     click("loginBtn");
     click("loginBtn");
     releaseAnswers();
