@@ -42,6 +42,8 @@ bool applySettings(const AppOptions& o) {
 engine::Services makeServices(const AppOptions& o) {
     engine::Services services = engine::Services::system();
     if (o.clock) services.wallClock = std::make_unique<engine::SetWallClock>(*o.clock);
+    // Scripts read the addresses from the log; no browser window opens for them.
+    if (o.headless) services.browser = std::make_unique<engine::RecordingBrowser>();
     return services;
 }
 

@@ -63,6 +63,7 @@ bool Browser::open(const std::string& url) {
         Log::error("not opening \"" + url + "\": only http and https addresses are opened");
         return false;
     }
+    Log::info("opening in the browser: " + url);
     return launch(url);
 }
 
@@ -90,7 +91,6 @@ bool SystemBrowser::launch(const std::string& url) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    Log::info("opened in the system browser: " + url);
     return true;
 }
 
