@@ -1,6 +1,5 @@
 #include "server/popup_password.h"
 
-#include <exception>
 
 #include "core/tips.h"
 #include "platform/log.h"
@@ -20,7 +19,7 @@ void onChangeReply(const std::string& newpw, const ServerReply* reply, bool ok) 
         const std::string msg = fields.text("msg");
         Tips::Ins->Show(msg);
         if (code == 200) DataUtils::SavePassword(newpw);
-    } catch (const std::exception& e) {
+    } catch (const ReplyError& e) {
         engine::Log::error(std::string("PopupPassword: change reply not readable: ") + e.what());
     }
 }

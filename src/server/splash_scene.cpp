@@ -1,6 +1,5 @@
 #include "server/splash_scene.h"
 
-#include <exception>
 #include <string>
 
 #include "core/tips.h"
@@ -19,7 +18,7 @@ template <class F>
 void readReply(const char* what, F&& steps) {
     try {
         steps();
-    } catch (const std::exception& e) {
+    } catch (const ReplyError& e) {
         engine::Log::error(std::string("SplashScene: ") + what +
                            " reply not readable: " + e.what());
     }
