@@ -1,6 +1,5 @@
 #include "server/popup_password.h"
 
-
 #include "core/tips.h"
 #include "platform/log.h"
 #include "server/data_utils.h"
