@@ -1,0 +1,83 @@
+#pragma once
+// The server's SQLite file: accounts, sessions and orders. WAL mode so readers never wait for the
+// writer; one connection per worker at a time, each with its statements prepared once.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gameserver {
+
+struct Account {
+    int64_t id = 0;
+    std::string name;
+    std::string password_hash;
+};
+
+struct Order {
+    std::string order_no;
+    std::optional<std::string> pay_id;  // none for orders sold through another storefront
+    std::string item_name;
+    std::string amount;
+    std::string pay_channel;
+    int64_t created_ms = 0;
+    std::optional<int64_t> paid_ms;  // none while unpaid
+};
+
+struct NewOrder {
+    Order order;
+    int64_t account_id = 0;
+    std::optional<std::string> pay_token_digest;  // none: no pay page
+};
+
+class Database {
+  public:
+    // Opens or creates the file and brings its schema up to date. Throws std::runtime_error when
+    // the file cannot be opened or was written by a newer server.
+    explicit Database(const std::filesystem::path& file);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The schema version this server writes.
+    static int latestSchemaVersion();
+
+    // None when the name is taken (names compare without ASCII case).
+    std::optional<int64_t> addAccount(const std::string& name, const std::string& password_hash,
+                                      int64_t now_ms);
+    std::optional<Account> findAccount(const std::string& name);
+    void setPasswordHash(int64_t account_id, const std::string& password_hash);
+    // New hash and the end of every session of the account, in one transaction.
+    void changePassword(int64_t account_id, const std::string& password_hash);
+
+    void addSession(const std::string& digest, int64_t account_id, int64_t now_ms,
+                    int64_t expires_ms);
+    // The account of a live session. A session with less than half of `lifetime_ms` left is
+    // renewed to a full lifetime; an expired one is removed.
+    std::optional<int64_t> sessionAccount(const std::string& digest, int64_t now_ms,
+                                          int64_t lifetime_ms);
+    void removeExpiredSessions(int64_t now_ms);
+
+    // False when the order number or the pay token is already in use.
+    bool addOrder(const NewOrder& order);
+    // The account's orders, oldest first.
+    std::vector<Order> ordersOf(int64_t account_id);
+    std::optional<Order> orderByPayToken(const std::string& digest);
+    // Marks an unpaid order paid; false when it was paid already or does not exist.
+    bool markPaid(const std::string& digest, int64_t now_ms);
+
+  private:
+    struct Connection;
+    class Lease;
+    Lease acquire();
+    void release(std::unique_ptr<Connection> connection);
+
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace gameserver

@@ -1,0 +1,251 @@
+#include "backend/game_api.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "backend/secret_token.h"
+#include "backend/wall_clock.h"
+
+namespace gameserver {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Refusal codes, after the HTTP statuses of the same meaning.
+constexpr int kOk = 200;
+constexpr int kBadInput = 400;
+constexpr int kNotSignedIn = 401;
+constexpr int kNameTaken = 409;
+constexpr int kTooLarge = 413;
+constexpr int kThrottled = 429;
+constexpr int kServerError = 500;
+
+constexpr char kMissingField[] = "Please fill in every field";
+constexpr char kBadName[] =
+    "Account name must be 3 to 32 characters, without control characters or spaces at either end";
+constexpr char kBadPassword[] = "Password must be 6 to 128 characters";
+constexpr char kWrongLogin[] = "Wrong account name or password";
+constexpr char kWrongOldPassword[] = "Wrong account name or old password";
+constexpr char kTooManyAttempts[] = "Too many failed attempts, please try again later";
+constexpr char kNoSession[] = "Please log in first";
+constexpr char kBadSession[] = "Session invalid or expired, please log in again";
+
+constexpr std::size_t kMinName = 3, kMaxName = 32;
+constexpr std::size_t kMinPassword = 6, kMaxPassword = 128;
+
+const std::string& field(const GameApi::Fields& fields, const std::string& name) {
+    static const std::string kEmpty;
+    auto it = fields.find(name);
+    return it == fields.end() ? kEmpty : it->second;
+}
+
+bool allPresent(const GameApi::Fields& fields, std::initializer_list<const char*> names) {
+    return std::all_of(names.begin(), names.end(),
+                       [&](const char* n) { return !field(fields, n).empty(); });
+}
+
+// Characters (code points) of valid UTF-8, which the JSON parser has already checked.
+std::size_t characters(const std::string& text) {
+    return std::count_if(text.begin(), text.end(),
+                         [](unsigned char c) { return (c & 0xC0) != 0x80; });
+}
+
+bool validName(const std::string& name) {
+    std::size_t n = characters(name);
+    if (n < kMinName || n > kMaxName) return false;
+    if (name.front() == ' ' || name.back() == ' ') return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+bool validPassword(const std::string& password) {
+    std::size_t n = characters(password);
+    return n >= kMinPassword && n <= kMaxPassword;
+}
+
+ApiReply refusal(int code, std::string msg) { return ApiReply{code, std::move(msg), nullptr}; }
+
+}  // namespace
+
+std::string ApiReply::envelope() const {
+    Json out = {{"code", code}, {"msg", msg}};
+    if (!data.is_null()) out["data"] = data;
+    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+GameApi::GameApi(const ServerConfig& config, Database& database, PasswordHasher& hasher,
+                 LoginThrottle& throttle, std::string public_base)
+    : config_(config),
+      database_(database),
+      hasher_(hasher),
+      throttle_(throttle),
+      public_base_(std::move(public_base)) {}
+
+const std::map<std::string, GameApi::Request>& GameApi::requests() {
+    static const std::map<std::string, Request> table = {
+        {"/login", &GameApi::login},
+        {"/register", &GameApi::registerAccount},
+        {"/changePassword", &GameApi::changePassword},
+        {"/createOrder", &GameApi::createOrder},
+        {"/orderList", &GameApi::orderList},
+    };
+    return table;
+}
+
+std::optional<GameApi::Fields> GameApi::parseFields(std::string_view body) {
+    Json doc = Json::parse(body, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    Fields fields;
+    for (auto& [key, value] : doc.items()) {
+        if (value.is_string())
+            fields[key] = value.get<std::string>();
+        else if (value.is_null())
+            fields[key] = std::string();
+        else
+            return std::nullopt;
+    }
+    return fields;
+}
+
+ApiReply GameApi::malformedBody() { return refusal(kBadInput, "Malformed request body"); }
+ApiReply GameApi::bodyTooLarge() { return refusal(kTooLarge, "Request body too large"); }
+ApiReply GameApi::serverError() {
+    return refusal(kServerError, "Server error, please try again later");
+}
+
+std::optional<Account> GameApi::checkPassword(const std::string& name, const std::string& password,
+                                              const std::string& address, ApiReply& refused,
+                                              const char* wrong_msg) {
+    if (!throttle_.startAttempt(name, address, LoginThrottle::Clock::now())) {
+        refused = refusal(kThrottled, kTooManyAttempts);
+        return std::nullopt;
+    }
+    std::optional<Account> account = database_.findAccount(name);
+    bool good = account ? hasher_.verify(account->password_hash, password)
+                        : hasher_.verifyNothing(password);
+    if (!good) {
+        refused = refusal(kNotSignedIn, wrong_msg);
+        return std::nullopt;
+    }
+    throttle_.attemptSucceeded(name, address);
+    return account;
+}
+
+ApiReply GameApi::login(const Fields& fields, const std::string& address) {
+    if (!allPresent(fields, {"gameType", "userName", "password"}))
+        return refusal(kBadInput, kMissingField);
+    const std::string& password = field(fields, "password");
+    ApiReply refused;
+    std::optional<Account> account =
+        checkPassword(field(fields, "userName"), password, address, refused, kWrongLogin);
+    if (!account) return refused;
+    if (hasher_.needsRehash(account->password_hash))
+        database_.setPasswordHash(account->id, hasher_.hash(password));
+
+    const int64_t now = nowMs();
+    database_.removeExpiredSessions(now);
+    std::string session = randomToken();
+    database_.addSession(tokenDigest(session), account->id, now,
+                         now + config_.session_expiry_seconds * 1000);
+    return ApiReply{kOk, "Login successful", Json{{"sessionId", session}}};
+}
+
+ApiReply GameApi::registerAccount(const Fields& fields, const std::string&) {
+    if (!allPresent(fields, {"gameType", "userName", "password"}))
+        return refusal(kBadInput, kMissingField);
+    const std::string& name = field(fields, "userName");
+    const std::string& password = field(fields, "password");
+    if (!validName(name)) return refusal(kBadInput, kBadName);
+    if (!validPassword(password)) return refusal(kBadInput, kBadPassword);
+    if (database_.findAccount(name)) return refusal(kNameTaken, "This account name is taken");
+    // A name taken meanwhile by a parallel registration is caught by the unique index.
+    if (!database_.addAccount(name, hasher_.hash(password), nowMs()))
+        return refusal(kNameTaken, "This account name is taken");
+    return ApiReply{kOk, "Registration successful", nullptr};
+}
+
+ApiReply GameApi::changePassword(const Fields& fields, const std::string& address) {
+    if (!allPresent(fields, {"gameType", "userName", "oldPassword", "newPassword"}))
+        return refusal(kBadInput, kMissingField);
+    const std::string& new_password = field(fields, "newPassword");
+    if (!validPassword(new_password)) return refusal(kBadInput, kBadPassword);
+    ApiReply refused;
+    std::optional<Account> account =
+        checkPassword(field(fields, "userName"), field(fields, "oldPassword"), address, refused,
+                      kWrongOldPassword);
+    if (!account) return refused;
+    // Whoever else knew the old password is signed out with it.
+    database_.changePassword(account->id, hasher_.hash(new_password));
+    return ApiReply{kOk, "Password changed, please log in again on your other devices", nullptr};
+}
+
+std::optional<int64_t> GameApi::sessionAccount(const Fields& fields, ApiReply& refused) {
+    const std::string& session = field(fields, "sessionId");
+    if (session.empty()) {
+        refused = refusal(kNotSignedIn, kNoSession);
+        return std::nullopt;
+    }
+    std::optional<int64_t> account;
+    if (looksLikeToken(session))
+        account = database_.sessionAccount(tokenDigest(session), nowMs(),
+                                           config_.session_expiry_seconds * 1000);
+    if (!account) refused = refusal(kNotSignedIn, kBadSession);
+    return account;
+}
+
+ApiReply GameApi::createOrder(const Fields& fields, const std::string&) {
+    ApiReply refused;
+    std::optional<int64_t> account = sessionAccount(fields, refused);
+    if (!account) return refused;
+    if (!allPresent(fields, {"payId", "itemName", "payChannel"}))
+        return refusal(kBadInput, kMissingField);
+    const std::string& pay_id = field(fields, "payId");
+    auto pack = config_.packs.find(pay_id);
+    if (pack == config_.packs.end()) return refusal(kBadInput, "Unknown coin pack");
+    // The price is the server's: a game that sends another one is out of date or tampered with.
+    if (field(fields, "amount") != pack->second)
+        return refusal(kBadInput, "The price of this coin pack has changed");
+
+    NewOrder order{Order{"", pay_id, field(fields, "itemName"), pack->second,
+                         field(fields, "payChannel"), nowMs(), std::nullopt},
+                   *account, std::nullopt};
+    std::string token;
+    // 96-bit order numbers and 256-bit tokens: a repeat is all but impossible, but cheap to
+    // survive.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        token = randomToken();
+        order.order.order_no = "ORD" + randomToken(12);
+        order.pay_token_digest = tokenDigest(token);
+        if (database_.addOrder(order))
+            return ApiReply{kOk, "Order created",
+                            Json{{"orderNo", order.order.order_no},
+                                 {"payLink", public_base_ + "/pay/" + token}}};
+    }
+    return serverError();
+}
+
+int64_t GameApi::paymentStatus(const Order& order) const {
+    return order.paid_ms ? config_.payment_status_paid : config_.payment_status_unpaid;
+}
+
+ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
+    ApiReply refused;
+    std::optional<int64_t> account = sessionAccount(fields, refused);
+    if (!account) return refused;
+    Json list = Json::array();
+    for (const Order& o : database_.ordersOf(*account)) {
+        list.push_back({
+            {"orderNo", o.order_no},
+            {"payId", o.pay_id ? Json(*o.pay_id) : Json(nullptr)},
+            {"itemName", o.item_name},
+            {"amount", o.amount},
+            {"payChannel", o.pay_channel},
+            {"paymentStatus", paymentStatus(o)},
+            {"createdAt", o.created_ms / 1000},
+            {"paidAt", o.paid_ms ? Json(*o.paid_ms / 1000) : Json(nullptr)},
+        });
+    }
+    return ApiReply{kOk, "OK", std::move(list)};
+}
+
+}  // namespace gameserver

@@ -1,0 +1,67 @@
+#pragma once
+// The five requests the game sends under "/gameapi". Each takes the body's members and answers
+// with the envelope the game reads: "code" (200 only when carried out), "msg" and "data".
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/database.h"
+#include "backend/login_throttle.h"
+#include "backend/password_hasher.h"
+#include "backend/server_config.h"
+
+namespace gameserver {
+
+struct ApiReply {
+    int code = 200;
+    std::string msg;
+    nlohmann::ordered_json data;  // null: the reply has no "data"
+
+    std::string envelope() const;
+};
+
+class GameApi {
+  public:
+    using Fields = std::map<std::string, std::string>;
+    using Request = ApiReply (GameApi::*)(const Fields&, const std::string& address);
+
+    // `public_base` is the address players reach this server at; pay links start with it.
+    GameApi(const ServerConfig& config, Database& database, PasswordHasher& hasher,
+            LoginThrottle& throttle, std::string public_base);
+
+    // The members of a body that is a JSON object of texts (null taken as an empty text); none
+    // for any other body.
+    static std::optional<Fields> parseFields(std::string_view body);
+    static ApiReply malformedBody();
+    static ApiReply bodyTooLarge();
+    static ApiReply serverError();
+
+    ApiReply login(const Fields& fields, const std::string& address);
+    ApiReply registerAccount(const Fields& fields, const std::string& address);
+    ApiReply changePassword(const Fields& fields, const std::string& address);
+    ApiReply createOrder(const Fields& fields, const std::string& address);
+    ApiReply orderList(const Fields& fields, const std::string& address);
+
+    // The requests by path under "/gameapi".
+    static const std::map<std::string, Request>& requests();
+
+  private:
+    // The account of the body's live session, or the refusal to send.
+    std::optional<int64_t> sessionAccount(const Fields& fields, ApiReply& refusal);
+    // A password check that counts against the throttle; none when throttled or wrong.
+    std::optional<Account> checkPassword(const std::string& name, const std::string& password,
+                                         const std::string& address, ApiReply& refusal,
+                                         const char* wrong_msg);
+    int64_t paymentStatus(const Order& order) const;
+
+    const ServerConfig& config_;
+    Database& database_;
+    PasswordHasher& hasher_;
+    LoginThrottle& throttle_;
+    std::string public_base_;
+};
+
+}  // namespace gameserver

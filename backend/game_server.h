@@ -1,0 +1,84 @@
+#pragma once
+// The reference game server: HTTPS on one address, the game's requests under "/gameapi" and the
+// payment page under "/pay/". Start it on port 0 inside a test and stop it again, or run it as
+// the gameserver program.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "backend/server_config.h"
+
+namespace httplib {
+class SSLServer;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace gameserver {
+
+class AccessLog;
+class Database;
+class GameApi;
+class LoginThrottle;
+class PasswordHasher;
+class PayPage;
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    int port = 8443;  // 0: any free port
+    std::filesystem::path data_dir;
+    // A real certificate and its key; both empty: the self-signed pair in the data folder.
+    std::filesystem::path cert_file;
+    std::filesystem::path key_file;
+    ServerConfig config;
+};
+
+class GameServer {
+  public:
+    // Prepares the data folder, the database and the certificate. Throws std::runtime_error
+    // (or std::invalid_argument for contradictory options) when it cannot.
+    explicit GameServer(ServerOptions options);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Listens and serves on threads of its own; throws when the address cannot be had.
+    void start();
+    // Stops taking connections and waits for the requests being served (and for connections
+    // held open to go idle). Safe to call more than once.
+    void stop();
+
+    int port() const { return port_; }
+    // Where players reach this server, e.g. "https://127.0.0.1:8443".
+    std::string publicBase() const;
+    // The game's server_base: publicBase() + "/gameapi".
+    std::string apiBase() const { return publicBase() + "/gameapi"; }
+    const std::filesystem::path& certificatePath() const { return cert_file_; }
+    // One JSON line telling a script or test where the server listens.
+    std::string readyLine() const;
+
+    Database& database() { return *database_; }
+    const ServerConfig& config() const { return options_.config; }
+
+  private:
+    void configure();
+    void routeGameApi();
+    void routePayPage();
+    void handleError(const httplib::Request& request, httplib::Response& response);
+
+    ServerOptions options_;
+    std::filesystem::path cert_file_;
+    std::filesystem::path key_file_;
+    std::unique_ptr<Database> database_;
+    std::unique_ptr<PasswordHasher> hasher_;
+    std::unique_ptr<LoginThrottle> throttle_;
+    std::unique_ptr<AccessLog> access_log_;
+    std::unique_ptr<PayPage> pay_page_;
+    std::unique_ptr<GameApi> api_;
+    std::unique_ptr<httplib::SSLServer> http_;
+    std::thread listener_;
+    int port_ = 0;
+};
+
+}  // namespace gameserver

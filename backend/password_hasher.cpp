@@ -1,0 +1,59 @@
+#include "backend/password_hasher.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace gameserver {
+namespace {
+
+// Holds one of the hashing slots for the life of a hash or verify.
+class Slot {
+  public:
+    explicit Slot(std::counting_semaphore<>& slots) : slots_(slots) { slots_.acquire(); }
+    ~Slot() { slots_.release(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+  private:
+    std::counting_semaphore<>& slots_;
+};
+
+std::string randomPassword() {
+    unsigned char raw[16];
+    randombytes_buf(raw, sizeof raw);
+    return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
+}
+
+}  // namespace
+
+PasswordHasher::PasswordHasher(uint64_t opslimit, std::size_t memlimit, unsigned concurrency)
+    : opslimit_(opslimit), memlimit_(memlimit), slots_(concurrency > 0 ? concurrency : 1) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
+    decoy_ = hash(randomPassword());
+}
+
+std::string PasswordHasher::hash(std::string_view password) {
+    char out[crypto_pwhash_STRBYTES];
+    Slot slot(slots_);
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), opslimit_, memlimit_,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return out;
+}
+
+bool PasswordHasher::verify(const std::string& stored, std::string_view password) {
+    Slot slot(slots_);
+    return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+}
+
+bool PasswordHasher::verifyNothing(std::string_view password) {
+    verify(decoy_, password);
+    return false;
+}
+
+bool PasswordHasher::needsRehash(const std::string& stored) const {
+    return crypto_pwhash_str_needs_rehash(stored.c_str(), opslimit_, memlimit_) != 0;
+}
+
+}  // namespace gameserver

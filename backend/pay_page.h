@@ -1,0 +1,28 @@
+#pragma once
+// The payment page a pay link opens: GET shows the order with a pay button, POST (the button)
+// marks it paid. The token in the link is the only key to the order, so the page never shows
+// anything that says whether some other token exists.
+#include <string>
+
+#include "backend/database.h"
+
+namespace gameserver {
+
+struct PageReply {
+    int status = 200;
+    std::string html;
+};
+
+class PayPage {
+  public:
+    explicit PayPage(Database& database) : database_(database) {}
+
+    PageReply show(const std::string& token);
+    PageReply pay(const std::string& token);
+    static PageReply notFound();
+
+  private:
+    Database& database_;
+};
+
+}  // namespace gameserver
