@@ -109,6 +109,12 @@ void GameServer::configure() {
     // As shipped, cpp-httplib leaves Nagle on (each exchange then waits ~40 ms for a delayed
     // ACK), ends a connection after 5 requests and sizes its pool for short connections.
     http_->set_tcp_nodelay(true);
+    // Its default socket options set SO_REUSEPORT, which lets a second server bind the same
+    // port and silently take half of the connections; address reuse alone is what restarts need.
+    http_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_->set_keep_alive_max_count(static_cast<std::size_t>(c.keep_alive_max_requests));
     http_->set_keep_alive_timeout(static_cast<time_t>(c.keep_alive_seconds));
     const auto workers = static_cast<std::size_t>(c.worker_threads);

@@ -1,0 +1,132 @@
+// What the server keeps: the SQLite file across restarts, its schema version, password hashes
+// brought to the current cost, and an access log without secrets.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "backend/database.h"
+#include "backend/server_fixture.h"
+
+namespace backend_test {
+namespace {
+
+using nlohmann::json;
+
+class StorageTest : public ServerTest {
+  protected:
+    std::filesystem::path dbFile() const { return data_dir_ / "gameserver.db"; }
+
+    // One value of a query run on the file directly, as a text.
+    std::string sqlValue(const std::string& sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(dbFile().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+        std::string value;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return value;
+    }
+};
+
+TEST_F(StorageTest, RestartKeepsAccountsSessionsAndOrders) {
+    registerAccount("ann", "secret1");
+    std::string session = login("ann", "secret1");
+    json created = createOrder(session);
+    ASSERT_EQ(page("POST", created["payLink"]).status, 200);
+    std::string cert_before = server_->certificatePath();
+
+    start(cheapConfig());
+    EXPECT_EQ(server_->certificatePath(), cert_before);
+    json list = orderList(session);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["orderNo"], created["orderNo"]);
+    EXPECT_EQ(list[0]["paymentStatus"], 1);
+    EXPECT_FALSE(login("ann", "secret1").empty());
+    EXPECT_NE(page("GET", created["payLink"]).text.find("Order paid"), std::string::npos);
+}
+
+TEST_F(StorageTest, FileIsInWalModeAtTheLatestSchemaVersion) {
+    EXPECT_EQ(sqlValue("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sqlValue("PRAGMA user_version"),
+              std::to_string(gameserver::Database::latestSchemaVersion()));
+}
+
+TEST_F(StorageTest, SecretsAreStoredOnlyAsHashes) {
+    registerAccount("ann", "secret1");
+    std::string session = login("ann", "secret1");
+    std::string link = createOrder(session)["payLink"];
+    std::string token = link.substr(link.rfind('/') + 1);
+    stop();
+    std::ifstream in(dbFile(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    for (const std::string& secret : {std::string("secret1"), session, token})
+        EXPECT_EQ(bytes.str().find(secret), std::string::npos) << secret;
+    EXPECT_EQ(sqlValue("SELECT password_hash FROM accounts").rfind("$argon2id$", 0), 0u);
+}
+
+TEST_F(StorageTest, NewerSchemaIsRefused) {
+    stop();
+    std::string future = std::to_string(gameserver::Database::latestSchemaVersion() + 1);
+    sqlValue("PRAGMA user_version = " + future);
+    gameserver::ServerOptions options;
+    options.port = 0;
+    options.data_dir = data_dir_;
+    options.config = cheapConfig();
+    try {
+        gameserver::GameServer refused(options);
+        FAIL() << "a newer schema was opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(sqlValue("PRAGMA user_version"), future);
+}
+
+TEST_F(StorageTest, LoginRehashesAPasswordOfAnOlderCost) {
+    registerAccount("ann", "secret1");
+    std::string old_hash = server_->database().findAccount("ann")->password_hash;
+    gameserver::ServerConfig dearer = cheapConfig();
+    dearer.argon2_opslimit = 2;
+    start(dearer);
+    EXPECT_FALSE(login("ann", "secret1").empty());
+    std::string new_hash = server_->database().findAccount("ann")->password_hash;
+    EXPECT_NE(new_hash, old_hash);
+    EXPECT_NE(new_hash.find("t=2"), std::string::npos) << new_hash;
+    EXPECT_FALSE(login("ann", "secret1").empty());
+}
+
+TEST_F(StorageTest, AccessLogHasOneJsonLinePerRequestAndNoSecrets) {
+    registerAccount("ann", "secret1");
+    std::string session = login("ann", "secret1");
+    std::string link = createOrder(session)["payLink"];
+    page("POST", link);
+    postRaw("/login", "garbage");
+    stop();
+
+    std::ifstream in(dir_.path() / "access.log");
+    std::vector<json> lines;
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(json::parse(line));
+        text += line;
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0]["path"], "/gameapi/register");
+    EXPECT_EQ(lines[0]["status"], 200);
+    EXPECT_EQ(lines[0]["code"], 200);
+    EXPECT_EQ(lines[0]["remote"], "127.0.0.1");
+    EXPECT_TRUE(lines[0]["ms"].is_number());
+    EXPECT_EQ(lines[3]["path"], "/pay/***");
+    EXPECT_EQ(lines[4]["status"], 400);
+    for (const std::string& secret :
+         {std::string("secret1"), session, link.substr(link.rfind('/') + 1)})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+}  // namespace
+}  // namespace backend_test
