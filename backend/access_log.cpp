@@ -23,11 +23,6 @@ thread_local Trace trace;
 
 constexpr std::size_t kMaxPath = 200;
 
-std::string loggedPath(const std::string& path) {
-    if (path.rfind("/pay/", 0) == 0) return "/pay/***";
-    return path.size() > kMaxPath ? path.substr(0, kMaxPath) + "..." : path;
-}
-
 std::string utcNow() {
     using namespace std::chrono;
     auto now = system_clock::now();
@@ -54,6 +49,11 @@ AccessLog::AccessLog(const std::string& target) : out_(stdout), owned_(false) {
 
 AccessLog::~AccessLog() {
     if (owned_) std::fclose(out_);
+}
+
+std::string AccessLog::loggedPath(const std::string& path) {
+    if (path.rfind("/pay/", 0) == 0) return "/pay/***";
+    return path.size() > kMaxPath ? path.substr(0, kMaxPath) + "..." : path;
 }
 
 void AccessLog::requestStarted() { trace = Trace{SteadyClock::now(), std::nullopt}; }

@@ -24,6 +24,8 @@ class AccessLog {
     static void envelopeCode(int code);
 
     void write(const httplib::Request& request, const httplib::Response& response);
+    // A request path as it may be written anywhere: pay tokens cut, long paths shortened.
+    static std::string loggedPath(const std::string& path);
 
   private:
     std::mutex mutex_;

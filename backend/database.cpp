@@ -224,6 +224,7 @@ void Database::release(std::unique_ptr<Connection> connection) {
 std::optional<int64_t> Database::addAccount(const std::string& name,
                                             const std::string& password_hash, int64_t now_ms) {
     auto c = acquire();
+    std::lock_guard write(write_mutex_);
     try {
         c->query(kAddAccount).bind(name).bind(password_hash).bind(now_ms).run();
     } catch (const SqlConstraintError&) {
@@ -242,11 +243,13 @@ std::optional<Account> Database::findAccount(const std::string& name) {
 
 void Database::setPasswordHash(int64_t account_id, const std::string& password_hash) {
     auto c = acquire();
+    std::lock_guard write(write_mutex_);
     c->query(kSetHash).bind(password_hash).bind(account_id).run();
 }
 
 void Database::changePassword(int64_t account_id, const std::string& password_hash) {
     auto c = acquire();
+    std::lock_guard write(write_mutex_);
     c.transaction([&] {
         c->query(kSetHash).bind(password_hash).bind(account_id).run();
         c->query(kRemoveSessionsOfAccount).bind(account_id).run();
@@ -255,7 +258,13 @@ void Database::changePassword(int64_t account_id, const std::string& password_ha
 
 void Database::addSession(const std::string& digest, int64_t account_id, int64_t now_ms,
                           int64_t expires_ms) {
+    constexpr int64_t kSweepEveryMs = 60 * 1000;
     auto c = acquire();
+    std::lock_guard write(write_mutex_);
+    if (now_ms - last_sweep_ms_ >= kSweepEveryMs) {
+        c->query(kRemoveExpiredSessions).bind(now_ms).run();
+        last_sweep_ms_ = now_ms;
+    }
     c->query(kAddSession).bindBlob(digest).bind(account_id).bind(now_ms).bind(expires_ms).run();
 }
 
@@ -271,22 +280,21 @@ std::optional<int64_t> Database::sessionAccount(const std::string& digest, int64
         expires = q.integer(1);
     }
     if (expires <= now_ms) {
+        std::lock_guard write(write_mutex_);
         c->query(kRemoveSession).bindBlob(digest).run();
         return std::nullopt;
     }
-    if (expires - now_ms < lifetime_ms / 2)
+    if (expires - now_ms < lifetime_ms / 2) {
+        std::lock_guard write(write_mutex_);
         c->query(kRenewSession).bind(now_ms + lifetime_ms).bindBlob(digest).run();
+    }
     return account;
-}
-
-void Database::removeExpiredSessions(int64_t now_ms) {
-    auto c = acquire();
-    c->query(kRemoveExpiredSessions).bind(now_ms).run();
 }
 
 bool Database::addOrder(const NewOrder& n) {
     auto c = acquire();
     const Order& o = n.order;
+    std::lock_guard write(write_mutex_);
     try {
         c->query(kAddOrder)
             .bind(o.order_no)
@@ -323,6 +331,7 @@ std::optional<Order> Database::orderByPayToken(const std::string& digest) {
 
 bool Database::markPaid(const std::string& digest, int64_t now_ms) {
     auto c = acquire();
+    std::lock_guard write(write_mutex_);
     SqlQuery q = c->query(kMarkPaid);
     q.bind(now_ms).bindBlob(digest).run();
     return q.changes() > 0;

@@ -53,13 +53,13 @@ class Database {
     // New hash and the end of every session of the account, in one transaction.
     void changePassword(int64_t account_id, const std::string& password_hash);
 
+    // Also drops expired sessions, at most once a minute.
     void addSession(const std::string& digest, int64_t account_id, int64_t now_ms,
                     int64_t expires_ms);
     // The account of a live session. A session with less than half of `lifetime_ms` left is
     // renewed to a full lifetime; an expired one is removed.
     std::optional<int64_t> sessionAccount(const std::string& digest, int64_t now_ms,
                                           int64_t lifetime_ms);
-    void removeExpiredSessions(int64_t now_ms);
 
     // False when the order number or the pay token is already in use.
     bool addOrder(const NewOrder& order);
@@ -76,8 +76,12 @@ class Database {
     void release(std::unique_ptr<Connection> connection);
 
     std::filesystem::path file_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // guards idle_
     std::vector<std::unique_ptr<Connection>> idle_;
+    // SQLite lets one writer in at a time and makes the others sleep and retry; queueing them
+    // here instead keeps writes back to back.
+    std::mutex write_mutex_;
+    int64_t last_sweep_ms_ = 0;  // under write_mutex_
 };
 
 }  // namespace gameserver

@@ -143,7 +143,6 @@ ApiReply GameApi::login(const Fields& fields, const std::string& address) {
         database_.setPasswordHash(account->id, hasher_.hash(password));
 
     const int64_t now = nowMs();
-    database_.removeExpiredSessions(now);
     std::string session = randomToken();
     database_.addSession(tokenDigest(session), account->id, now,
                          now + config_.session_expiry_seconds * 1000);

@@ -133,15 +133,15 @@ void GameServer::configure() {
     });
     http_->set_exception_handler(
         [](const httplib::Request& request, httplib::Response& response, std::exception_ptr ep) {
+            std::string what = "unknown error";
             try {
                 std::rethrow_exception(ep);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "gameserver: %s %s failed: %s\n", request.method.c_str(),
-                             request.path.c_str(), e.what());
+                what = e.what();
             } catch (...) {
-                std::fprintf(stderr, "gameserver: %s %s failed\n", request.method.c_str(),
-                             request.path.c_str());
             }
+            std::fprintf(stderr, "gameserver: %s %s failed: %s\n", request.method.c_str(),
+                         AccessLog::loggedPath(request.path).c_str(), what.c_str());
             sendEnvelope(response, 500, GameApi::serverError());
         });
     routeGameApi();

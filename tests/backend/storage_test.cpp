@@ -87,6 +87,17 @@ TEST_F(StorageTest, NewerSchemaIsRefused) {
     EXPECT_EQ(sqlValue("PRAGMA user_version"), future);
 }
 
+TEST_F(StorageTest, DatabaseFaultGives500WithAnEnvelope) {
+    registerAccount("ann", "secret1");
+    std::string session = login("ann", "secret1");
+    sqlValue("DROP TABLE orders");  // a damaged file, as an operator might leave it
+    Reply r = post("/orderList", {{"sessionId", session}});
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body["code"], 500);
+    EXPECT_FALSE(r.body.value("msg", std::string()).empty());
+    EXPECT_FALSE(login("ann", "secret1").empty());  // the rest still works
+}
+
 TEST_F(StorageTest, LoginRehashesAPasswordOfAnOlderCost) {
     registerAccount("ann", "secret1");
     std::string old_hash = server_->database().findAccount("ann")->password_hash;

@@ -1,7 +1,11 @@
 // The HTTPS side as the game's own transport (libcurl) sees it: the self-signed certificate
 // passes standard verification once trusted, and one connection carries many requests.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "backend/server_fixture.h"
@@ -73,6 +77,30 @@ TEST_F(TransportTest, OneConnectionCarriesManyRequests) {
     }
     curl_easy_cleanup(curl);
     EXPECT_EQ(connects, 1);
+}
+
+// The server's end of a live connection: a socket of this process whose own port is the
+// server's and which has a peer. Gives whether it has TCP_NODELAY, or -1 when none is found.
+int serverSideNoDelay(int port) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{}, peer{};
+        socklen_t size = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+            continue;
+        size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
+        int on = 0;
+        size = sizeof on;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0) return on != 0;
+    }
+    return -1;
+}
+
+TEST_F(TransportTest, ServerSocketsSendWithoutDelay) {
+    ASSERT_EQ(post("/orderList", {{"sessionId", ""}}).status, 200);  // the connection stays open
+    EXPECT_EQ(serverSideNoDelay(server_->port()), 1);
 }
 
 TEST_F(TransportTest, KeyIsPrivateAndCertificateReadable) {
