@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 constexpr int kOk = 200;
 constexpr int kBadInput = 400;
 constexpr int kNotSignedIn = 401;
-constexpr int kNameTaken = 409;
+constexpr int kTaken = 409;
 constexpr int kTooLarge = 413;
 constexpr int kThrottled = 429;
 constexpr int kServerError = 500;
@@ -24,6 +24,7 @@ constexpr char kMissingField[] = "Please fill in every field";
 constexpr char kBadName[] =
     "Account name must be 3 to 32 characters, without control characters or spaces at either end";
 constexpr char kBadPassword[] = "Password must be 6 to 128 characters";
+constexpr char kNameTaken[] = "This account name is taken";
 constexpr char kWrongLogin[] = "Wrong account name or password";
 constexpr char kWrongOldPassword[] = "Wrong account name or old password";
 constexpr char kTooManyAttempts[] = "Too many failed attempts, please try again later";
@@ -156,10 +157,10 @@ ApiReply GameApi::registerAccount(const Fields& fields, const std::string&) {
     const std::string& password = field(fields, "password");
     if (!validName(name)) return refusal(kBadInput, kBadName);
     if (!validPassword(password)) return refusal(kBadInput, kBadPassword);
-    if (database_.findAccount(name)) return refusal(kNameTaken, "This account name is taken");
+    if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
     // A name taken meanwhile by a parallel registration is caught by the unique index.
     if (!database_.addAccount(name, hasher_.hash(password), nowMs()))
-        return refusal(kNameTaken, "This account name is taken");
+        return refusal(kTaken, kNameTaken);
     return ApiReply{kOk, "Registration successful", nullptr};
 }
 
@@ -173,9 +174,10 @@ ApiReply GameApi::changePassword(const Fields& fields, const std::string& addres
         checkPassword(field(fields, "userName"), field(fields, "oldPassword"), address, refused,
                       kWrongOldPassword);
     if (!account) return refused;
-    // Whoever else knew the old password is signed out with it.
+    // Whoever else knew the old password is signed out with it; the request names no session
+    // of its own, so every session of the account ends.
     database_.changePassword(account->id, hasher_.hash(new_password));
-    return ApiReply{kOk, "Password changed, please log in again on your other devices", nullptr};
+    return ApiReply{kOk, "Password changed, please log in again", nullptr};
 }
 
 std::optional<int64_t> GameApi::sessionAccount(const Fields& fields, ApiReply& refused) {

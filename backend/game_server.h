@@ -59,7 +59,6 @@ class GameServer {
     std::string readyLine() const;
 
     Database& database() { return *database_; }
-    const ServerConfig& config() const { return options_.config; }
 
   private:
     void configure();
