@@ -1,8 +1,11 @@
 #include "headless_runner.h"
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
+#include "platform/http_transport.h"
 #include "platform/widgets.h"
 
 using engine::GameObject;
@@ -59,7 +62,13 @@ int HeadlessRunner::run(std::istream& script, std::ostream& errors) {
 }
 
 void HeadlessRunner::frames(long n) {
-    for (long i = 0; i < n && !world_.platform().quitRequested; ++i) world_.frame(kFrameTime);
+    for (long i = 0; i < n && !world_.platform().quitRequested; ++i) {
+        world_.frame(kFrameTime);
+        // Simulated time runs as fast as it can, except while the game waits for its server:
+        // then a frame takes as long as a real one, so "wait 2" gives a reply 2 real seconds.
+        if (engine::HttpTransport::instance().inFlight() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
 }
 
 GameObject& HeadlessRunner::shownObject(const std::string& name) {
