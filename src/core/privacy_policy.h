@@ -1,0 +1,18 @@
+#pragma once
+// The privacy consent of the main menu: until the player has accepted the policy on this device,
+// the menu opens with the consent panel in front and its 3D preview hidden.
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/handle.h"
+
+class PrivacyPolicy : public engine::Component {
+  public:
+    // The consent panel, with the accept and policy buttons.
+    engine::Handle<engine::GameObject> PrivacyPolicyPan;
+
+    // Needs the menu's first frame to have run before it: the menu's object is created first.
+    void start() override;
+
+    void btn_Accept();
+    void btn_Policy();
+};
