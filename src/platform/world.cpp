@@ -387,27 +387,23 @@ void World::runPhysics() {
     while (physicsAccumulator_ >= step && steps < kMaxPhysicsStepsPerFrame) {
         physicsAccumulator_ -= step;
         ++steps;
-        std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->destroyed_ || !c->started_ || !c->enabled_ || c->object_->destroyed_ ||
-                !c->object_->activeInHierarchy())
-                continue;
-            guarded(*c, "fixedUpdate", [&] { c->fixedUpdate(); });
-        }
+        runStep("fixedUpdate", &Component::fixedUpdate);
         stepPhysics(*this, step);
     }
     if (steps == kMaxPhysicsStepsPerFrame) physicsAccumulator_ = 0;
 }
 
-void World::runUpdates() {
+void World::runUpdates() { runStep("update", &Component::update); }
+
+void World::runStep(const char* name, void (Component::*step)()) {
+    // Components created by these steps join in the next pass.
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
         if (c->destroyed_ || !c->started_ || !c->enabled_ || c->object_->destroyed_ ||
             !c->object_->activeInHierarchy())
             continue;
-        guarded(*c, "update", [&] { c->update(); });
+        guarded(*c, name, [&] { (c->*step)(); });
     }
 }
 

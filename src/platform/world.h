@@ -152,6 +152,8 @@ class World {
     void runStarts();
     void runPhysics();
     void runUpdates();
+    // One step of every started, enabled component on an active object.
+    void runStep(const char* name, void (Component::*step)());
     void runRoutines();
     void deliverPointer(const QueuedPointerEvent& event);
     void stopRoutinesOfInactive();
