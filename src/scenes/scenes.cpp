@@ -4,12 +4,14 @@
 #include "scenes/level_selection_scene.h"
 #include "scenes/loading_scene.h"
 #include "scenes/login_scene.h"
+#include "scenes/main_menu_scene.h"
 #include "scenes/password_popup_scene.h"
 
 void registerGameScenes() {
     registerDemoScene();
     registerLoginScene();
     registerPasswordPopupScene();
+    registerMainMenuScene();
     registerLevelSelectionScene();
     registerLoadingScene();
     registerGamePlayScene();

@@ -81,8 +81,10 @@ TEST(LevelPlay, LevelOneIsPickedLoadedWonWithShotsAndLeftWithNext) {
     EXPECT_EQ(s[4]["saved"]["levelUnlock"], 2);
 
     EXPECT_EQ(s[5]["saved"]["level"], 2);
-    EXPECT_EQ(s[5]["saved"]["EliteMissionPanel"], 1);
-    // The main menu is another screen: the game leaves for it, or says it has none yet.
-    EXPECT_TRUE(s[5]["scene"] == "MainMenu" || logged(s[5], "'MainMenu'")) << s[5].dump();
+    // The main menu takes the level's request for its mode panel and clears it.
+    EXPECT_EQ(s[5]["scene"], "MainMenu");
+    EXPECT_TRUE(shown(s[5], "EliteMissionPanel"));
+    EXPECT_FALSE(shown(s[5], "MainmenuPanel"));
+    EXPECT_EQ(s[5]["saved"]["EliteMissionPanel"], 0);
     std::filesystem::remove_all(dir);
 }
