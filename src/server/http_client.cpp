@@ -199,8 +199,8 @@ const FieldValue* FieldMap::find(std::string_view name) const {
 }
 
 HttpClient& HttpClient::Ins() {
-    static HttpClient ins;
-    return ins;
+    static HttpClient _ins;
+    return _ins;
 }
 
 const std::string& HttpClient::URLHead() {

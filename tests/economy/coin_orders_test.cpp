@@ -62,6 +62,7 @@ class CoinOrders : public ::testing::Test {
         settle();
     }
     std::string banner() { return Tips::Ins->msgTxt->text; }
+    bool bannerShown() { return Tips::Ins->bg->gameObject().activeInHierarchy(); }
     engine::RecordingBrowser& browser() {
         return static_cast<engine::RecordingBrowser&>(*h.world.services().browser);
     }
@@ -117,6 +118,48 @@ TEST_F(CoinOrders, OrderRefusalsAndLinksThatAreNotOpened) {
         EXPECT_EQ(browser().opened.size(), opened) << body;
     }
     EXPECT_TRUE(h.log.containsError("only http and https"));
+}
+
+TEST_F(CoinOrders, OrderRepliesThatCannotBeReadStopAtTheMissingMemberWithALogLine) {
+    struct Case {
+        const char* body;
+        const char* banner;  // the one banner shown, or null for none
+        const char* error;   // in the log
+    };
+    const Case cases[] = {
+        {"not json", nullptr, "not JSON"},
+        {R"({"code":200})", nullptr, "\"msg\" is missing"},
+        {R"({"code":"x","msg":"made"})", nullptr, "not a 32-bit integer"},
+        {R"({"code":200,"msg":"made"})", "made", "\"data\" is missing"},
+        {R"({"code":200,"msg":"made","data":{}})", "made", "\"payLink\" is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        h.frames(400);  // let earlier banners pass
+        h.log.clear();
+        server().respondWith(200, c.body);
+        wallet->RechargeForCoin(5000);
+        settle();
+        EXPECT_EQ(bannerShown(), c.banner != nullptr);
+        if (c.banner) {
+            EXPECT_EQ(banner(), c.banner);
+        }
+        EXPECT_TRUE(h.log.containsError(c.error));
+        h.frames(200);  // nothing follows it
+        EXPECT_FALSE(bannerShown());
+    }
+    EXPECT_TRUE(browser().opened.empty());
+}
+
+TEST_F(CoinOrders, AnEmptyPayLinkIsReportedAfterTheServersMessage) {
+    server().respondWith(200, R"({"code":200,"msg":"made","data":{"payLink":""}})");
+    wallet->RechargeForCoin(5000);
+    settle();
+    EXPECT_EQ(banner(), "made");
+    h.frames(200);
+    EXPECT_TRUE(bannerShown());
+    EXPECT_EQ(banner(), "payLink is null");
+    EXPECT_TRUE(browser().opened.empty());
 }
 
 TEST_F(CoinOrders, PaidOrdersAreCreditedOncePerDevice) {
