@@ -17,7 +17,9 @@ class EnemyLeft : public engine::Component {
     void awake() override;
     void start() override;
     void update() override;
+    void onDisable() override;
 
   private:
     engine::Routine completeLater();
+    bool timerPending_ = false;
 };

@@ -279,6 +279,40 @@ TEST(EnemyCounter, CompletesTwoSecondsAfterReachingZeroAndClampsBelowZero) {
     }
 }
 
+// The last enemy falls and the player pauses at once: game time stands still while the panel is
+// up, and the pending completion must not be taken up again in every frame of it.
+TEST(EnemyCounter, APauseRightAfterTheLastKillPilesUpNoTimersAndCompletionFollowsTheResume) {
+    GameWorld g;
+    g.play(1);
+    EnemyLeft::instance->myenemiesleft = 0;
+    g.seconds(1);
+    g.click("btn_pause");
+    g.frames(600);
+    EXPECT_LE(g.world.routineCount(), 2u);
+    EXPECT_FALSE(g.gm().isCompleted);
+    g.click("btn_resume");
+    g.seconds(0.9);
+    EXPECT_FALSE(g.gm().isCompleted);
+    g.seconds(0.2);
+    EXPECT_TRUE(g.gm().isCompleted);
+}
+
+TEST(EnemyCounter, ATimerEndedWithItsObjectIsStartedAgainWhenTheObjectReturns) {
+    GameWorld g;
+    g.play(1);
+    EnemyLeft::instance->myenemiesleft = 0;
+    g.seconds(1);
+    GameObject& counter = EnemyLeft::instance->gameObject();
+    counter.setActive(false);
+    g.seconds(3);
+    EXPECT_FALSE(g.gm().isCompleted);
+    counter.setActive(true);
+    g.seconds(1.9);
+    EXPECT_FALSE(g.gm().isCompleted);
+    g.seconds(0.2);
+    EXPECT_TRUE(g.gm().isCompleted);
+}
+
 TEST(EnemyCounter, ALevelWithNoEnemiesCompletesTwoSecondsAfterItStarts) {
     auto catalog = std::make_shared<LevelCatalog>(*shippedLevels());
     catalog->levels[4].enemies.clear();
