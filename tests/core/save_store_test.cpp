@@ -155,12 +155,24 @@ TEST_F(SaveStoreTest, AFailedFlushIsReportedAndKeepsTheChangesForTheNextOne) {
 }
 
 TEST_F(SaveStoreTest, SwitchingBackendsFlushesTheOldOneAndLoadsTheNew) {
+    // The old backend goes with the switch; what it was handed lands in a map the test keeps.
+    struct Keeping : engine::MemoryStoreBackend {
+        std::map<std::string, SaveValue, std::less<>>* kept = nullptr;
+        void commit(std::span<const engine::StoreChange> changes) override {
+            MemoryStoreBackend::commit(changes);
+            *kept = entries;
+        }
+    };
+    std::map<std::string, SaveValue, std::less<>> kept;
+    auto first = std::make_unique<Keeping>();
+    first->kept = &kept;
+    SaveStore::useBackend(std::move(first));
     SaveStore::setInt("score", 10);
     auto next = std::make_unique<engine::MemoryStoreBackend>();
     next->entries.emplace("level", 4);
     next->entries.emplace("FireX", 12.5f);
     SaveStore::useBackend(std::move(next));
-    EXPECT_EQ(backend->entries.at("score"), SaveValue(10));  // the old one got its change
+    EXPECT_EQ(kept.at("score"), SaveValue(10));  // the old one got its change
     EXPECT_EQ(SaveStore::getInt("score", -1), -1);
     EXPECT_EQ(SaveStore::getInt("level"), 4);
     EXPECT_EQ(SaveStore::getFloat("FireX"), 12.5f);
