@@ -26,6 +26,8 @@ class Widget : public Component {
   public:
     glm::vec2 size{160.0f, 48.0f};
     glm::vec4 color{1.0f};
+    // Catches the pointer even without taking input itself, so what lies behind gets nothing.
+    bool raycastTarget = false;
     ScreenRect rect() const;
 };
 
@@ -63,8 +65,10 @@ class Toggle : public Widget {
     void setIsOn(bool on);
 };
 
+// Images are solid: a panel keeps presses from the buttons behind it.
 class Image : public Widget {
   public:
+    Image() { raycastTarget = true; }
     std::string picture;
 };
 

@@ -340,22 +340,39 @@ void World::deliverPointer(const QueuedPointerEvent& e) {
     }
 }
 
+namespace {
+bool takesPointer(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        if (c->destroyed() || !c->enabled()) continue;
+        if (dynamic_cast<Button*>(c.get()) || dynamic_cast<Toggle*>(c.get()) ||
+            dynamic_cast<InputField*>(c.get()) || dynamic_cast<DragHandler*>(c.get()))
+            return true;
+    }
+    return false;
+}
+
+// A widget that catches the pointer at `screen`: one that takes input, or one that blocks it.
+bool catches(const GameObject& o, glm::vec2 screen) {
+    for (const auto& c : o.components()) {
+        auto* w = dynamic_cast<Widget*>(c.get());
+        if (!w || c->destroyed() || !c->enabled() || !w->rect().contains(screen)) continue;
+        if (w->raycastTarget || takesPointer(o)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 GameObject* World::hitTest(glm::vec2 screen) const {
+    // The top widget under the pointer catches it; the press goes to the nearest object from
+    // there up that takes input, so a label on a button presses the button and a panel in
+    // front keeps presses from what lies behind it.
     auto order = objects();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* o = *it;
-        if (!o->activeInHierarchy()) continue;
-        for (const auto& c : o->components_) {
-            if (c->destroyed_ || !c->enabled_) continue;
-            auto* w = dynamic_cast<Widget*>(c.get());
-            bool takesInput = dynamic_cast<Button*>(c.get()) || dynamic_cast<Toggle*>(c.get()) ||
-                              dynamic_cast<InputField*>(c.get());
-            if (w && takesInput && w->rect().contains(screen)) return o;
-            if (dynamic_cast<DragHandler*>(c.get())) {
-                if (auto* ow = o->getComponent<Widget>(); ow && ow->rect().contains(screen))
-                    return o;
-            }
-        }
+        if (!o->activeInHierarchy() || !catches(*o, screen)) continue;
+        for (GameObject* at = o; at; at = at->parent())
+            if (takesPointer(*at)) return at;
+        return nullptr;
     }
     return nullptr;
 }

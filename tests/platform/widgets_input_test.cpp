@@ -102,3 +102,24 @@ TEST(Services, BrowserOpensOnlyWebAddressesAndClocksCountLocalTicks) {
     unsetenv("TZ");
     tzset();
 }
+
+TEST(Widgets, APanelInFrontKeepsPressesFromButtonsBehindIt) {
+    HeadlessWorld h;
+    int presses = 0;
+    Button& behind = makeButton(h.world, "play", {200, 100}, &presses);
+    // An icon inside the button passes its presses to the button.
+    GameObject& icon = h.world.createObject("icon", &behind.gameObject());
+    icon.addComponent<Image>().size = {20, 20};
+    EXPECT_EQ(h.world.hitTest({200, 100}), &behind.gameObject());
+
+    GameObject& panel = h.world.createObject("consent");
+    panel.transform().setPosition({640, 360, 0});
+    panel.addComponent<Image>().size = {1280, 720};
+    GameObject& accept = h.world.createObject("accept", &panel);
+    accept.transform().setPosition({640, 100, 0});
+    accept.addComponent<Button>().size = {100, 40};
+    EXPECT_EQ(h.world.hitTest({200, 100}), nullptr);
+    EXPECT_EQ(h.world.hitTest({640, 100}), &accept);
+    panel.setActive(false);
+    EXPECT_EQ(h.world.hitTest({200, 100}), &behind.gameObject());
+}
