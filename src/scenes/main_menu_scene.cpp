@@ -411,6 +411,8 @@ void build(World& w) {
 
     auto& policy = w.createObject("PrivacyPolicy").addComponent<PrivacyPolicy>();
     GameObject& consent = panel(w, "PrivacyPolicyPan", false);
+    // Covers the whole screen, so nothing of the menu takes presses until the player accepts.
+    widget<Image>(w, "consentShade", {640, 360}, {1280, 720}, &consent).color = {0, 0, 0, 0.6f};
     widget<Image>(w, "consentBackground", {640, 360}, {900, 420}, &consent).color = {0.1f, 0.1f,
                                                                                      0.15f, 0.95f};
     text(w, "consentText", "Please read and accept our privacy policy to play.", {640, 430},

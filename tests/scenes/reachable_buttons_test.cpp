@@ -1,0 +1,66 @@
+// Every button a scene shows can be pressed where it is drawn: no later widget covers its
+// centre. Layout slips show up here before a player meets them in the window.
+#include <gtest/gtest.h>
+
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "platform/log.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+class SceneButtons : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SceneButtons, EveryShownButtonTakesPressesAtItsCentre) {
+    engine::Log::setEcho(false);
+    SaveStore::resetInMemory();
+    SaveStore::setInt(save_keys::kAccept, 1);  // the consent panel stays away
+    registerGameScenes();
+    engine::World world(engine::Services::forTests(1.7e9));
+    world.loadScene(GetParam());
+    for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
+    ASSERT_EQ(world.sceneName(), GetParam());
+    int checked = 0;
+    for (engine::GameObject* o : world.objects()) {
+        if (!o->activeInHierarchy()) continue;
+        auto* button = o->getComponent<engine::Button>();
+        if (!button || !button->enabled()) continue;
+        engine::ScreenRect r = button->rect();
+        if (r.w <= 0 || r.h <= 0) continue;
+        engine::GameObject* hit = world.hitTest({r.x + r.w / 2, r.y + r.h / 2});
+        EXPECT_EQ(hit, o) << "\"" << o->name << "\" is covered by "
+                          << (hit ? "\"" + hit->name + "\""
+                                  : std::string("a widget that blocks it"));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    SaveStore::resetInMemory();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneButtons,
+                         ::testing::Values("Login", "MainMenu", "LevelSelection", "GamePlay"));
+
+}  // namespace
+
+TEST(ConsentPanel, KeepsEveryMenuButtonFromPressesUntilAccepted) {
+    engine::Log::setEcho(false);
+    SaveStore::resetInMemory();
+    registerGameScenes();
+    engine::World world(engine::Services::forTests(1.7e9));
+    world.loadScene("MainMenu");
+    for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
+    engine::GameObject* consent = world.find("PrivacyPolicyPan");
+    ASSERT_NE(consent, nullptr);
+    ASSERT_NE(world.find("PrivacyPolicyPan/btn_Accept"), nullptr);
+    for (engine::GameObject* o : world.objects()) {
+        auto* button = o->getComponent<engine::Button>();
+        if (!o->activeInHierarchy() || !button) continue;
+        engine::ScreenRect r = button->rect();
+        engine::GameObject* hit = world.hitTest({r.x + r.w / 2, r.y + r.h / 2});
+        bool inConsent = o->parent() == consent;
+        EXPECT_EQ(hit == o, inConsent) << o->name;
+    }
+    SaveStore::resetInMemory();
+}
