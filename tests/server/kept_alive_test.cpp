@@ -16,7 +16,8 @@ namespace {
 
 // How the server meets the request it drops.
 enum class Drop {
-    ResetUnread,     // resets the connection as the request arrives, without reading it
+    ResetUnread,  // resets the connection as the request arrives, without reading it
+    CloseUnread,  // closes the connection cleanly as the request arrives, as an idle timeout does
     ResetAfterRead,  // reads the request, then resets the connection
     CloseAfterRead,  // reads the request, then closes the connection cleanly
 };
@@ -87,6 +88,7 @@ class DroppingServer {
             }
             if (stop_) return false;
             if (request == dropAt_ && how_ == Drop::ResetUnread) return true;
+            if (request == dropAt_ && how_ == Drop::CloseUnread) return false;
             if (!readRequest(ssl)) return false;
             ++requestsRead_;
             if (request == dropAt_) return how_ == Drop::ResetAfterRead;
@@ -142,14 +144,17 @@ class KeptAlive : public ClientTest {
 }  // namespace
 
 TEST_F(KeptAlive, AnIdleConnectionTheServerDroppedIsReplacedWithoutAFailure) {
-    DroppingServer server(2, Drop::ResetUnread);
-    engine::Settings::current().ca_file = server.caFile();
-    EXPECT_TRUE(post(server).ok);
-    const Outcome second = post(server);
-    EXPECT_TRUE(second.ok) << second.error;
-    EXPECT_EQ(second.text, R"({"code":200,"msg":"ok"})");
-    EXPECT_EQ(server.connections(), 2);
-    EXPECT_EQ(server.requestsRead(), 2);
+    for (Drop how : {Drop::ResetUnread, Drop::CloseUnread}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        DroppingServer server(2, how);
+        engine::Settings::current().ca_file = server.caFile();
+        EXPECT_TRUE(post(server).ok);
+        const Outcome second = post(server);
+        EXPECT_TRUE(second.ok) << second.error;
+        EXPECT_EQ(second.text, R"({"code":200,"msg":"ok"})");
+        EXPECT_EQ(server.connections(), 2);
+        EXPECT_EQ(server.requestsRead(), 2);
+    }
 }
 
 TEST_F(KeptAlive, ARequestOnAFreshConnectionIsNeverSentAgain) {
