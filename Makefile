@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libsodium-dev libglm-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev \
 	libbrotli-dev libsdl2-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth
 
-.PHONY: deps build test run bench clean
+.PHONY: deps build test run bench sanitize clean
 
 deps:
 	@missing=""; \
@@ -38,6 +38,13 @@ run: deps build
 
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# The whole suite in a Debug build under AddressSanitizer (memory errors, use after free).
+sanitize: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer"
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 clean:
 	rm -rf $(BUILD)
