@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 
 #include "core/privacy_policy.h"
 #include "economy/daily_reward.h"
@@ -22,6 +23,8 @@ using M = MainMenuUI;
 using Field = MainMenuUI::Object MainMenuUI::*;
 
 constexpr glm::vec2 kWide{220, 56};
+// Shop offers carry a count and a price: wide enough for "150000 coins - 149.99" on one line.
+constexpr glm::vec2 kOffer{270, 56};
 constexpr float kChestWaitMs = 24 * 3600 * 1000.0f;  // one chest a day
 
 // Everything the menu's handlers need to reach from a button.
@@ -60,8 +63,9 @@ struct Wiring {
                       [m = menu, handler, value] { ((*m).*handler)(value); });
     }
     // A purchase button, named after the wallet's handler and the price it passes.
-    Button& price(const std::string& caption, int value, glm::vec2 at, GameObject* parent) {
-        return button(w, "DeductCoin" + std::to_string(value), caption, at, kWide, parent,
+    Button& price(const std::string& caption, int value, glm::vec2 at, GameObject* parent,
+                  glm::vec2 size = kWide) {
+        return button(w, "DeductCoin" + std::to_string(value), caption, at, size, parent,
                       [p = wallet, value] { p->DeductCoin(value); });
     }
 };
@@ -128,12 +132,12 @@ void buildShop(Wiring& m) {
     GameObject& coins = m.group(&M::CoinPanel, "CoinPanel", true, &shop);
     const std::pair<int, const char*> packs[] = {
         {5000, "4.99"}, {10000, "9.99"}, {20000, "19.99"}, {150000, "149.99"}};
-    float x = 200;
+    float x = 160;
     for (auto [coin, cost] : packs) {
         button(m.w, "RechargeForCoin" + std::to_string(coin),
-               std::to_string(coin) + " coins - " + cost, {x, 420}, kWide, &coins,
+               std::to_string(coin) + " coins - " + cost, {x, 420}, kOffer, &coins,
                [p = m.wallet, coin] { p->RechargeForCoin(coin); });
-        x += 290;
+        x += 320;
     }
 
     // Both packs tabs sell 3, 7 and 10 for the same prices; no advertising service is attached,
@@ -156,7 +160,7 @@ void buildShop(Wiring& m) {
         float px = 340;
         for (auto [cost, count] : {std::pair{5000, 3}, std::pair{7000, 7}, std::pair{10000, 10}}) {
             m.price(std::to_string(count) + " " + t.item + ": " + std::to_string(cost), cost,
-                    {px, 420}, &tab);
+                    {px, 420}, &tab, kOffer);
             px += 300;
         }
         button(m.w, t.adName, "Watch an ad", {640, 260}, kWide, &tab,
@@ -201,18 +205,21 @@ void buildArmory(Wiring& m) {
     for (const Row& r : rows) {
         const std::string p = r.prefix;
         m.label((p + "Name").c_str(), r.caption, {90, y}, &rental, {140, 36});
-        m.picture(r.locked, (p + "Locked").c_str(), {200, y}, {60, 40}, true, &rental);
-        m.picture(r.equipped, (p + "Equiped").c_str(), {270, y}, {60, 40}, true, &rental);
-        m.picture(r.unlocked, (p + "UnLocked").c_str(), {200, y}, {60, 40}, false, &rental);
+        // Badges, rent button, extend button and the weapon carousel side by side, clear of each
+        // other; the validity line sits under the buttons.
+        m.picture(r.locked, (p + "Locked").c_str(), {185, y}, {50, 40}, true, &rental);
+        m.picture(r.equipped, (p + "Equiped").c_str(), {245, y}, {50, 40}, true, &rental);
+        m.picture(r.unlocked, (p + "UnLocked").c_str(), {185, y}, {50, 40}, false, &rental);
         m.price("Rent 1 day: " + std::to_string(r.price), r.price, {400, y}, &rental);
         GameObject& buy = panel(m.w, p + "Buy", false, &rental);
         m.ui.*r.buy = buy.handle();
-        Button& again = m.price("Extend: " + std::to_string(r.price), r.price, {620, y}, &buy);
+        Button& again =
+            m.price("Extend: " + std::to_string(r.price), r.price, {610, y}, &buy, {180, 56});
         again.gameObject().name = p + "Buybt";
         again.gameObject().setActive(false);
         m.ui.*r.buybt = again.gameObject().handle();
         m.ui.*r.validity =
-            handle(m.label((p + "EndTime").c_str(), "", {400, y - 40}, &rental, {600, 28}));
+            handle(m.label((p + "EndTime").c_str(), "", {400, y - 44}, &rental, {600, 28}));
         y -= 120;
     }
 
@@ -232,13 +239,13 @@ void buildArmory(Wiring& m) {
                               {"Mp5Gun", "Mp5InfoPanel", "MP5: fast fire at close range"},
                               {"SniperGun", "SniperInfoPanel", "Sniper: one shot, far away"}};
     for (std::size_t i = 0; i < weapons.size(); ++i) {
-        m.picture(weapons[i].first, names[i][0], {970, 420}, {300, 160}, i == 0, &inventory);
-        Text& info = m.label(names[i][1], names[i][2], {970, 290}, &inventory, {380, 36});
+        m.picture(weapons[i].first, names[i][0], {1000, 420}, {300, 160}, i == 0, &inventory);
+        Text& info = m.label(names[i][1], names[i][2], {1000, 250}, &inventory, {380, 36});
         info.gameObject().setActive(i == 0);
         m.ui.*weapons[i].second = info.gameObject().handle();
     }
     m.onMenuStep("BackwardPlaneCheck", "<", {770, 420}, &inventory, &M::BackwardPlaneCheck, 1);
-    m.onMenuStep("ForwarePlaneCheck", ">", {1170, 420}, &inventory, &M::ForwarePlaneCheck, 1);
+    m.onMenuStep("ForwarePlaneCheck", ">", {1230, 420}, &inventory, &M::ForwarePlaneCheck, 1);
 }
 
 void buildTeam(Wiring& m) {
@@ -256,7 +263,7 @@ void buildTeam(Wiring& m) {
         const std::string k = std::to_string(i + 1);
         m.picture(rows[i][0], ("Character" + k).c_str(), {640, 400}, {220, 320}, i == 0, &team);
         m.picture(rows[i][1], ("GreenHole" + k).c_str(), {640, 220}, {200, 30}, i == 0, &team);
-        Text& info = m.label(("InfoPanel" + k).c_str(), infos[i], {1010, 400}, &team, {300, 36});
+        Text& info = m.label(("InfoPanel" + k).c_str(), infos[i], {1085, 400}, &team, {320, 36});
         info.gameObject().setActive(i == 0);
         m.ui.*rows[i][2] = info.gameObject().handle();
     }
@@ -315,30 +322,36 @@ void buildSettings(Wiring& m) {
     m.label("customizationTitle", "Control layout", {640, 620}, &custom).fontSize = 30;
     m.onMenu("CustomizationSave", "Save", {640, 80}, &custom, &M::CustomizationSave);
 
-    GameObject& popupObject = panel(m.w, "panelPassword", false);
+    // Inside the settings, so closing them takes the popup away too.
+    GameObject& popupObject = panel(m.w, "panelPassword", false, &settings);
     auto& popup = popupObject.addComponent<PopupPassword>();
     popup.settingTab = tab.handle();
-    const std::array<std::pair<const char*, Handle<InputField> PopupPassword::*>, 3> fields = {{
-        {"oldPassword", &PopupPassword::oldPassword},
-        {"newPassword1", &PopupPassword::newPassword1},
-        {"newPassword2", &PopupPassword::newPassword2},
-    }};
+    const std::array<std::tuple<const char*, const char*, Handle<InputField> PopupPassword::*>, 3>
+        fields = {{
+            {"oldPassword", "old password", &PopupPassword::oldPassword},
+            {"newPassword1", "new password", &PopupPassword::newPassword1},
+            {"newPassword2", "new password again", &PopupPassword::newPassword2},
+        }};
     float y = 480;
-    for (auto [name, field] : fields) {
+    for (auto [name, hint, field] : fields) {
         auto& f = widget<InputField>(m.w, name, {640, y}, {420, 52}, &popupObject);
         f.password = true;
-        f.placeholder = name;
+        f.placeholder = hint;
         popup.*field = handle(f);
         y -= 70;
     }
     Handle<PopupPassword> p = handle(popup);
-    button(m.w, "Change", "Change", {540, 200}, {180, 56}, &popupObject, [p] { p->Change(); });
-    button(m.w, "Back", "Back", {740, 200}, {180, 56}, &popupObject, [p] { p->Back(); });
+    // Above the settings' own Close button, which stays shown under the popup.
+    button(m.w, "Change", "Change", {540, 265}, {180, 56}, &popupObject, [p] { p->Change(); });
+    button(m.w, "Back", "Back", {740, 265}, {180, 56}, &popupObject, [p] { p->Back(); });
     m.ui.panelPassword = p;
 }
 
 void buildNotices(Wiring& m) {
     GameObject& info = m.group(&M::iInfoPanel, "iInfoPanel", false);
+    // The main panel stays up behind the notice: cover it, so it is neither read nor pressed.
+    widget<Image>(m.w, "iInfoShade", {640, 360}, {1280, 720}, &info).color = {0.08f, 0.09f, 0.12f,
+                                                                              0.95f};
     m.label("infoText", "Rent weapons in the armory, open the chest every day, win missions.",
             {640, 400}, &info, {900, 40});
     m.onMenu("iInfoPanOff", "Close", {640, 280}, &info, &M::iInfoPanOff);
@@ -374,7 +387,7 @@ void build(World& w) {
     song.clip = "menu_music";
     song.loop = song.playOnAwake = true;
     ui.Music = music.handle();
-    ui.GunTrackPad = m.picture(nullptr, "GunTrackPad", {970, 420}, {420, 260}, false, nullptr)
+    ui.GunTrackPad = m.picture(nullptr, "GunTrackPad", {1000, 420}, {360, 260}, false, nullptr)
                          .gameObject()
                          .handle();
 

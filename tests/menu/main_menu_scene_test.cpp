@@ -172,4 +172,82 @@ TEST_F(MainMenuScene, SettingsPasswordAndCarouselsAcrossAReload) {
     EXPECT_TRUE(shown("M416Gun"));
 }
 
+// Every screen of the menu, as a player opens it: no text, field or button runs into another
+// widget, and everything stays on the screen. Pictures may lie on pictures (a weapon on its pad),
+// and a backdrop the size of the screen covers whatever was drawn before it.
+TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
+    SaveStore::setInt(keys::kAccept, 1);
+    load();
+    auto overlaps = [](const engine::ScreenRect& a, const engine::ScreenRect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    auto check = [&](const std::string& screen) {
+        std::vector<std::pair<engine::GameObject*, engine::Widget*>> widgets;
+        for (engine::GameObject* o : world.objects()) {
+            if (!o->activeInHierarchy()) continue;
+            auto* w = o->getComponent<engine::Widget>();
+            const bool backdrop =
+                w && w->rect().w >= engine::kScreenWidth && w->rect().h >= engine::kScreenHeight;
+            if (backdrop)
+                widgets.clear();  // what lies under it is covered
+            else if (w)
+                widgets.push_back({o, w});
+        }
+        for (std::size_t i = 0; i < widgets.size(); ++i) {
+            const engine::ScreenRect a = widgets[i].second->rect();
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= engine::kScreenWidth &&
+                        a.y + a.h <= engine::kScreenHeight)
+                << screen << ": \"" << widgets[i].first->name << "\" leaves the screen";
+            for (std::size_t j = i + 1; j < widgets.size(); ++j) {
+                const bool pictures = dynamic_cast<engine::Image*>(widgets[i].second) &&
+                                      dynamic_cast<engine::Image*>(widgets[j].second);
+                if (pictures || !overlaps(a, widgets[j].second->rect())) continue;
+                ADD_FAILURE() << screen << ": \"" << widgets[i].first->name << "\" runs into \""
+                              << widgets[j].first->name << "\"";
+            }
+        }
+    };
+    const std::vector<std::pair<std::string, std::vector<const char*>>> screens = {
+        {"main menu", {}},
+        {"coin packs", {"ShopPan"}},
+        {"health packs", {"HealthPan"}},
+        {"grenade packs", {"GrenadePan", "ShopBacktoMainMenuPan1"}},
+        {"armory", {"InventoryPan"}},
+        {"armory after a rental", {"GunPanel/DeductCoin1000", "InventoryBacktoMainMenuPan1"}},
+        {"team", {"SelectTeamPan", "SelectTeamPanel/ShopBacktoMainMenuPan1"}},
+        {"daily chest", {"DailyBonusPan", "DaiyBonusPanel/ShopBacktoMainMenuPan1"}},
+        {"missions", {"EliteMissionPan"}},
+        {"royale battle", {"RoyaleBattlePan"}},
+        {"combat field", {"CombatFieldPan", "BackBTForMainMenu"}},
+        {"settings", {"SettingButton"}},
+        {"password popup", {"PasswordOn", "panelPassword/Back", "SetingBack"}},
+        {"info", {"iInfoButton", "iInfoPanOff"}},
+    };
+    SaveStore::setInt(keys::kScore, 1000);
+    for (const auto& [screen, steps] : screens) {
+        // The first step opens the screen; the check runs before the rest lead back.
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            click(steps[k]);
+            if (k == 0) check(screen);
+        }
+        if (steps.empty()) check(screen);
+    }
+}
+
+// Closing the settings while the password popup is open takes the popup away with them.
+TEST_F(MainMenuScene, ClosingTheSettingsClosesThePasswordPopup) {
+    SaveStore::setInt(keys::kAccept, 1);
+    load();
+    click("SettingButton");
+    click("PasswordOn");
+    EXPECT_TRUE(shown("oldPassword"));
+    click("SetingBack");
+    EXPECT_TRUE(shown("MainmenuPanel"));
+    EXPECT_FALSE(shown("oldPassword"));
+    EXPECT_FALSE(shown("Change"));
+    click("SettingButton");
+    EXPECT_TRUE(shown("settingTab"));
+    EXPECT_FALSE(shown("oldPassword"));
+}
+
 }  // namespace
