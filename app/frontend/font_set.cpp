@@ -5,11 +5,17 @@
 #include <sstream>
 #include <string>
 
+#include "frontend/utf8.h"
+
 namespace frontend {
 
 namespace {
 
 constexpr float kSizes[] = {14, 20, 28, 40, 60};
+// What DejaVu Sans draws beyond Latin-1 that names and texts are likely to hold: Latin
+// Extended-A, Greek, Cyrillic and the general punctuation (dashes, quotes, ellipsis).
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x0400,
+                                    0x04FF, 0x2000, 0x206F, 0};
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -33,7 +39,7 @@ void FontSet::load(ImGuiIO& io) {
     std::optional<std::filesystem::path> file = findDesktopFont();
     for (float size : kSizes) {
         ImFont* font = nullptr;
-        if (file) font = io.Fonts->AddFontFromFileTTF(file->c_str(), size);
+        if (file) font = io.Fonts->AddFontFromFileTTF(file->c_str(), size, nullptr, kGlyphRanges);
         if (!font) {
             ImFontConfig config;
             config.SizePixels = size;
@@ -49,14 +55,16 @@ ImFont* FontSet::pick(float pixels) const {
     return fonts_.back();
 }
 
-float FontSet::width(std::string_view text, float pixels) const {
+float FontSet::width(std::string_view shown, float pixels) const {
+    const std::string text = foldFullWidth(shown);
     return pick(pixels)
         ->CalcTextSizeA(pixels, FLT_MAX, 0, text.data(), text.data() + text.size())
         .x;
 }
 
-void FontSet::drawBlock(ImDrawList& list, std::string_view text, float pixels, const WindowBox& box,
-                        ImU32 color, Align align) const {
+void FontSet::drawBlock(ImDrawList& list, std::string_view shown, float pixels,
+                        const WindowBox& box, ImU32 color, Align align) const {
+    const std::string text = foldFullWidth(shown);
     ImFont* font = pick(pixels);
     const float scale = pixels / font->FontSize;
     const float boxWidth = std::max(1.0f, box.max.x - box.min.x);

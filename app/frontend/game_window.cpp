@@ -4,6 +4,8 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "frontend/level_view.h"
@@ -39,6 +41,14 @@ std::unique_ptr<GameWindow> GameWindow::open(engine::World& world, int width, in
         return nullptr;
     }
     w->sdlStarted_ = true;
+    // Without a display SDL falls back to drawing into memory: the game would run unseen, at
+    // full speed, for nobody. Only a caller who names that driver gets it.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        error = "no display to open a window on (set DISPLAY, or play with --headless)";
+        return nullptr;
+    }
     w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->window_) {

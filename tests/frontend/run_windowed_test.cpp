@@ -85,7 +85,7 @@ struct FailureCase {
     const char* name;
     int width;
     const char* screenshot;  // relative to the scratch folder
-    const char* display;     // nullptr: the test display
+    const char* display;     // nullptr: the test display; "": none at all
     const char* message;
 };
 
@@ -96,7 +96,8 @@ TEST_P(RunWindowedFailure, SaysWhyAndFails) {
     std::optional<EnvOverride> display, driver;
     if (c.display) {
         display.emplace("DISPLAY", c.display);
-        driver.emplace("SDL_VIDEODRIVER", "x11");
+        // With none at all SDL picks its driver itself, as it does for a player.
+        driver.emplace("SDL_VIDEODRIVER", *c.display ? "x11" : "");
     }
     AppOptions options;
     options.width = c.width;
@@ -116,7 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"no_such_folder", 640, "missing/shot.png", nullptr,
                                   "cannot write"},
                       FailureCase{"empty_window", 0, "", nullptr, "window size must be positive"},
-                      FailureCase{"no_display", 640, "", ":31999", "cannot open a window"}),
+                      FailureCase{"no_display", 640, "", ":31999", "cannot open a window"},
+                      // SDL would fall back to drawing into memory, unseen, at full speed.
+                      FailureCase{"display_unset", 640, "", "", "no display to open a window on"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using MemoryDriverTest = WindowTest;
+
+// Drawing into memory is still there for a caller who names that driver.
+TEST_F(MemoryDriverTest, OpensWhenAskedForByName) {
+    EnvOverride display("DISPLAY", "");
+    EnvOverride driver("SDL_VIDEODRIVER", "offscreen");
+    std::string error;
+    EXPECT_NE(frontend::GameWindow::open(world, 640, 360, error), nullptr) << error;
+}
 
 }  // namespace
