@@ -1,0 +1,8 @@
+#include "controls/auto_fire_btn.h"
+
+#include "platform/game_object.h"
+
+void AutoFireBtn::start() {
+    autoFire->gameObject().setActive(false);
+    autoFire->setIsOn(false);
+}

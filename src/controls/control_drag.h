@@ -1,0 +1,39 @@
+#pragma once
+// Editor components on the draggable copies of the customisation panel: dragging a copy moves it
+// under the finger and saves its place at every movement; every frame it takes its saved place.
+// One class per control (Fire_Drag ... Gernade_Drag), each naming its control in a field of the
+// control's own name; the work is shared in ControlDrag.
+#include "controls/control_position.h"
+#include "controls/control_table.h"
+#include "platform/component.h"
+#include "platform/input.h"
+
+class ControlDrag : public engine::Component, public engine::DragHandler {
+  public:
+    void start() override;
+    void update() override;
+    // The event's own position is not used: the control goes where the pointer is now.
+    void onDrag(const engine::PointerEvent& event) override;
+
+  protected:
+    explicit ControlDrag(int number) : number_(number) {}
+    // The control field: the object being dragged, which carries this component.
+    virtual const engine::Handle<engine::GameObject>& control() const = 0;
+
+  private:
+    void SetKey();
+    int number_;
+    controls::Position ButtonPosition{};
+};
+
+#define SQUAD_DECLARE_DRAG(NAME, NUMBER)                                                    \
+    class NAME##_Drag : public ControlDrag {                                                \
+      public:                                                                               \
+        NAME##_Drag() : ControlDrag(NUMBER) {}                                              \
+        engine::Handle<engine::GameObject> NAME;                                            \
+                                                                                            \
+      protected:                                                                            \
+        const engine::Handle<engine::GameObject>& control() const override { return NAME; } \
+    };
+SQUAD_CONTROLS(SQUAD_DECLARE_DRAG)
+#undef SQUAD_DECLARE_DRAG
