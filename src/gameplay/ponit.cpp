@@ -1,0 +1,3 @@
+#include "gameplay/ponit.h"
+
+void Ponit::start() { Assigned = false; }
