@@ -1,0 +1,38 @@
+#pragma once
+// The two animated challenge panels of the missions panel: panel 1 opens by itself each time the
+// missions panel appears, and a tab button per panel toggles it.
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/handle.h"
+#include "platform/routine.h"
+#include "platform/widgets.h"
+
+class MissionLevelsInOutAnimations : public engine::Component {
+  public:
+    static engine::Handle<MissionLevelsInOutAnimations> instance;
+
+    engine::Handle<engine::GameObject> Challenge, Challenge1;
+    engine::Handle<engine::GameObject> ChallengePanel, ChallengePanel1;
+    engine::Handle<engine::GameObject> PlayeButton;
+    engine::Handle<engine::GameObject> MissionPanel;
+
+    engine::Handle<engine::Animator> anim, anim1;
+    bool isOpen = false;
+    bool isOpen1 = false;
+    // 1: the next press of that tab closes its panel; 0: it opens it.
+    int newvalue = 1;
+    int newvalue1 = 1;
+    bool MissionPan = false;
+    int num = 0;
+
+    void start() override;
+    void update() override;
+
+    void ChallengePan();
+    void ChallengePan1();
+    void ClosePanel1();
+    void ClosePanel2();
+
+  private:
+    engine::Routine hideLater(engine::Handle<engine::GameObject> content);
+};

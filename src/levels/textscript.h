@@ -1,0 +1,20 @@
+#pragma once
+// Hides a text picture a fixed time after its object is shown.
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/handle.h"
+#include "platform/routine.h"
+
+class textscript : public engine::Component {
+  public:
+    engine::Handle<engine::GameObject> txtimage;
+    float timew8 = 0;
+    engine::Handle<engine::GameObject> parent;
+
+    void update() override;
+    void onDisable() override;
+
+  private:
+    engine::Routine hideAfterWait();
+    bool timerRunning_ = false;
+};
