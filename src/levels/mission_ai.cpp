@@ -151,11 +151,15 @@ engine::Routine MissionAI::bombSequence() {
 }
 
 void MissionAI::complete() {
-    if (auto* gm = world().findObjectOfType<GameManager>()) gm->LevelComplete();
-    else engine::Log::error("MissionAI: no GameManager in the scene");
+    if (auto* gm = world().findObjectOfType<GameManager>())
+        gm->LevelComplete();
+    else
+        engine::Log::error("MissionAI: no GameManager in the scene");
 }
 
 void MissionAI::fail() {
-    if (auto* gm = world().findObjectOfType<GameManager>()) gm->GameOver();
-    else engine::Log::error("MissionAI: no GameManager in the scene");
+    if (auto* gm = world().findObjectOfType<GameManager>())
+        gm->GameOver();
+    else
+        engine::Log::error("MissionAI: no GameManager in the scene");
 }

@@ -101,7 +101,8 @@ void MissionLevelsInOutAnimations::ClosePanel2() {
 }
 
 // The content goes once the close animation has played.
-engine::Routine MissionLevelsInOutAnimations::hideLater(engine::Handle<engine::GameObject> content) {
+engine::Routine MissionLevelsInOutAnimations::hideLater(
+    engine::Handle<engine::GameObject> content) {
     co_await engine::WaitForSeconds{1.5};
     show(content, false);
 }

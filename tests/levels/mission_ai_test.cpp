@@ -1,8 +1,9 @@
+#include "levels/mission_ai.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "levels/mission_ai.h"
 #include "mission_fixture.h"
 #include "platform/physics.h"
 
@@ -29,7 +30,8 @@ struct MissionLevel : MissionWorld {
     CarSpecial* car = nullptr;
 
     explicit MissionLevel(Mission kind, int soldiers = 0) {
-        for (int i = 1; i <= soldiers; ++i) world.createObject("Enemy" + std::to_string(i)).tag = "Soldier";
+        for (int i = 1; i <= soldiers; ++i)
+            world.createObject("Enemy" + std::to_string(i)).tag = "Soldier";
         btnWeapon = &world.createObject("btnWeapon");
         moveJoystick = &world.createObject("moveJoystick");
         timerDisplay = &hidden("timerDisplay");
