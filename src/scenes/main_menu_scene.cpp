@@ -7,6 +7,8 @@
 #include "core/privacy_policy.h"
 #include "economy/daily_reward.h"
 #include "economy/deduction_money.h"
+#include "gameplay/camera_rotator.h"
+#include "gameplay/wheel_mover.h"
 #include "menu/main_menu_ui.h"
 #include "platform/audio.h"
 #include "platform/widgets.h"
@@ -372,6 +374,15 @@ void buildNotices(Wiring& m) {
     m.ui.Backbt->setActive(false);
 }
 
+// The 3D preview's turntable: it spins slowly by itself and follows the player's swipes, and the
+// fan on it keeps spinning. Both live under the preview camera, so they rest while it is hidden.
+void buildPreview(World& w, GameObject& camera) {
+    GameObject& holder = w.createObject("ModelHolder", &camera);
+    holder.addComponent<CameraRotator>().speedRotator = 20;
+    auto& fan = w.createObject("Fan", &holder).addComponent<WheelMover>();
+    fan.Z = true;
+}
+
 void build(World& w) {
     ensureBanner(w);
     w.createObject("EventSystem").addComponent<EventSystem>();
@@ -382,6 +393,7 @@ void build(World& w) {
     Wiring m{w, ui, handle(ui), handle(wallet)};
 
     ui.Watch3DoBjectsCamera = w.createObject("Watch3DoBjectsCamera").handle();
+    buildPreview(w, *ui.Watch3DoBjectsCamera);
     GameObject& music = w.createObject("Music");
     auto& song = music.addComponent<AudioSource>();
     song.clip = "menu_music";
