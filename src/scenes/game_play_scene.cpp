@@ -3,6 +3,9 @@
 #include <string>
 #include <tuple>
 
+#include "controls/auto_fire_btn.h"
+#include "controls/control_layout.h"
+#include "controls/key_press_paused.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "economy/deduction_money.h"
@@ -85,6 +88,22 @@ GameObject& buildPlayer(World& w, GameManager& gm, LevelManager& lm) {
     return player;
 }
 
+// The controls no kit button stands for yet, shown at their homes; then every one of the eleven
+// gets its loader. The auto-fire switch starts hidden and off; keys 7, 8, 9 and 0 set the speed.
+void buildLiveControls(World& w, GameObject& hud) {
+    for (const char* name :
+         {"Zoom", "GunPickup", "GunDrop", "Movement", "Reload", "Run", "Crouch"}) {
+        const controls::ControlHome& home = controls::home(name);
+        widget<Image>(w, name, home.at, home.size, &hud).picture = home.caption;
+    }
+    controls::addLoaders(hud);
+    auto& autoFire = widget<Toggle>(w, "autoFire", {1150, 570}, {160, 48}, &hud);
+    autoFire.label = "Auto fire";
+    autoFire.isOn = true;
+    w.createObject("AutoFireBtn").addComponent<AutoFireBtn>().autoFire = handle(autoFire);
+    w.createObject("KeyPressPaused").addComponent<KeyPressPaused>();
+}
+
 // Each counter of Statistics is shown on the HUD, the complete panel and the game-over panel.
 struct CounterTexts {
     const char* caption;
@@ -139,6 +158,7 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
     button(w, "GunChange", "Gun", {1150, 320}, {120, 80}, &hud, [pw] { pw->GunChange(); });
     button(w, "Jump", "Jump", {990, 220}, {120, 90}, &hud, [mover] { mover->Jump(); });
     button(w, "HealthPack", "+Health", {110, 330}, {140, 80}, &hud, [ph] { ph->HealthPack(); });
+    buildLiveControls(w, hud);
     button(w, "btn_pause", "II", {1235, 675}, {70, 60}, &hud, [g] { g->btn_pause(); });
     button(w, "SettingOn", "Settings", {1130, 675}, {120, 60}, &hud, [g] { g->SettingOn(); });
     button(w, "LevelSkip", "Skip", {1010, 675}, {100, 60}, &hud, [g] { g->LevelSkip(); });
@@ -183,6 +203,7 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
 
     GameObject& custom = panel(w, "customizationPanel", false);
     gm.customizationPanel = custom.handle();
+    controls::buildEditor(w, custom);
     button(w, "CustomizationSave", "Save", {640, 120}, {240, 60}, &custom,
            [g] { g->CustomizationSave(); });
 

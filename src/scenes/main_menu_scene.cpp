@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "controls/control_layout.h"
 #include "core/privacy_policy.h"
 #include "economy/daily_reward.h"
 #include "economy/deduction_money.h"
@@ -321,6 +322,7 @@ void buildSettings(Wiring& m) {
 
     // The control layout editor fills this frame.
     GameObject& custom = m.group(&M::customizationPanel, "customizationPanel", false);
+    controls::buildEditor(m.w, custom);
     m.label("customizationTitle", "Control layout", {640, 620}, &custom).fontSize = 30;
     m.onMenu("CustomizationSave", "Save", {640, 80}, &custom, &M::CustomizationSave);
 

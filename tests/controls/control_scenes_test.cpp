@@ -1,0 +1,140 @@
+// The movable controls in the real scenes: the editor panels of the main menu and the level, the
+// live controls of the play screen, the auto-fire switch and the speed keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../platform/world_fixture.h"
+#include "controls/control_drag.h"
+#include "controls/control_drop.h"
+#include "controls/control_layout.h"
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "menu/main_menu_ui.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
+
+using engine::GameObject;
+using engine::QueuedPointerEvent;
+
+namespace {
+
+struct Game : HeadlessWorld {
+    Game() : HeadlessWorld() {
+        SaveStore::resetInMemory();
+        SaveStore::setInt(save_keys::kAccept, 1);  // no consent panel in front of the menu
+        static bool registered = (registerGameScenes(), true);
+        (void)registered;
+    }
+    ~Game() { SaveStore::resetInMemory(); }
+    void enter(const std::string& scene) {
+        world.loadScene(scene);
+        frames(3);
+        ASSERT_EQ(world.sceneName(), scene);
+    }
+    GameObject& at(const std::string& path) {
+        GameObject* o = world.findIncludingHidden(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    void click(const std::string& path) {
+        world.queuePointer({QueuedPointerEvent::Kind::Click, at(path).handle(), {0, 0}});
+        frames(1);
+    }
+    void drag(const std::string& path, glm::vec2 to) {
+        world.queuePointer({QueuedPointerEvent::Kind::Drag, at(path).handle(), to});
+        frames(1);
+    }
+    glm::vec3 position(const std::string& path) { return at(path).transform().position(); }
+};
+
+glm::vec3 homeOf(const controls::ControlHome& h) { return {h.at.x, h.at.y, 0}; }
+
+}  // namespace
+
+TEST(ControlHomes, FollowTheControlNumbers) {
+    ASSERT_EQ(controls::kHomes.size(), save_keys::kControlNames.size());
+    for (std::size_t i = 0; i < controls::kHomes.size(); ++i)
+        EXPECT_EQ(controls::kHomes[i].name, save_keys::kControlNames[i]);
+    EXPECT_THROW(controls::home("HealthPack"), std::out_of_range);
+}
+
+TEST(ControlScenes, EveryLiveControlHasItsLoaderAndSitsWhereItsCopyDoes) {
+    Game g;
+    g.enter("GamePlay");
+    for (const auto& h : controls::kHomes) {
+        SCOPED_TRACE(h.name);
+        GameObject& live = g.at(std::string("pnGamePlay/") + h.name);
+        EXPECT_TRUE(live.activeInHierarchy());
+        EXPECT_NE(live.getComponent<ControlDrop>(), nullptr);
+        GameObject& copy = g.at(std::string("customizationPanel/") + h.name);
+        EXPECT_NE(copy.getComponent<ControlDrag>(), nullptr);
+        EXPECT_EQ(live.transform().position(), homeOf(h));
+        EXPECT_EQ(copy.transform().position(), homeOf(h));
+    }
+    EXPECT_TRUE(SaveStore::getString("Customized1").empty());
+}
+
+TEST(ControlScenes, ADragInTheLevelEditorMovesTheLiveControlWhileTheEditorIsOpen) {
+    Game g;
+    g.enter("GamePlay");
+    g.click("SettingOn");
+    g.click("CustomizationOn");
+    ASSERT_TRUE(g.at("customizationPanel").activeInHierarchy());
+    g.drag("customizationPanel/Jump", {300, 500});
+    EXPECT_EQ(SaveStore::getString("Customized6"), "true");
+    EXPECT_EQ(g.position("customizationPanel/Jump"), glm::vec3(300, 500, 0));
+    EXPECT_EQ(g.position("pnGamePlay/Jump"), glm::vec3(300, 500, 0));
+    EXPECT_EQ(g.position("pnGamePlay/Fire"), homeOf(controls::home("Fire")));
+}
+
+TEST(ControlScenes, SaveAndBackCloseTheEditorOnTheSameLayout) {
+    // The menu's Back button sits on the settings tab, behind the editor: its handler is called.
+    for (bool back : {false, true}) {
+        SCOPED_TRACE(back ? "SetingBack" : "CustomizationSave");
+        Game g;
+        g.enter("MainMenu");
+        g.click("SettingButton");
+        g.click("CustomizationOn");
+        g.drag("customizationPanel/Crouch", {1200, 650});
+        if (back)
+            g.world.findObjectOfType<MainMenuUI>()->SetingBack();
+        else
+            g.click("CustomizationSave");
+        g.frames(1);
+        EXPECT_FALSE(g.at("customizationPanel").activeInHierarchy());
+        g.enter("GamePlay");
+        EXPECT_EQ(g.position("pnGamePlay/Crouch"), glm::vec3(1200, 650, 0));
+        EXPECT_EQ(SaveStore::getString("Customized10"), "true");
+        EXPECT_FLOAT_EQ(SaveStore::getFloat("CrouchX"), 1200);
+        // The menu's copy starts there too the next time the editor opens.
+        g.enter("MainMenu");
+        g.click("SettingButton");
+        g.click("CustomizationOn");
+        EXPECT_EQ(g.position("customizationPanel/Crouch"), glm::vec3(1200, 650, 0));
+    }
+}
+
+TEST(ControlScenes, TheAutoFireSwitchStartsHiddenAndOff) {
+    Game g;
+    g.enter("GamePlay");
+    GameObject& sw = g.at("pnGamePlay/autoFire");
+    EXPECT_FALSE(sw.activeSelf());
+    EXPECT_FALSE(sw.getComponent<engine::Toggle>()->isOn);
+}
+
+TEST(ControlScenes, SpeedKeysWorkInALevelEvenWhilePaused) {
+    Game g;
+    g.enter("GamePlay");
+    g.world.input().pressKey("8");
+    g.frames(1);
+    EXPECT_FLOAT_EQ(g.world.clock().timeScale(), 0.05f);
+    g.click("btn_pause");
+    ASSERT_TRUE(g.at("pnPause").activeInHierarchy());
+    ASSERT_FLOAT_EQ(g.world.clock().timeScale(), 0);
+    g.world.input().pressKey("9");
+    g.frames(1);
+    EXPECT_FLOAT_EQ(g.world.clock().timeScale(), 0.3f);
+    EXPECT_TRUE(g.at("pnPause").activeInHierarchy());
+}
