@@ -126,6 +126,16 @@ TEST(PlayerFollower, KeepsItsHorizontalSpeedAndFallsInTheAir) {
     EXPECT_NEAR(f.at().x, 3 * kStep, 1e-4f);
 }
 
+TEST(PlayerFollower, TargetStraightAboveKeepsTheHeading) {
+    FollowerWorld f(10, 0, /*floor=*/false, /*height=*/20);
+    f.target->transform().setPosition({0, 24, 0});
+    f.steps(3);
+    const glm::vec3 fwd = f.character->transform().forward();
+    EXPECT_FALSE(std::isnan(fwd.x) || std::isnan(fwd.y) || std::isnan(fwd.z));
+    EXPECT_NEAR(fwd.z, 1, 1e-5f);
+    EXPECT_LT(f.at().y, 20);  // it still walks, and so falls
+}
+
 struct PhaseCase {
     const char* name;
     int followRange;
