@@ -173,8 +173,9 @@ TEST_F(MainMenuScene, SettingsPasswordAndCarouselsAcrossAReload) {
 }
 
 // Every screen of the menu, as a player opens it: no text, field or button runs into another
-// widget, and everything stays on the screen. Pictures may lie on pictures (a weapon on its pad),
-// and a backdrop the size of the screen covers whatever was drawn before it.
+// widget, every button in front takes presses, and everything stays on the screen. Pictures may lie
+// on pictures (a weapon on its pad), and a backdrop the size of the screen covers whatever was
+// drawn before it.
 TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
     SaveStore::setInt(keys::kAccept, 1);
     load();
@@ -198,6 +199,11 @@ TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
             EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= engine::kScreenWidth &&
                         a.y + a.h <= engine::kScreenHeight)
                 << screen << ": \"" << widgets[i].first->name << "\" leaves the screen";
+            if (auto* button = dynamic_cast<engine::Button*>(widgets[i].second);
+                button && button->enabled()) {
+                EXPECT_EQ(world.hitTest({a.x + a.w / 2, a.y + a.h / 2}), widgets[i].first)
+                    << screen << ": \"" << widgets[i].first->name << "\" takes no presses";
+            }
             for (std::size_t j = i + 1; j < widgets.size(); ++j) {
                 const bool pictures = dynamic_cast<engine::Image*>(widgets[i].second) &&
                                       dynamic_cast<engine::Image*>(widgets[j].second);
@@ -210,8 +216,11 @@ TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
     const std::vector<std::pair<std::string, std::vector<const char*>>> screens = {
         {"main menu", {}},
         {"coin packs", {"ShopPan"}},
+        {"no ad for coins", {"CoinPanel/WatchAddforCoin", "Backbt"}},
         {"health packs", {"HealthPan"}},
-        {"grenade packs", {"GrenadePan", "ShopBacktoMainMenuPan1"}},
+        {"grenade packs", {"GrenadePan"}},
+        {"no ad for grenades",
+         {"GrenadePanel/WatchAddforGrendae", "Backbt", "ShopBacktoMainMenuPan1"}},
         {"armory", {"InventoryPan"}},
         {"armory after a rental", {"GunPanel/DeductCoin1000", "InventoryBacktoMainMenuPan1"}},
         {"team", {"SelectTeamPan", "SelectTeamPanel/ShopBacktoMainMenuPan1"}},
