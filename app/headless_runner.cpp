@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/http_transport.h"
 #include "platform/widgets.h"
@@ -135,9 +136,13 @@ void HeadlessRunner::execute(const std::string& raw) {
         world_.input().pressKey(key);
         frames(1);
     } else if (command == "axis") {
-        std::string name = word("the axis name");
-        double v = number(word("the value"), "the axis value");
-        noMore();
+        // Axis names may hold spaces ("Mouse X"): the value is the last word.
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        if (words.size() < 2) throw ScriptError("axis: expected a name and a value");
+        double v = number(words.back(), "the axis value");
+        std::string name = words[0];
+        for (std::size_t i = 1; i + 1 < words.size(); ++i) name += " " + words[i];
         world_.input().setAxis(name, static_cast<float>(v));
     } else if (command == "pointer") {
         double x = number(word("x"), "x"), y = number(word("y"), "y");

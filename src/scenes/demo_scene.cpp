@@ -1,5 +1,6 @@
 // "Demo": a button that opens a panel, a name field echoed into a greeting, a 2-second timer, a
 // handle that follows drags, a key counter, a locked button and a hidden object.
+#include <cstdio>
 #include <string>
 
 #include "platform/input.h"
@@ -20,6 +21,7 @@ class DemoController : public Component {
     Handle<Text> greeting;
     Handle<Text> keyCount;
     Handle<Text> clockText;
+    Handle<Text> axisText;
 
     void btn_ShowPanel() { panel->setActive(true); }
     void btn_StartTimer() { startRoutine(timer()); }
@@ -29,6 +31,9 @@ class DemoController : public Component {
         if (world().input().getKeyDown("space")) ++spaces_;
         keyCount->text = "space pressed " + std::to_string(spaces_) + " times";
         clockText->text = std::to_string(world().services().wallClock->unixSeconds());
+        char look[32];
+        std::snprintf(look, sizeof look, "Mouse X %.2f", world().input().getAxis("Mouse X"));
+        axisText->text = look;
     }
 
   private:
@@ -79,6 +84,7 @@ void buildDemo(World& w) {
     auto& greeting = widget<Text>(w, "greeting", {640, 540}, {320, 40});
     auto& keys = widget<Text>(w, "keyCount", {640, 480}, {400, 40});
     auto& clock = widget<Text>(w, "clockText", {640, 40}, {400, 40});
+    auto& axis = widget<Text>(w, "axisText", {640, 100}, {400, 40});
 
     auto& panel = widget<Image>(w, "panel", {1000, 400}, {400, 300});
     panel.color = {0.2f, 0.4f, 0.8f, 1};
@@ -102,6 +108,7 @@ void buildDemo(World& w) {
     ctl.greeting = handle(greeting);
     ctl.keyCount = handle(keys);
     ctl.clockText = handle(clock);
+    ctl.axisText = handle(axis);
 }
 
 }  // namespace

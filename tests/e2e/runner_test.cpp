@@ -50,6 +50,8 @@ TEST(Runner, PlaysTheDemoSceneThroughEveryCommand) {
         "wait 1.5\n"
         "state\n"
         "wait 0.6\n"
+        "axis Mouse X -0.5\n"
+        "frames 1\n"
         "pointer 10 10\n"
         "drag handle 300 200\n"
         "state\n");
@@ -64,6 +66,7 @@ TEST(Runner, PlaysTheDemoSceneThroughEveryCommand) {
     EXPECT_EQ(s[1]["texts"]["keyCount"], "space pressed 1 times");
     EXPECT_FALSE(shown(s[1], "timerDone"));  // 2 s of game time not yet over
     EXPECT_TRUE(shown(s[2], "timerDone"));
+    EXPECT_EQ(s[2]["texts"]["axisText"], "Mouse X -0.50");
     EXPECT_EQ(s[2]["time_scale"], 1.0);
     EXPECT_TRUE(s[2]["saved"].is_object());
 }
@@ -83,6 +86,8 @@ TEST(Runner, BadLinesStopTheRunWithTheirLineNumber) {
         {"key notakey\n", "unknown key 'notakey'"},
         {"drag title 1 2\n", "\"title\" cannot be dragged"},
         {"state extra\n", "unexpected 'extra'"},
+        {"axis Horizontal\n", "axis: expected a name and a value"},
+        {"axis Mouse X fast\n", "expected a number for the axis value, got 'fast'"},
     };
     for (const auto& c : cases) {
         auto r = runDemo(c.script);
