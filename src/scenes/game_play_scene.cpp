@@ -94,7 +94,9 @@ void buildLiveControls(World& w, GameObject& hud) {
     for (const char* name :
          {"Zoom", "GunPickup", "GunDrop", "Movement", "Reload", "Run", "Crouch"}) {
         const controls::ControlHome& home = controls::home(name);
-        widget<Image>(w, name, home.at, home.size, &hud).picture = home.caption;
+        auto& pad = widget<Image>(w, name, home.at, home.size, &hud);
+        pad.picture = home.caption;
+        pad.color = {0.3f, 0.35f, 0.4f, 0.75f};  // the level stays visible through the pads
     }
     controls::addLoaders(hud);
     auto& autoFire = widget<Toggle>(w, "autoFire", {1150, 570}, {160, 48}, &hud);
