@@ -62,17 +62,10 @@ float FontSet::width(std::string_view shown, float pixels) const {
         .x;
 }
 
-void FontSet::drawBlock(ImDrawList& list, std::string_view shown, float pixels,
-                        const WindowBox& box, ImU32 color, Align align) const {
-    const std::string text = foldFullWidth(shown);
+std::vector<FontSet::Line> FontSet::wrap(std::string_view text, float pixels,
+                                         float boxWidth) const {
     ImFont* font = pick(pixels);
     const float scale = pixels / font->FontSize;
-    const float boxWidth = std::max(1.0f, box.max.x - box.min.x);
-
-    struct Line {
-        const char* begin;
-        const char* end;
-    };
     std::vector<Line> lines;
     const char* s = text.data();
     const char* const end = s + text.size();
@@ -96,6 +89,23 @@ void FontSet::drawBlock(ImDrawList& list, std::string_view shown, float pixels,
         if (eol == end) break;
         s = eol + 1;
     }
+    return lines;
+}
+
+void FontSet::drawBlock(ImDrawList& list, std::string_view shown, float pixels,
+                        const WindowBox& box, ImU32 color, Align align) const {
+    const std::string text = foldFullWidth(shown);
+    const float boxWidth = std::max(1.0f, box.max.x - box.min.x);
+    const float boxHeight = box.max.y - box.min.y;
+    // A text with more lines than its box holds (a long account name) gets smaller until it
+    // fits, rather than spilling over its neighbours or off the screen.
+    const float smallest = std::min(pixels, kSizes[0] * 0.75f);
+    std::vector<Line> lines = wrap(text, pixels, boxWidth);
+    while (pixels > smallest && pixels * float(lines.size()) > boxHeight) {
+        pixels = std::max(smallest, pixels * 0.9f);
+        lines = wrap(text, pixels, boxWidth);
+    }
+    ImFont* font = pick(pixels);
 
     float y = (box.min.y + box.max.y - pixels * float(lines.size())) / 2;
     for (const Line& line : lines) {

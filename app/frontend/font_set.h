@@ -21,13 +21,20 @@ class FontSet {
     ImFont* pick(float pixels) const;
 
     enum class Align { Left, Center };
-    // Text broken into lines that fit the box's width, centred vertically in the box.
+    // Text broken into lines that fit the box's width, centred vertically in the box; made
+    // smaller when its lines would not fit the box's height.
     void drawBlock(ImDrawList& list, std::string_view text, float pixels, const WindowBox& box,
                    ImU32 color, Align align = Align::Center) const;
     // The width of one line of text.
     float width(std::string_view text, float pixels) const;
 
   private:
+    struct Line {
+        const char* begin;
+        const char* end;
+    };
+    // `text` broken into lines no wider than `boxWidth` at `pixels`.
+    std::vector<Line> wrap(std::string_view text, float pixels, float boxWidth) const;
     static std::optional<std::filesystem::path> findDesktopFont();
     std::vector<ImFont*> fonts_;  // by size, smallest first
 };

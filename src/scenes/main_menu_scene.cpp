@@ -86,7 +86,7 @@ void buildUpperPanel(Wiring& m) {
         m.ui.*counters[i].second =
             handle(m.label(counters[i].first, "0", {x, 672}, &upper, {200, 30}));
     }
-    m.ui.accountText = handle(m.label("accountText", "", {900, 690}, &upper, {380, 30}));
+    m.ui.accountText = handle(m.label("accountText", "", {900, 684}, &upper, {420, 56}));
 }
 
 void buildMainPanel(Wiring& m) {

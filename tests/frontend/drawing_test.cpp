@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frontend/level_view.h"
 #include "platform/physics.h"
 #include "platform/world_marker.h"
@@ -106,6 +108,27 @@ TEST_F(LayerTest, TextAndButtonLabelsAreDrawn) {
     EXPECT_GT(lit, 20);
     // A button that takes no presses is drawn dimmed, not in its own colour.
     EXPECT_FALSE(looksLike(p.at(at({520, 200})), disabled.color));
+}
+
+// A text longer than its box holds is drawn smaller, inside the box, instead of spilling over
+// what lies above and below it.
+TEST_F(LayerTest, TextTooLongForItsBoxStaysInsideIt) {
+    open(1280, 720);
+    const glm::vec4 black{0, 0, 0, 1};
+    image(world, "bg", {640, 360}, {1280, 720}, black);
+    auto& label = placed(world, "accountText", {640, 360}).addComponent<Text>();
+    label.text = "Binding Account : " + std::string(32, 'W');
+    label.size = {380, 30};
+    frames(1);
+    Picture p = picture();
+    int inside = 0, outside = 0;
+    for (float x = 450; x < 830; x += 2) {
+        for (float y = 345; y < 375; y += 2) inside += !looksLike(p.at(at({x, y})), black);
+        for (float y = 300; y < 341; y += 2) outside += !looksLike(p.at(at({x, y})), black);
+        for (float y = 379; y < 420; y += 2) outside += !looksLike(p.at(at({x, y})), black);
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
 }
 
 struct IndicatorStarter : Component {
