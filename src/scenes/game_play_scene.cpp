@@ -16,6 +16,7 @@
 #include "kits/gun.h"
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
+#include "kits/touch_stick.h"
 #include "levels/game_manager.h"
 #include "levels/level_catalog.h"
 #include "levels/level_content.h"
@@ -98,6 +99,7 @@ void buildLiveControls(World& w, GameObject& hud) {
         pad.picture = home.caption;
         pad.color = {0.3f, 0.35f, 0.4f, 0.75f};  // the level stays visible through the pads
     }
+    hud.findChild("Movement")->addComponent<kits::TouchStick>();
     controls::addLoaders(hud);
     auto& autoFire = widget<Toggle>(w, "autoFire", {1150, 570}, {160, 48}, &hud);
     autoFire.label = "Auto fire";
