@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/utf8.h"
 #include "platform/http_transport.h"
 #include "platform/widgets.h"
 
@@ -183,7 +184,10 @@ nlohmann::json HeadlessRunner::state() {
         if (auto* t = o->getComponent<engine::Text>())
             texts[o->name] = t->text;
         else if (auto* f = o->getComponent<engine::InputField>())
-            texts[o->name] = f->text;
+            // A password stays masked as the window shows it: the login screen fills in the
+            // stored one, which must not reach a script's output.
+            texts[o->name] =
+                f->password ? std::string(frontend::codepointCount(f->text), '*') : f->text;
     }
     nlohmann::json log = nlohmann::json::array();
     for (const auto& l : log_.lines)

@@ -120,3 +120,19 @@ TEST(Runner, ClockSettingsAndSceneErrors) {
     EXPECT_EQ(flag.exitCode, 2);
     EXPECT_NE(flag.err.find("unknown option --bogus"), std::string::npos);
 }
+
+// Password fields read as the window shows them: one star a character, never the password.
+TEST(Runner, StateMasksPasswordFields) {
+    auto r = runProcess({GAME_BINARY, "--headless", "--data-dir", tempDir().string()},
+                        "frames 2\n"
+                        "type accountInput ann\n"
+                        "type passwordInput h\xC3\xBCnter22\n"
+                        "state\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]["scene"], "Login");
+    EXPECT_EQ(s[0]["texts"]["accountInput"], "ann");
+    EXPECT_EQ(s[0]["texts"]["passwordInput"], "********");
+    EXPECT_EQ(r.out.find("nter22"), std::string::npos);
+}
