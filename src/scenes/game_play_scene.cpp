@@ -21,6 +21,13 @@
 #include "levels/level_catalog.h"
 #include "levels/level_content.h"
 #include "levels/level_manager.h"
+#include "levels/mission_setup.h"
+#include "levels/mission_ui.h"
+#include "levels/play_voice.h"
+#include "levels/textoffscript.h"
+#include "levels/textscript.h"
+#include "levels/tutorial.h"
+#include "levels/tutorial_input.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -243,6 +250,111 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
     button(w, "AdsNotAvai", "OK", {640, 320}, {160, 60}, &ads, [g] { g->AdsNotAvai(); });
 }
 
+// Level one's tutorial lives in that level's content, so it runs there only. Each hint names the
+// control whose use ends it.
+void buildTutorial(World& w, GameObject& hud, GameObject& levelOne) {
+    GameObject& holder = w.createObject("Tutorial", &levelOne);
+    auto& tutorial = holder.addComponent<Tutorial>();
+    holder.addComponent<TutorialInput>().tutorial = handle(tutorial);
+    struct Hint {
+        const char* text;
+        const char* control;  // the HUD button that does the step; none for the two axes
+        void (Tutorial::*step)();
+    };
+    const Hint hints[] = {
+        {"Move with the joystick or WASD", nullptr, &Tutorial::CharacterMove},
+        {"Swipe to look around", nullptr, &Tutorial::CharacterRotate},
+        {"Press Jump to climb over cover", "Jump", &Tutorial::PickUpCar},
+        {"Press Gun to change your weapon", "GunChange", &Tutorial::GunAimSet},
+        {"Press Fire to shoot", "Fire", &Tutorial::ShootFire},
+        {"Press +Health to heal", "HealthPack", &Tutorial::PlayerHealth},
+        {"Press Briefing to read your mission", "btnOpenBriefing", &Tutorial::MissionHelp},
+        {"Close the briefing", "btnCloseBriefing", &Tutorial::MissionKey},
+        {"Enemies show on the radar: throw a grenade at them", "Gernade", &Tutorial::Radar},
+    };
+    Handle<Tutorial> t = handle(tutorial);
+    for (std::size_t i = 0; i < std::size(hints); ++i) {
+        auto& hint = text(w, "tutorials" + std::to_string(i + 1), hints[i].text, {640, 610},
+                          {700, 40}, &hud);
+        hint.gameObject().setActive(false);
+        tutorial.tutorials.push_back(hint.gameObject().handle());
+        if (!hints[i].control) continue;
+        GameObject* control = w.findIncludingHidden(hints[i].control);
+        control->getComponent<Button>()->onClick.add([t, step = hints[i].step] {
+            if (t) (*t.*step)();
+        });
+    }
+}
+
+// Each level's objective, with the HUD pieces the missions use: the countdown, the carried bomb,
+// the briefing, the blood overlay, the level's title, a goal picture and the radio voice.
+void buildMissions(World& w, LevelManager& lm) {
+    GameObject& hud = *w.findIncludingHidden("pnGamePlay");
+    GameObject& timerPanel = w.createObject("timerPanel", &hud);
+    timerPanel.setActive(false);
+    auto& txtTimer = text(w, "txtTimer", "", {440, 690}, {160, 36}, &timerPanel);
+    auto& carried = widget<Image>(w, "_Time_Bomb", {440, 640}, {80, 50}, &hud);
+    carried.picture = "time_bomb";
+    carried.gameObject().setActive(false);
+
+    auto& briefing = w.createObject("MissionUI").addComponent<MissionUI>();
+    GameObject& panelMission = panel(w, "panelMission", false);
+    briefing.panelMission = panelMission.handle();
+    widget<Image>(w, "briefingBackdrop", {640, 360}, {760, 420}, &panelMission).picture =
+        "briefing";
+    auto& briefingText = text(w, "briefingText", "", {640, 420}, {700, 160}, &panelMission);
+    Handle<MissionUI> ui = handle(briefing);
+    button(w, "btnCloseBriefing", "Close", {640, 220}, {200, 60}, &panelMission,
+           [ui] { ui->btnCloseBriefing(); });
+    button(w, "btnOpenBriefing", "Briefing", {110, 450}, {140, 60}, &hud,
+           [ui] { ui->btnOpenBriefing(); });
+
+    auto& blood = widget<Image>(w, "pnBlood", {640, 360}, {1280, 720});
+    blood.picture = "blood";
+    blood.color = {0.6f, 0, 0, 0.5f};
+    blood.raycastTarget = false;
+    blood.gameObject().setActive(false);
+
+    auto& title = text(w, "txt", "", {640, 420}, {700, 60}, &hud);
+    title.fontSize = 40;
+    w.createObject("textoffscript").addComponent<textoffscript>().txt = title.gameObject().handle();
+    GameObject& goal = w.createObject("parent", &hud);
+    auto& goalText = text(w, "txtimage", "", {640, 360}, {700, 40}, &goal);
+    auto& goalTimer = goal.addComponent<textscript>();
+    goalTimer.txtimage = goalText.gameObject().handle();
+    goalTimer.parent = goal.handle();
+    goalTimer.timew8 = 4;
+
+    auto& voice = w.createObject("PlayVoice").addComponent<PlayVoice>();
+    Handle<GameObject> PlayVoice::*lines[] = {&PlayVoice::Sound1, &PlayVoice::Sound2,
+                                              &PlayVoice::Sound3};
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        GameObject& line = w.createObject("Sound" + std::to_string(i + 1), &voice.gameObject());
+        line.setActive(false);
+        auto& audio = line.addComponent<AudioSource>();
+        audio.clip = "radio" + std::to_string(i + 1);
+        audio.playOnAwake = true;
+        voice.*lines[i] = line.handle();
+    }
+    voice.waitForSound1 = 1;
+    voice.waitForSound2 = 3;
+    voice.waitForSound3 = 4;
+
+    for (std::size_t i = 0; i < lm.Levels.size(); ++i) {
+        auto& setup = lm.Levels[i]->addComponent<MissionSetup>();
+        setup.spec = lm.Levels[i]->getComponent<LevelContent>()->spec;
+        setup.btnWeapon = w.findIncludingHidden("pnGamePlay/Fire")->handle();
+        setup.moveJoystick = w.findIncludingHidden("pnGamePlay/Movement")->handle();
+        setup.txtTimer = handle(txtTimer);
+        setup.pnBlood = blood.gameObject().handle();
+        setup.carriedBomb = carried.gameObject().handle();
+        setup.briefingText = handle(briefingText);
+        setup.titleText = handle(title);
+        setup.goalText = handle(goalText);
+    }
+    buildTutorial(w, hud, *lm.Levels.front());
+}
+
 void build(World& w, const std::shared_ptr<const LevelCatalog>& catalog) {
     w.createObject("EventSystem").addComponent<EventSystem>();
     auto& gm = w.createObject("GameManager").addComponent<GameManager>();
@@ -279,6 +391,7 @@ void build(World& w, const std::shared_ptr<const LevelCatalog>& catalog) {
         content.spec = std::shared_ptr<const LevelSpec>(catalog, &spec);
         lm.Levels.push_back(level.handle());
     }
+    buildMissions(w, lm);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Puts a level's objective into its content: the MissionAI of the level's mission kind, the
+// places and props that kind needs, and the soldiers' deaths counted as objective events.
+#include <memory>
+
+#include "levels/level_catalog.h"
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/handle.h"
+#include "platform/widgets.h"
+
+class MissionAI;
+
+class MissionSetup : public engine::Component {
+  public:
+    // How far to the right of the spawn point the car waits and the bomb goes: off the line of
+    // fire towards the enemies ahead.
+    static constexpr float kTargetAside = 10;
+
+    std::shared_ptr<const LevelSpec> spec;
+    engine::Handle<engine::GameObject> btnWeapon, moveJoystick, pnBlood, carriedBomb;
+    engine::Handle<engine::Text> txtTimer;
+    // The level's briefing, its title and the goal of its mission kind are written here.
+    engine::Handle<engine::Text> briefingText, titleText, goalText;
+
+    // Where the level's car or bomb place is.
+    static glm::vec3 targetPosition(const LevelSpec& spec);
+
+    void awake() override;
+    void start() override;
+
+  private:
+    engine::GameObject& target(const char* name, bool armed);
+    void buildBomb();
+    engine::Handle<MissionAI> ai_;
+};
