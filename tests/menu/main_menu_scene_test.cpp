@@ -229,6 +229,7 @@ TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
         {"royale battle", {"RoyaleBattlePan"}},
         {"combat field", {"CombatFieldPan", "BackBTForMainMenu"}},
         {"settings", {"SettingButton"}},
+        {"control layout", {"CustomizationOn", "CustomizationSave"}},
         {"password popup", {"PasswordOn", "panelPassword/Back", "SetingBack"}},
         {"info", {"iInfoButton", "iInfoPanOff"}},
     };
