@@ -10,6 +10,7 @@
 #include "economy/deduction_money.h"
 #include "gameplay/camera_rotator.h"
 #include "gameplay/wheel_mover.h"
+#include "levels/mission_levels_in_out_animations.h"
 #include "menu/main_menu_ui.h"
 #include "platform/audio.h"
 #include "platform/widgets.h"
@@ -310,6 +311,46 @@ void buildMissions(Wiring& m) {
              &M::ShopBacktoMainMenuPan1, {140, 56});
 }
 
+// The two challenge panels beside the mode panels: panel 1 opens whenever the missions panel
+// appears, the tabs toggle them, and their play button leads to the level selection.
+void buildChallenges(Wiring& m) {
+    GameObject& missions = *m.ui.MissionsPanel;
+    auto& panels = m.w.createObject("MissionLevelsInOutAnimations")
+                       .addComponent<MissionLevelsInOutAnimations>();
+    panels.MissionPanel = missions.handle();
+    Handle<MissionLevelsInOutAnimations> p = handle(panels);
+    struct Challenge {
+        Handle<GameObject> MissionLevelsInOutAnimations::*frame;
+        Handle<GameObject> MissionLevelsInOutAnimations::*content;
+        const char* frameName;
+        const char* contentName;
+        const char* goal;
+    };
+    const Challenge challenges[] = {
+        {&MissionLevelsInOutAnimations::Challenge, &MissionLevelsInOutAnimations::ChallengePanel,
+         "Challenge", "ChallengePanel", "Win three levels in a row"},
+        {&MissionLevelsInOutAnimations::Challenge1, &MissionLevelsInOutAnimations::ChallengePanel1,
+         "Challenge1", "ChallengePanel1", "Win a level without a health pack"},
+    };
+    for (const Challenge& c : challenges) {
+        GameObject& frame = m.w.createObject(c.frameName, &missions);
+        frame.addComponent<Animator>();
+        GameObject& content = m.w.createObject(c.contentName, &frame);
+        content.setActive(false);
+        m.label("challengeGoal", c.goal, {1085, 420}, &content, {330, 60});
+        panels.*c.frame = frame.handle();
+        panels.*c.content = content.handle();
+    }
+    button(m.w, "ChallengePan", "Challenge 1", {1010, 520}, {140, 50}, &missions,
+           [p] { p->ChallengePan(); });
+    button(m.w, "ChallengePan1", "Challenge 2", {1160, 520}, {140, 50}, &missions,
+           [p] { p->ChallengePan1(); });
+    panels.PlayeButton =
+        m.onMenu("PlayeButton", "Play", {1085, 330}, &missions, &M::btn_Play, {200, 56})
+            .gameObject()
+            .handle();
+}
+
 void buildSettings(Wiring& m) {
     GameObject& settings = m.group(&M::settingPanel, "settingPanel", false);
     GameObject& tab = m.group(&M::settingTab, "settingTab", true, &settings);
@@ -419,6 +460,7 @@ void build(World& w) {
     buildTeam(m);
     buildBonus(m);
     buildMissions(m);
+    buildChallenges(m);
     buildSettings(m);
 
     // Buttons the menu shows and hides by the panel in front.

@@ -1,0 +1,72 @@
+// The challenge panels as the main menu places them beside the mode panels.
+#include <gtest/gtest.h>
+
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "levels/mission_levels_in_out_animations.h"
+#include "platform/world_fixture.h"
+#include "scenes/level_selection_scene.h"
+#include "scenes/main_menu_scene.h"
+
+namespace {
+
+struct Menu : HeadlessWorld {
+    Menu() {
+        SaveStore::resetInMemory();
+        SaveStore::setInt(save_keys::kAccept, 1);  // no consent panel in front
+        registerMainMenuScene();
+        registerLevelSelectionScene();
+        world.loadScene("MainMenu");
+        frames(3);
+    }
+    ~Menu() {
+        // Other level tests arrive in a blank menu.
+        engine::SceneRegistry::add("MainMenu", [](engine::World&) {});
+        SaveStore::resetInMemory();
+    }
+    void click(const char* name) {
+        engine::GameObject* o = world.find(name);
+        ASSERT_NE(o, nullptr) << name << " is not shown";
+        // Where it is drawn, as a player presses it.
+        engine::ScreenRect r = o->getComponent<engine::Button>()->rect();
+        ASSERT_EQ(world.hitTest({r.x + r.w / 2, r.y + r.h / 2}), o) << name << " is covered";
+        o->getComponent<engine::Button>()->press();
+        frames(1);
+    }
+    bool shown(const char* name) const { return world.find(name) != nullptr; }
+    bool open(const char* frame) const {
+        return world.findIncludingHidden(frame)->getComponent<engine::Animator>()->getBool(
+            "IsOpen");
+    }
+};
+
+TEST(MissionMenu, MissionsPanelOpensChallengeOneAndTheTabsToggle) {
+    Menu m;
+    EXPECT_FALSE(m.shown("ChallengePanel"));
+    m.click("EliteMissionPan");
+    m.frames(1);
+    EXPECT_TRUE(m.shown("ChallengePanel"));
+    EXPECT_FALSE(m.shown("ChallengePanel1"));
+    EXPECT_TRUE(m.open("Challenge"));
+
+    m.click("ChallengePan1");  // its first press is a close
+    EXPECT_FALSE(m.shown("PlayeButton"));
+    EXPECT_FALSE(m.open("Challenge1"));
+    m.click("ChallengePan1");
+    EXPECT_TRUE(m.shown("ChallengePanel1"));
+    EXPECT_FALSE(m.shown("ChallengePanel"));
+    EXPECT_TRUE(m.open("Challenge1"));
+    m.click("ChallengePan");
+    EXPECT_TRUE(m.shown("ChallengePanel"));
+    EXPECT_TRUE(m.open("Challenge"));
+}
+
+TEST(MissionMenu, ChallengePlayButtonLeadsToTheLevels) {
+    Menu m;
+    m.click("EliteMissionPan");
+    m.click("PlayeButton");
+    m.frames(40);
+    EXPECT_EQ(m.world.sceneName(), "LevelSelection");
+}
+
+}  // namespace
