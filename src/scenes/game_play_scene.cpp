@@ -197,6 +197,7 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
     }
 
     GameObject& pause = panel(w, "pnPause", false);
+    shade(w, "pauseShade", pause);
     gm.pnPause = pause.handle();
     text(w, "pauseTitle", "Paused", {640, 520}, {300, 50}, &pause);
     button(w, "btn_resume", "Resume", {640, 420}, {240, 60}, &pause, [g] { g->btn_resume(); });
@@ -205,6 +206,7 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
            [g] { g->btn_MainMenu(); });
 
     GameObject& settings = panel(w, "settingPanel", false);
+    shade(w, "settingsShade", settings);
     gm.settingPanel = settings.handle();
     button(w, "SoundOn", "Sound on", {540, 420}, {180, 60}, &settings, [g] { g->SoundOn(); });
     button(w, "SoundOff", "Sound off", {740, 420}, {180, 60}, &settings, [g] { g->SoundOff(); });
@@ -219,6 +221,7 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
            [g] { g->CustomizationSave(); });
 
     GameObject& complete = panel(w, "pnLevelComplete", false);
+    shade(w, "completeShade", complete);
     gm.pnLevelComplete = complete.handle();
     gm.levelComp = text(w, "levelComp", "Level Complete", {640, 580}, {500, 60}, &complete)
                        .gameObject()
@@ -236,6 +239,7 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
            [g] { g->btn_moreFun(); });
 
     GameObject& over = panel(w, "pnGameOver", false);
+    shade(w, "overShade", over);
     gm.pnGameOver = over.handle();
     text(w, "gameOverTitle", "Mission Failed", {640, 580}, {500, 60}, &over);
     button(w, "btn_Replay", "Replay", {740, 150}, {200, 60}, &over, [g] { g->btn_Replay(); });
@@ -245,6 +249,7 @@ void buildPanels(World& w, GameManager& gm, Statistics& stats, ScoreScript& scor
     counterTexts(w, stats, hud, complete, over);
 
     GameObject& ads = panel(w, "AdsNotAvailable", false);
+    shade(w, "adsShade", ads);
     gm.AdsNotAvailable = ads.handle();
     text(w, "adsText", "No connection: try again later", {640, 400}, {500, 50}, &ads);
     button(w, "AdsNotAvai", "OK", {640, 320}, {160, 60}, &ads, [g] { g->AdsNotAvai(); });

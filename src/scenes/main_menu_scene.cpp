@@ -393,14 +393,9 @@ void buildSettings(Wiring& m) {
 }
 
 void buildNotices(Wiring& m) {
-    // The panels stay up behind a notice: a shade covers them, so they are neither read through
-    // the notice nor pressed.
-    const auto shade = [&m](const std::string& name, GameObject& notice) {
-        widget<Image>(m.w, name, {640, 360}, {1280, 720}, &notice).color = {0.08f, 0.09f, 0.12f,
-                                                                            0.95f};
-    };
+    // The panels stay up behind a notice: a shade covers them.
     GameObject& info = m.group(&M::iInfoPanel, "iInfoPanel", false);
-    shade("iInfoShade", info);
+    shade(m.w, "iInfoShade", info);
     m.label("infoText", "Rent weapons in the armory, open the chest every day, win missions.",
             {640, 400}, &info, {900, 40});
     m.onMenu("iInfoPanOff", "Close", {640, 280}, &info, &M::iInfoPanOff);
@@ -414,7 +409,7 @@ void buildNotices(Wiring& m) {
     }};
     for (auto [field, name, message] : notices) {
         GameObject& n = m.group(field, name, false);
-        shade("noticeShade", n);
+        shade(m.w, "noticeShade", n);
         m.label("noticeText", message, {640, 420}, &n, {700, 40});
     }
     m.ui.Backbt =

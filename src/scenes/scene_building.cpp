@@ -26,4 +26,13 @@ engine::GameObject& panel(engine::World& w, const std::string& name, bool shown,
     return o;
 }
 
+engine::Image& shade(engine::World& w, const std::string& name, engine::GameObject& panel) {
+    engine::GameObject& o = w.createObject(name, &panel);
+    o.transform().setPosition({engine::kScreenWidth / 2, engine::kScreenHeight / 2, 0});
+    auto& image = o.addComponent<engine::Image>();
+    image.size = {engine::kScreenWidth, engine::kScreenHeight};
+    image.color = {0.08f, 0.09f, 0.12f, 0.95f};
+    return image;
+}
+
 }  // namespace scene_building

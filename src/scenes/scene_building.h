@@ -31,4 +31,8 @@ engine::Button& button(engine::World& w, const std::string& name, const std::str
 engine::GameObject& panel(engine::World& w, const std::string& name, bool shown,
                           engine::GameObject* parent = nullptr);
 
+// A screen-size image as the first child of `panel`: what lies behind the panel is neither read
+// through it nor pressed while it is up.
+engine::Image& shade(engine::World& w, const std::string& name, engine::GameObject& panel);
+
 }  // namespace scene_building

@@ -64,3 +64,25 @@ TEST(ConsentPanel, KeepsEveryMenuButtonFromPressesUntilAccepted) {
     }
     SaveStore::resetInMemory();
 }
+
+TEST(PlayScreenPanels, AnOpenPanelKeepsTheHudFromPresses) {
+    engine::Log::setEcho(false);
+    SaveStore::resetInMemory();
+    registerGameScenes();
+    engine::World world(engine::Services::forTests(1.7e9));
+    world.loadScene("GamePlay");
+    for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
+    engine::GameObject* pause = world.find("btn_pause");
+    ASSERT_NE(pause, nullptr);
+    engine::ScreenRect r = pause->getComponent<engine::Button>()->rect();
+    glm::vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+    EXPECT_EQ(world.hitTest(centre), pause);
+    for (const char* panel : {"settingPanel", "pnPause", "pnLevelComplete", "pnGameOver"}) {
+        engine::GameObject* p = world.findIncludingHidden(panel);
+        ASSERT_NE(p, nullptr) << panel;
+        p->setActive(true);
+        EXPECT_NE(world.hitTest(centre), pause) << panel;
+        p->setActive(false);
+    }
+    SaveStore::resetInMemory();
+}
