@@ -367,6 +367,11 @@ GameObject* World::hitTest(glm::vec2 screen) const {
     // there up that takes input, so a label on a button presses the button and a panel in
     // front keeps presses from what lies behind it.
     auto order = objects();
+    // Objects kept across scene loads (the banner) lie over the scene, as the front end draws them.
+    std::stable_partition(order.begin(), order.end(), [](const GameObject* o) {
+        while (o->parent()) o = o->parent();
+        return !o->survivesSceneLoad();
+    });
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* o = *it;
         if (!o->activeInHierarchy() || !catches(*o, screen)) continue;

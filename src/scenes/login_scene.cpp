@@ -63,10 +63,13 @@ void ensureBanner(World& w) {
     if (Tips::Ins) return;
     GameObject& root = w.createObject("Tips");
     Tips& tips = root.addComponent<Tips>();
-    auto bg = place<Image>(w, "bg", &root, {640, 640}, {900, 64});
+    // Below the menu's counters and between its button columns; a banner never takes presses
+    // meant for what lies under it.
+    auto bg = place<Image>(w, "bg", &root, {640, 590}, {700, 64});
     bg->color = {0.1f, 0.1f, 0.1f, 0.85f};
+    bg->raycastTarget = false;
     tips.bg = bg;
-    tips.msgTxt = place<Text>(w, "msgTxt", &bg->gameObject(), {640, 640}, {860, 48});
+    tips.msgTxt = place<Text>(w, "msgTxt", &bg->gameObject(), {640, 590}, {660, 48});
     bg->gameObject().setActive(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "core/tips.h"
 #include "platform/log.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -84,5 +85,30 @@ TEST(PlayScreenPanels, AnOpenPanelKeepsTheHudFromPresses) {
         EXPECT_NE(world.hitTest(centre), pause) << panel;
         p->setActive(false);
     }
+    SaveStore::resetInMemory();
+}
+
+TEST(Banner, TakesNoPressesMeantForWhatLiesUnderIt) {
+    engine::Log::setEcho(false);
+    SaveStore::resetInMemory();
+    SaveStore::setInt(save_keys::kAccept, 1);
+    registerGameScenes();
+    engine::World world(engine::Services::forTests(1.7e9));
+    world.loadScene("Login");
+    world.frame(1.0f / 60);
+    world.loadScene("MainMenu");  // the banner comes along
+    for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
+    engine::GameObject* bg = world.findIncludingHidden("Tips/bg");
+    ASSERT_NE(bg, nullptr);
+    engine::ScreenRect r = bg->getComponent<engine::Image>()->rect();
+    // A button of the screen right under the banner.
+    engine::GameObject& under = world.createObject("under");
+    under.transform().setPosition({r.x + r.w / 2, r.y + r.h / 2, 0});
+    under.addComponent<engine::Button>().size = {r.w, r.h};
+    ASSERT_EQ(world.hitTest({r.x + r.w / 2, r.y + r.h / 2}), &under);
+    Tips::Ins->Show("Login successful");
+    for (int i = 0; i < 20; ++i) world.frame(1.0f / 60);  // fully open
+    ASSERT_TRUE(bg->activeInHierarchy());
+    EXPECT_EQ(world.hitTest({r.x + r.w / 2, r.y + r.h / 2}), &under);
     SaveStore::resetInMemory();
 }
