@@ -142,7 +142,9 @@ void counterTexts(World& w, Statistics& stats, GameObject& hud, GameObject& comp
                   GameObject& over) {
     float row = 0;
     for (const CounterTexts& c : kCounters) {
-        stats.*c.onHud = handle(text(w, c.hudName, "0", {640, 650 - row}, {200, 30}, &hud));
+        // On the HUD a captioned column under the hit points, clear of the level view.
+        text(w, std::string(c.caption) + "HudCaption", c.caption, {70, 630 - row}, {110, 28}, &hud);
+        stats.*c.onHud = handle(text(w, c.hudName, "0", {165, 630 - row}, {80, 28}, &hud));
         for (auto [panel, field, name] : {std::tuple{&complete, c.onComplete, c.completeName},
                                           std::tuple{&over, c.onOver, c.overName}}) {
             text(w, std::string(c.caption) + "Caption", c.caption, {540, 460 - row}, {200, 30},
