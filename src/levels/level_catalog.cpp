@@ -93,9 +93,9 @@ class LevelReader {
         return out;
     }
 
-    LevelSpec level(const json& l) const {
+    LevelPlan level(const json& l) const {
         if (!l.is_object()) fail("(level)", "must be an object");
-        LevelSpec s;
+        LevelPlan s;
         s.title = text(l, "title", "title");
         s.briefing = text(l, "briefing", "briefing");
         s.mission = text(l, "mission", "mission");

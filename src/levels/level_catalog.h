@@ -29,7 +29,7 @@ struct LevelEnemy {
     float range = 18;
 };
 
-struct LevelSpec {
+struct LevelPlan {
     std::string title;
     std::string briefing;
     std::string mission;            // "Mission1" .. "Mission6"
@@ -43,7 +43,7 @@ struct LevelSpec {
 
 struct LevelCatalog {
     static constexpr std::size_t kLevelCount = 30;
-    std::vector<LevelSpec> levels;
+    std::vector<LevelPlan> levels;
 
     // Throws LevelDataError for an unreadable or damaged file.
     static LevelCatalog load(const std::filesystem::path& file);

@@ -41,7 +41,7 @@ engine::GameObject& box(engine::World& w, const std::string& name, const LevelBo
 }  // namespace
 
 void LevelContent::awake() {
-    if (!spec) {
+    if (!plan) {
         engine::Log::error("level \"" + gameObject().name + "\" has no content");
         return;
     }
@@ -52,18 +52,18 @@ void LevelContent::awake() {
 void LevelContent::build() {
     engine::World& w = world();
     engine::GameObject& root = gameObject();
-    box(w, "floor", {{0, -0.5f, 0}, {spec->arena.x, 1, spec->arena.y}}, root);
-    for (std::size_t i = 0; i < spec->walls.size(); ++i)
-        box(w, "wall" + std::to_string(i + 1), spec->walls[i], root);
-    for (const LevelBox& g : spec->gameover) {
+    box(w, "floor", {{0, -0.5f, 0}, {plan->arena.x, 1, plan->arena.y}}, root);
+    for (std::size_t i = 0; i < plan->walls.size(); ++i)
+        box(w, "wall" + std::to_string(i + 1), plan->walls[i], root);
+    for (const LevelBox& g : plan->gameover) {
         engine::GameObject& o = box(w, "gameover", g, root);
         o.getComponent<engine::BoxCollider>()->isTrigger = true;
         o.addComponent<gameover>();
     }
-    for (std::size_t i = 0; i < spec->enemies.size(); ++i)
-        addEnemy(spec->enemies[i], static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < plan->enemies.size(); ++i)
+        addEnemy(plan->enemies[i], static_cast<int>(i) + 1);
     auto& counter = w.createObject("EnemyLeft", &root).addComponent<EnemyLeft>();
-    counter.enterTotalEnimes = static_cast<int>(spec->enemies.size());
+    counter.enterTotalEnimes = static_cast<int>(plan->enemies.size());
     counter.finalEnemyShowText = finalEnemyShowText;
 }
 

@@ -12,7 +12,7 @@
 
 class LevelContent : public engine::Component {
   public:
-    std::shared_ptr<const LevelSpec> spec;
+    std::shared_ptr<const LevelPlan> plan;
     engine::Handle<engine::GameObject> player;
     engine::Handle<engine::Text> finalEnemyShowText;
     // The second kit's bounty: its balance text and its reward objects.

@@ -28,25 +28,25 @@ void write(const engine::Handle<engine::Text>& t, const std::string& text) {
 
 }  // namespace
 
-glm::vec3 MissionSetup::targetPosition(const LevelSpec& spec) {
-    float yaw = glm::radians(spec.spawnYaw);
-    return spec.spawnPosition + kTargetAside * glm::vec3(std::cos(yaw), 0, -std::sin(yaw));
+glm::vec3 MissionSetup::targetPosition(const LevelPlan& plan) {
+    float yaw = glm::radians(plan.spawnYaw);
+    return plan.spawnPosition + kTargetAside * glm::vec3(std::cos(yaw), 0, -std::sin(yaw));
 }
 
 void MissionSetup::awake() {
-    if (!spec) return;
+    if (!plan) return;
     engine::World::Building batch(world());
     engine::GameObject& root = gameObject();
     auto& ai = world().createObject("MissionAI", &root).addComponent<MissionAI>();
     ai_ = engine::handle(ai);
-    if (auto kind = missionFromName(spec->mission)) {
+    if (auto kind = missionFromName(plan->mission)) {
         ai.mission = *kind;
     } else {
-        engine::Log::error("level \"" + root.name + "\" has an unknown mission \"" + spec->mission +
+        engine::Log::error("level \"" + root.name + "\" has an unknown mission \"" + plan->mission +
                            "\"");
     }
-    write(briefingText, spec->briefing);
-    write(titleText, spec->title);
+    write(briefingText, plan->briefing);
+    write(titleText, plan->title);
     write(goalText, kGoals[static_cast<int>(ai.mission)]);
     ai.btnWeapon = btnWeapon;
     ai.moveJoystick = moveJoystick;
@@ -63,7 +63,7 @@ void MissionSetup::awake() {
 
 engine::GameObject& MissionSetup::target(const char* name, bool armed) {
     engine::GameObject& o = world().createObject(name, &gameObject());
-    o.transform().setPosition(targetPosition(*spec));
+    o.transform().setPosition(targetPosition(*plan));
     auto& volume = o.addComponent<engine::BoxCollider>();
     volume.isTrigger = true;
     volume.size = {3, 3, 3};
@@ -84,7 +84,7 @@ void MissionSetup::buildBomb() {
     ai_->explosion = w.createObject("explosion", &templates).handle();
     // Crates beside the bomb place, on its far side from the spawn, for the blast to throw about.
     engine::GameObject& debris = w.createObject("explosionObjects", &root);
-    debris.transform().setPosition(targetPosition(*spec));
+    debris.transform().setPosition(targetPosition(*plan));
     for (int i = 1; i <= 3; ++i) {
         engine::GameObject& crate = w.createObject("crate" + std::to_string(i), &debris);
         crate.transform().localPosition = {2.5f, -0.5f, 2.0f * static_cast<float>(i - 2)};

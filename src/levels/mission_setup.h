@@ -17,14 +17,14 @@ class MissionSetup : public engine::Component {
     // fire towards the enemies ahead.
     static constexpr float kTargetAside = 10;
 
-    std::shared_ptr<const LevelSpec> spec;
+    std::shared_ptr<const LevelPlan> plan;
     engine::Handle<engine::GameObject> btnWeapon, moveJoystick, pnBlood, carriedBomb;
     engine::Handle<engine::Text> txtTimer;
     // The level's briefing, its title and the goal of its mission kind are written here.
     engine::Handle<engine::Text> briefingText, titleText, goalText;
 
     // Where the level's car or bomb place is.
-    static glm::vec3 targetPosition(const LevelSpec& spec);
+    static glm::vec3 targetPosition(const LevelPlan& plan);
 
     void awake() override;
     void start() override;

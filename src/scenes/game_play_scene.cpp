@@ -39,14 +39,14 @@ using namespace engine;
 using namespace scene_building;
 using TextHandle = Handle<Text>;
 
-struct GunSpec {
+struct GunSlot {
     const char* name;
     const char* label;
     float damage;
     float fireInterval;
     bool always;  // the basic rifle needs no rental
 };
-constexpr GunSpec kGuns[] = {
+constexpr GunSlot kGuns[] = {
     {"AK47", "AK-47", 25, 0.15f, true},        {"PistolGun", "Pistol", 20, 0.25f, false},
     {"M416Gun", "M416", 30, 0.12f, false},     {"Mp5Gun", "MP5", 18, 0.08f, false},
     {"SniperGun", "Sniper", 120, 1.0f, false},
@@ -72,7 +72,7 @@ GameObject& buildPlayer(World& w, GameManager& gm, LevelManager& lm) {
 
     auto& weapons = player.addComponent<kits::PlayerWeapons>();
     weapons.eye = eye.handle();
-    for (const GunSpec& g : kGuns) {
+    for (const GunSlot& g : kGuns) {
         auto& gun = w.createObject(g.name, &eye).addComponent<kits::Gun>();
         gun.displayName = g.label;
         gun.damage = g.damage;
@@ -349,7 +349,7 @@ void buildMissions(World& w, LevelManager& lm) {
 
     for (std::size_t i = 0; i < lm.Levels.size(); ++i) {
         auto& setup = lm.Levels[i]->addComponent<MissionSetup>();
-        setup.spec = lm.Levels[i]->getComponent<LevelContent>()->spec;
+        setup.plan = lm.Levels[i]->getComponent<LevelContent>()->plan;
         setup.btnWeapon = w.findIncludingHidden("pnGamePlay/Fire")->handle();
         setup.moveJoystick = w.findIncludingHidden("pnGamePlay/Movement")->handle();
         setup.txtTimer = handle(txtTimer);
@@ -385,17 +385,17 @@ void build(World& w, const std::shared_ptr<const LevelCatalog>& catalog) {
 
     for (std::size_t i = 0; i < catalog->levels.size(); ++i) {
         std::string n = std::to_string(i + 1);
-        const LevelSpec& spec = catalog->levels[i];
+        const LevelPlan& plan = catalog->levels[i];
         GameObject& spawn = w.createObject("playerSpawns" + n);
-        spawn.transform().setPosition(spec.spawnPosition);
-        spawn.transform().setEulerAngles({0, spec.spawnYaw, 0});
+        spawn.transform().setPosition(plan.spawnPosition);
+        spawn.transform().setEulerAngles({0, plan.spawnYaw, 0});
         lm.playerSpawns.push_back(spawn.handle());
 
         GameObject& level = w.createObject("Levels" + n);
         level.setActive(false);
         auto& content = level.addComponent<LevelContent>(shared);
         // The catalog outlives every scene built from it.
-        content.spec = std::shared_ptr<const LevelSpec>(catalog, &spec);
+        content.plan = std::shared_ptr<const LevelPlan>(catalog, &plan);
         lm.Levels.push_back(level.handle());
     }
     buildMissions(w, lm);

@@ -51,11 +51,11 @@ void build(World& w, const LevelCatalog& catalog) {
             screen.lockSprite;
         screen.levels.push_back(handle(b));
 
-        const LevelSpec& spec = catalog.levels[static_cast<std::size_t>(k - 1)];
+        const LevelPlan& plan = catalog.levels[static_cast<std::size_t>(k - 1)];
         auto& mission = text(w, "MissionsSelection" + std::to_string(k),
-                             "Level " + std::to_string(k) + ": " + spec.title, {1050, 520},
+                             "Level " + std::to_string(k) + ": " + plan.title, {1050, 520},
                              {380, 40}, &start.gameObject());
-        text(w, "briefing", spec.briefing, {1050, 440}, {380, 80}, &mission.gameObject());
+        text(w, "briefing", plan.briefing, {1050, 440}, {380, 80}, &mission.gameObject());
         mission.gameObject().setActive(false);
         screen.MissionsSelection.push_back(mission.gameObject().handle());
     }

@@ -14,7 +14,7 @@ TEST(LevelCatalogFile, TheShippedLevelsAreThirtyDifferentOnesWithEnemiesOfBothKi
     std::set<std::size_t> enemyCounts;
     std::set<std::string> missions;
     int kits[3] = {0, 0, 0};
-    for (const LevelSpec& l : catalog->levels) {
+    for (const LevelPlan& l : catalog->levels) {
         titles.insert(l.title);
         enemyCounts.insert(l.enemies.size());
         missions.insert(l.mission);

@@ -13,12 +13,12 @@
 
 namespace {
 
-const LevelSpec& specOf(int level) { return shippedLevels()->levels.at(level - 1); }
+const LevelPlan& planOf(int level) { return shippedLevels()->levels.at(level - 1); }
 
 // The first level of the shipped file with that mission kind.
 int firstLevelWith(const std::string& mission) {
     for (int n = 1; n <= 30; ++n)
-        if (specOf(n).mission == mission) return n;
+        if (planOf(n).mission == mission) return n;
     throw std::runtime_error("no level with " + mission);
 }
 
@@ -41,27 +41,27 @@ TEST(MissionSetup, EveryLevelGetsTheObjectiveOfItsKind) {
     for (int n = 1; n <= 30; ++n) {
         SCOPED_TRACE(n);
         Level g(n);
-        const LevelSpec& spec = specOf(n);
-        EXPECT_EQ(g.ai().mission, missionFromName(spec.mission));
+        const LevelPlan& plan = planOf(n);
+        EXPECT_EQ(g.ai().mission, missionFromName(plan.mission));
         EXPECT_EQ(&g.ai().gameObject(),
                   g.object("Levels" + std::to_string(n)).findChild("MissionAI"));
-        EXPECT_EQ(g.text("briefingText"), spec.briefing);
-        EXPECT_EQ(g.text("txt"), spec.title);
+        EXPECT_EQ(g.text("briefingText"), plan.briefing);
+        EXPECT_EQ(g.text("txt"), plan.title);
         EXPECT_FALSE(g.text("txtimage").empty());
-        bool timed = spec.mission == "Mission2" || spec.mission == "Mission4";
+        bool timed = plan.mission == "Mission2" || plan.mission == "Mission4";
         EXPECT_EQ(g.shown("timerPanel"), timed);
-        EXPECT_EQ(g.shown("_Time_Bomb"), spec.mission == "Mission5");
+        EXPECT_EQ(g.shown("_Time_Bomb"), plan.mission == "Mission5");
         EXPECT_EQ(g.shown("pnGamePlay/Fire"),
-                  spec.mission != "Mission2" && spec.mission != "Mission5");
+                  plan.mission != "Mission2" && plan.mission != "Mission5");
         EXPECT_FALSE(g.shown("tutorials1") && n != 1);
         // The car and the bomb place are on open floor, clear of cover and deadly ground.
         for (const char* place : {"carSpecialCollider", "_bombPlacingPosition"}) {
             engine::GameObject* o = g.world.find(place);
             if (!o) continue;
             engine::Bounds b = o->getComponent<engine::Collider>()->bounds();
-            EXPECT_LT(std::abs(b.max.x), spec.arena.x / 2);
-            EXPECT_LT(std::abs(b.max.z), spec.arena.y / 2);
-            for (const auto* boxes : {&spec.walls, &spec.gameover})
+            EXPECT_LT(std::abs(b.max.x), plan.arena.x / 2);
+            EXPECT_LT(std::abs(b.max.z), plan.arena.y / 2);
+            for (const auto* boxes : {&plan.walls, &plan.gameover})
                 for (const LevelBox& box : *boxes)
                     EXPECT_FALSE(
                         b.overlaps({box.center - box.size / 2.0f, box.center + box.size / 2.0f}))
@@ -74,7 +74,7 @@ TEST(MissionSetup, SoldiersKilledCountTowardsTheKillMission) {
     for (const char* kind : {"Mission3", "Mission6"}) {
         SCOPED_TRACE(kind);
         Level g(firstLevelWith(kind));
-        int soldiers = static_cast<int>(specOf(firstLevelWith(kind)).enemies.size());
+        int soldiers = static_cast<int>(planOf(firstLevelWith(kind)).enemies.size());
         EXPECT_EQ(g.ai().enemiesToKill, soldiers);
         auto enemies = g.world.findObjectsOfType<kits::Enemy>();
         enemies.front()->applyDamage(1e6f);
