@@ -28,9 +28,7 @@ class ConsentTest : public MenuFixture {
     }
     // A new run of the game: only what was flushed is there.
     void restart() {
-        auto next = std::make_unique<engine::MemoryStoreBackend>();
-        next->entries = stored->entries;
-        useStore(std::move(next));
+        stored = useMemoryStore(stored->entries);
         reloadMenu();
     }
     void expectConsentAsked(bool asked) {

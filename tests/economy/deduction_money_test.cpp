@@ -11,6 +11,7 @@
 #include "core/save_store.h"
 #include "platform/log.h"
 #include "platform/world.h"
+#include "support/memory_store.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ class WalletTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::setEcho(false);
-        SaveStore::resetInMemory();
-        auto backend = std::make_unique<engine::MemoryStoreBackend>();
-        stored = backend.get();
-        SaveStore::useBackend(std::move(backend));
+        stored = useMemoryStore();
         GameObject& shop = world.createObject("shop");
         for (const char* name : {"GrenadesPanel", "HealthPanel", "GunPanel"}) {
             panels.push_back(&world.createObject(name, &shop));

@@ -10,6 +10,7 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "platform/log.h"
+#include "support/memory_store.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ class ProgressTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::setEcho(false);
-        SaveStore::resetInMemory();
-        auto backend = std::make_unique<engine::MemoryStoreBackend>();
-        stored = backend.get();
-        SaveStore::useBackend(std::move(backend));
+        stored = useMemoryStore();
     }
     void TearDown() override { SaveStore::resetInMemory(); }
 
@@ -74,10 +72,7 @@ TEST_F(ProgressTest, EverySetterSavesAllEightKeysAndFlushes) {
           Case{&Preferences::setSword1Unlock, keys::kSword1Unlock},
           Case{&Preferences::setSword2Unlock, keys::kSword2Unlock},
           Case{&Preferences::setControl, keys::kControl}}) {
-        SaveStore::resetInMemory();
-        auto backend = std::make_unique<engine::MemoryStoreBackend>();
-        stored = backend.get();
-        SaveStore::useBackend(std::move(backend));
+        stored = useMemoryStore();
 
         Preferences p = Preferences::Instance();
         (p.*c.set)(42);

@@ -19,6 +19,7 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "server/popup_password.h"
+#include "support/memory_store.h"
 
 namespace menu_test {
 
@@ -124,7 +125,7 @@ class MenuFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::setEcho(false);
-        useStore(std::make_unique<engine::MemoryStoreBackend>());
+        stored = useMemoryStore();
         MainMenuUI::numbers = 1;
         MainMenuUI::numbers1 = 1;
         // Set clock in the world and a UTC local time, so dates read the same on every machine.
@@ -133,13 +134,6 @@ class MenuFixture : public ::testing::Test {
         clock().set(kNow);
     }
     void TearDown() override { SaveStore::resetInMemory(); }
-
-    // Replaces the saved state with `backend`'s entries, as a restart of the game would.
-    void useStore(std::unique_ptr<engine::MemoryStoreBackend> backend) {
-        SaveStore::resetInMemory();
-        stored = backend.get();
-        SaveStore::useBackend(std::move(backend));
-    }
 
     // Builds the menu scene; its first frames run with the next frame.
     void buildMenu() {
