@@ -11,43 +11,30 @@
 #include "platform/http_transport.h"
 #include "platform/settings.h"
 #include "platform/world_fixture.h"
+#include "scenes/login_scene.h"
+#include "server/client_fixture.h"
 #include "server/data_utils.h"
-#include "server/tls_test_server.h"
 
 namespace {
 
 using nlohmann::json;
 
-class CoinOrders : public ::testing::Test {
+// The client test's loopback server and settings, with a wallet and the real banner.
+class CoinOrders : public ClientTest {
   protected:
-    static tls_test::Server& server() {
-        static tls_test::Server s;
-        return s;
-    }
-
     void SetUp() override {
-        setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-        server().reset();
-        auto& settings = engine::Settings::current();
-        settings.server_base = server().base() + "/gameapi";
-        settings.ca_file = server().caFile();
-        settings.paid_status = 1;
+        ClientTest::SetUp();
+        engine::Settings::current().paid_status = 1;
         SaveStore::resetInMemory();
         DataUtils::sessionid = "session-1";
-        engine::GameObject& banner = h.world.createObject("Tips");
-        auto& tips = banner.addComponent<Tips>();
-        engine::GameObject& bg = h.world.createObject("bg", &banner);
-        tips.bg = engine::handle(bg.addComponent<engine::Image>());
-        tips.msgTxt =
-            engine::handle(h.world.createObject("msgTxt", &bg).addComponent<engine::Text>());
-        bg.setActive(false);
+        ensureBanner(h.world);
         wallet = &h.world.createObject("wallet").addComponent<DeductionMoney>();
     }
     void TearDown() override {
         DataUtils::sessionid.clear();
-        EXPECT_TRUE(
-            tls_test::pumpUntil([] { return engine::HttpTransport::instance().inFlight() == 0; }));
+        ClientTest::TearDown();
     }
+    static tls_test::Server& server() { return shared(); }
 
     // Frames until every exchange has had its callback.
     void settle() {
