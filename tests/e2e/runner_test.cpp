@@ -6,9 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "e2e/game_driver.h"
 #include "support/run_process.h"
 
 namespace {
+
+using e2e::shown;
 
 std::filesystem::path tempDir() {
     auto dir = std::filesystem::temp_directory_path() /
@@ -30,12 +33,6 @@ std::vector<nlohmann::json> states(const std::string& out) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) all.push_back(nlohmann::json::parse(line));
     return all;
-}
-
-bool shown(const nlohmann::json& s, const std::string& name) {
-    for (const auto& n : s["shown"])
-        if (n == name) return true;
-    return false;
 }
 
 }  // namespace
