@@ -184,8 +184,8 @@ std::vector<Collider*> Physics::overlapSphere(World& world, const glm::vec3& cen
 }
 
 void stepPhysics(World& world, float dt) {
-    for (Rigidbody* body : world.findObjectsOfType<Rigidbody>()) {
-        if (!body->enabled() || body->isKinematic) continue;
+    for (Rigidbody* body : world.bodies()) {
+        if (!body->isActiveAndEnabled() || body->isKinematic) continue;
         if (body->useGravity) body->velocity += Physics::gravity * dt;
         body->velocity *= 1.0f / (1.0f + body->drag * dt);
         glm::vec3 motion = body->velocity * dt;

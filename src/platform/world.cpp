@@ -106,6 +106,7 @@ void World::registerComponent(Component& c) {
     c.id_ = nextId_++;
     components_.push_back(&c);
     if (auto* col = dynamic_cast<Collider*>(&c)) colliders_.push_back(col);
+    if (auto* body = dynamic_cast<Rigidbody*>(&c)) bodies_.push_back(body);
 }
 
 void World::wake(Component& c) {
@@ -520,6 +521,7 @@ void World::runDestroys() {
         std::erase_if(pendingStart_, gone);
         std::erase_if(deferredAwake_, gone);
         std::erase_if(colliders_, [](Collider* c) { return c->destroyed(); });
+        std::erase_if(bodies_, [](Rigidbody* b) { return b->destroyed(); });
         std::erase_if(overlaps_, [this](const auto& pair) {
             auto alive = [this](std::uint64_t id) {
                 return std::any_of(colliders_.begin(), colliders_.end(),

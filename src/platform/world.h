@@ -18,6 +18,7 @@
 namespace engine {
 
 class Collider;
+class Rigidbody;
 
 using SceneBuilder = std::function<void(World&)>;
 
@@ -124,6 +125,8 @@ class World {
 
     // Colliders for physics queries.
     const std::vector<Collider*>& colliders() const { return colliders_; }
+    // Physics bodies, for the physics step.
+    const std::vector<Rigidbody*>& bodies() const { return bodies_; }
 
   private:
     friend class GameObject;
@@ -165,6 +168,7 @@ class World {
     std::vector<Component*> pendingStart_;
     std::vector<Component*> destroyedComponents_;
     std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<Component*> deferredAwake_;
     int building_ = 0;
