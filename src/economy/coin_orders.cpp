@@ -1,12 +1,15 @@
 #include "economy/coin_orders.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "core/tips.h"
+#include "platform/counters.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/world.h"
@@ -89,28 +92,55 @@ void order(int coin) {
 
 void poll() { HttpClient::Ins().CheckOrder(onOrderList); }
 
+namespace {
+
+// Credits one listed order when it is paid and not yet credited here.
+void creditListed(const ReplyFields& listed) {
+    const std::string& orderNo = listed.text("orderNo");
+    if (SaveStore::getInt(orderNo) == 1) return;
+    std::optional<std::string> payId = listed.optionalText("payId");
+    if (listed.integer("paymentStatus") != engine::Settings::current().paid_status) return;
+    // Marking it would overwrite the game's own state under that key.
+    if (keys::isGameKey(orderNo)) {
+        engine::Log::error("order \"" + orderNo +
+                           "\" not credited: its number is a key the game itself uses");
+        return;
+    }
+    const std::int32_t balance = SaveStore::getInt(keys::kScore);
+    const int coins = ProcessPayment(payId);
+    const std::int32_t credited = engine::saturatingAdd(balance, coins);
+    if (credited - static_cast<std::int64_t>(balance) < coins) {
+        engine::Log::error("order \"" + orderNo + "\": " +
+                           std::to_string(coins - (static_cast<std::int64_t>(credited) - balance)) +
+                           " of its " + std::to_string(coins) +
+                           " coins do not fit the balance and were not credited");
+    }
+    // The credit and its mark land in one flush, so a crash cannot credit it twice.
+    SaveStore::setInt(keys::kScore, credited);
+    SaveStore::setInt(orderNo, 1);
+    SaveStore::flush();
+}
+
+}  // namespace
+
 void onOrderList(const ServerReply* reply, bool ok) {
     if (!ok || !reply) return;
     try {
         ReplyFields body = ReplyFields::parse(reply->text());
         if (body.integer("code") != 200) return;
-        for (const ReplyFields& listed : body.array("data")) {
-            const std::string& orderNo = listed.text("orderNo");
-            if (SaveStore::getInt(orderNo) == 1) continue;
-            std::optional<std::string> payId = listed.optionalText("payId");
-            if (listed.integer("paymentStatus") != engine::Settings::current().paid_status)
-                continue;
-            // Marking it would overwrite the game's own state under that key.
-            if (keys::isGameKey(orderNo)) {
-                engine::Log::error("order \"" + orderNo +
-                                   "\" not credited: its number is a key the game itself uses");
+        const std::vector<std::string> listed = body.arrayTexts("data");
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            // An entry that is no order at all is skipped, so it cannot hold back the credits
+            // of the others; an order missing one of its members ends the reply.
+            std::optional<ReplyFields> entry;
+            try {
+                entry = ReplyFields::parse(listed[i]);
+            } catch (const ReplyError& e) {
+                engine::Log::error("order list reply: entry " + std::to_string(i + 1) +
+                                   " skipped: " + e.what());
                 continue;
             }
-            // The credit and its mark land in one flush, so a crash cannot credit it twice.
-            SaveStore::setInt(keys::kScore,
-                              SaveStore::getInt(keys::kScore) + ProcessPayment(payId));
-            SaveStore::setInt(orderNo, 1);
-            SaveStore::flush();
+            creditListed(*entry);
         }
     } catch (const ReplyError& e) {
         engine::Log::error(std::string("order list reply: ") + e.what());

@@ -1,5 +1,6 @@
 #include "economy/daily_reward.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,13 +29,12 @@ std::uint64_t parseTicks(const std::string& text) {
 }  // namespace
 
 std::string DailyReward::countdown(float remaining) {
-    const int h = static_cast<int>(remaining) / 3600;
-    const float rest = remaining - static_cast<float>(h * 3600);
-    const int m = static_cast<int>(rest) / 60;
-    // Rounded, not truncated: 59.5 s and more read "60s".
-    const long s = std::lround(std::fmod(rest, 60.0f));
+    // Rounded once to whole seconds, then split: rounding only the seconds would show 59.7 s
+    // left as "0h 00m 60s".
+    const long total = std::max(0L, std::lround(remaining));
     char text[48];
-    std::snprintf(text, sizeof text, "%dh %02dm %02lds", h, m, s);
+    std::snprintf(text, sizeof text, "%ldh %02ldm %02lds", total / 3600, total / 60 % 60,
+                  total % 60);
     return text;
 }
 
@@ -67,12 +67,17 @@ void DailyReward::update() {
 }
 
 void DailyReward::ChestClick() {
-    lastchestopen = static_cast<std::uint64_t>(world().services().wallClock->localTicks());
-    SaveStore::setString(keys::kLastChestOpen, std::to_string(lastchestopen));
+    // Found before anything is written: without a wallet the chest stays closed.
+    DeductionMoney& wallet = *DeductionMoney::instance;
+    {
+        // The opening time and the three gifts reach storage together or not at all.
+        const DeductionMoney::OneFlush grant;
+        lastchestopen = static_cast<std::uint64_t>(world().services().wallClock->localTicks());
+        SaveStore::setString(keys::kLastChestOpen, std::to_string(lastchestopen));
+        wallet.GiveCoin();
+        wallet.GiveGrenade(1);
+        wallet.TransferHealth(1);
+    }
     ChestButton->interactable = false;
-    // The wallet's grants flush, which stores the opening time with them.
-    DeductionMoney::instance->GiveCoin();
-    DeductionMoney::instance->GiveGrenade(1);
-    DeductionMoney::instance->TransferHealth(1);
     MainMenuUI::instance->BacktoMainMenuPan();
 }

@@ -6,6 +6,7 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "economy/coin_orders.h"
+#include "platform/counters.h"
 #include "platform/world.h"
 #include "server/data_utils.h"
 
@@ -47,9 +48,12 @@ void extendRental(const keys::RentalKeys& rental, std::int64_t now) {
     SaveStore::setFloat(rental.endTime, from + kRentalSeconds);
 }
 
+// How many OneFlush groups are open.
+int openGroups = 0;
+
 void add(std::string_view key, std::int32_t amount) {
-    SaveStore::setInt(key, SaveStore::getInt(key) + amount);
-    SaveStore::flush();
+    SaveStore::setInt(key, engine::saturatingAdd(SaveStore::getInt(key), amount));
+    if (openGroups == 0) SaveStore::flush();
 }
 
 bool shown(const engine::Handle<engine::GameObject>& panel) {
@@ -73,20 +77,23 @@ void DeductionMoney::update() {
         }
     }
 
-    if (shown(GrenadesPanel)) {
-        isGrenade = true;
-    } else if (shown(HealthPanel)) {
-        isHealth = true;
-    } else if (shown(GunPanel)) {
-        isGunPanel = true;
-    } else {
-        isGrenade = isHealth = isGunPanel = false;
-    }
+    // Only the panel in front counts: a flag left from a panel shown before would make one
+    // press buy in two categories (grenades bought from the health tab).
+    isGrenade = shown(GrenadesPanel);
+    isHealth = !isGrenade && shown(HealthPanel);
+    isGunPanel = !isGrenade && !isHealth && shown(GunPanel);
 
     if (SaveStore::getInt(keys::kScore) <= 0) SaveStore::setInt(keys::kScore, 0);
 }
 
+DeductionMoney::OneFlush::OneFlush() { ++openGroups; }
+
+DeductionMoney::OneFlush::~OneFlush() {
+    if (--openGroups == 0) SaveStore::flush();
+}
+
 void DeductionMoney::DeductCoin(int value) {
+    const OneFlush purchase;
     coin = SaveStore::getInt(keys::kScore);
     // Each purchase must be covered by what the earlier purchases of this press left, so one
     // press never spends more than the balance.
@@ -103,7 +110,6 @@ void DeductionMoney::DeductCoin(int value) {
         extendRental(*rental, world().services().wallClock->unixSeconds());
     }
     SaveStore::setInt(keys::kScore, coin);
-    SaveStore::flush();
 }
 
 void DeductionMoney::GiveCoin() { add(keys::kScore, 1000); }

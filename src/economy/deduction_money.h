@@ -14,8 +14,8 @@ class DeductionMoney : public engine::Component {
     // destroyed.
     static engine::Handle<DeductionMoney> instance;
 
-    // Purchase panels; a flag is set while its panel is shown and cleared only in a frame in
-    // which none of the three is shown, so the flags are not exclusive.
+    // Purchase panels; the flag of the shown panel is set and the other two are cleared, so a
+    // press buys only what the panel in front offers.
     engine::Handle<engine::GameObject> GrenadesPanel, HealthPanel, GunPanel;
     bool isGrenade = false;
     bool isHealth = false;
@@ -24,15 +24,28 @@ class DeductionMoney : public engine::Component {
     void start() override;
     void update() override;
 
-    // Buys for `value` coins in every category whose flag is set and whose price table has
-    // `value`, while the coins left cover it. "score" is rewritten and flushed on every call.
+    // Buys for `value` coins in the category whose flag is set, when its price table has `value`
+    // and the coins cover it. "score" is rewritten and flushed on every call, in the same flush as
+    // the goods.
     void DeductCoin(int value);
     // The shop's coin packs: orders a pack of `coin` coins from the game server and opens its
     // payment page; the coins arrive through the order poll once the order is paid.
     void RechargeForCoin(int coin);
+    // Grants; each flushes, unless a OneFlush is open. Counters stop at the largest int.
     void GiveCoin();
     void GiveGrenade(int value2);
     void TransferHealth(int value);
+
+    // Makes the writes of one purchase or grant land in a single flush: while one is open the
+    // grants above do not flush, and the outermost flushes once when it closes. A crash can then
+    // never store goods without their charge, or a chest opening without its gifts.
+    class OneFlush {
+      public:
+        OneFlush();
+        ~OneFlush();
+        OneFlush(const OneFlush&) = delete;
+        OneFlush& operator=(const OneFlush&) = delete;
+    };
 
     // No advertising service is attached: the handlers only record their request flag.
     void WatchAddforCoin();

@@ -4,6 +4,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "platform/counters.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -41,7 +42,7 @@ void ScoreScript::NewRandomObject() {
 void ScoreScript::Coinsadd() {
     int coins = engine::Random::range(100, 199);
     // Read afresh: another kill may have paid its own bounty earlier in this frame.
-    score = SaveStore::getInt(save_keys::kScore) + coins;
+    score = engine::saturatingAdd(SaveStore::getInt(save_keys::kScore), coins);
     currentscore = coins;
     showScore();
     SaveStore::setInt(save_keys::kScore, score);

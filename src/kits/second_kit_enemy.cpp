@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/counters.h"
 #include "platform/game_object.h"
 #include "platform/random.h"
 
@@ -25,7 +26,7 @@ void SecondKitEnemy::died() {
         if (auto* now = rewardObjects[shownReward_].get()) now->setActive(true);
     }
     if (!readCoins || !writeCoins) return;
-    int coins = readCoins() + engine::Random::range(100, 199);
+    int coins = engine::saturatingAdd(readCoins(), engine::Random::range(100, 199));
     writeCoins(coins);
     showCoins(coins);
 }

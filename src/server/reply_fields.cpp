@@ -82,13 +82,24 @@ ReplyFields ReplyFields::object(std::string_view name) const {
     }
 }
 
+namespace {
+
+// A member's text form parsed as an array: each element's own text form, none for null.
+std::vector<std::optional<std::string>> elementForms(const std::string& list,
+                                                     std::string_view name) {
+    const ordered_json parsed = parseJson(list);
+    if (!parsed.is_array()) throw ReplyError("reply member " + quoted(name) + " is not an array");
+    std::vector<std::optional<std::string>> forms;
+    forms.reserve(parsed.size());
+    for (const auto& element : parsed) forms.push_back(textForm(element));
+    return forms;
+}
+
+}  // namespace
+
 std::vector<ReplyFields> ReplyFields::array(std::string_view name) const {
-    const ordered_json list = parseJson(text(name));
-    if (!list.is_array()) throw ReplyError("reply member " + quoted(name) + " is not an array");
     std::vector<ReplyFields> elements;
-    elements.reserve(list.size());
-    for (const auto& element : list) {
-        const auto form = textForm(element);
+    for (const auto& form : elementForms(text(name), name)) {
         if (!form) throw ReplyError("reply member " + quoted(name) + " holds a null element");
         try {
             elements.push_back(parse(*form));
@@ -97,4 +108,10 @@ std::vector<ReplyFields> ReplyFields::array(std::string_view name) const {
         }
     }
     return elements;
+}
+
+std::vector<std::string> ReplyFields::arrayTexts(std::string_view name) const {
+    std::vector<std::string> texts;
+    for (auto& form : elementForms(text(name), name)) texts.push_back(form ? *form : "null");
+    return texts;
 }

@@ -30,6 +30,9 @@ class ReplyFields {
     ReplyFields object(std::string_view name) const;
     // The text form parsed again as a JSON array, each element then read as an object.
     std::vector<ReplyFields> array(std::string_view name) const;
+    // The text form parsed again as a JSON array, each element as its own text form ("null" for
+    // null), so that a caller can read the elements one by one and skip one it cannot read.
+    std::vector<std::string> arrayTexts(std::string_view name) const;
 
   private:
     const std::optional<std::string>& member(std::string_view name) const;

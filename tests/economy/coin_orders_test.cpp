@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "core/save_store.h"
@@ -14,6 +16,7 @@
 #include "scenes/login_scene.h"
 #include "server/client_fixture.h"
 #include "server/data_utils.h"
+#include "support/memory_store.h"
 
 namespace {
 
@@ -197,6 +200,43 @@ TEST_F(CoinOrders, AMalformedOrderEndsTheReplyButKeepsEarlierCredits) {
     EXPECT_EQ(SaveStore::getInt("score"), 5000);
 }
 
+TEST_F(CoinOrders, AnEntryThatIsNoOrderIsSkippedAndTheOthersAreCredited) {
+    listOrders(json::array({order("C1", "COIN_5000"), 42, "text", nullptr, json::array({1}),
+                            order("C2", "COIN_10000")}));
+    EXPECT_EQ(SaveStore::getInt("score"), 15000);
+    EXPECT_EQ(SaveStore::getInt("C2"), 1);
+    EXPECT_TRUE(h.log.containsError("entry 2 skipped"));
+    EXPECT_TRUE(h.log.containsError("entry 5 skipped"));
+}
+
+TEST_F(CoinOrders, EachCreditAndItsMarkReachStorageInTheSameFlush) {
+    FlushRecorder* recorder = useFlushRecorder();
+    listOrders(json::array(
+        {order("D1", "COIN_5000"), order("D2", "COIN_5000"), order("D3", "COIN_5000")}));
+    ASSERT_FALSE(recorder->afterEachFlush.empty());
+    // Whatever flush a crash follows, the stored balance pays exactly the stored marks.
+    for (const auto& onDisk : recorder->afterEachFlush) {
+        int marks = 0;
+        for (const char* no : {"D1", "D2", "D3"}) marks += onDisk.contains(no);
+        auto score = onDisk.find("score");
+        EXPECT_EQ(score == onDisk.end() ? 0 : std::get<std::int32_t>(score->second), 5000 * marks);
+    }
+    const auto& last = recorder->afterEachFlush.back();
+    EXPECT_EQ(last.at("score"), engine::SaveValue(15000));
+    EXPECT_EQ(last.at("D3"), engine::SaveValue(1));
+}
+
+TEST_F(CoinOrders, ACreditThatWouldPassTheLargestIntCreditsWhatFitsAndLogsTheRest) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    SaveStore::setInt("score", kMax - 1000);
+    listOrders(json::array({order("E1", "COIN_5000"), order("E2", "QX.AMC")}));
+    EXPECT_EQ(SaveStore::getInt("score"), kMax);
+    EXPECT_EQ(SaveStore::getInt("E1"), 1);
+    EXPECT_EQ(SaveStore::getInt("E2"), 1);
+    EXPECT_TRUE(h.log.containsError("\"E1\": 4000 of its 5000 coins do not fit"));
+    EXPECT_TRUE(h.log.containsError("\"E2\": 200000 of its 200000 coins do not fit"));
+}
+
 TEST_F(CoinOrders, ThePollRunsEveryFiveSecondsOnlyWithASession) {
     DataUtils::sessionid.clear();
     h.frames(60 * 12);
@@ -212,3 +252,26 @@ TEST_F(CoinOrders, ThePollRunsEveryFiveSecondsOnlyWithASession) {
     settle();
     EXPECT_EQ(server().requestCount(), 2u);
 }
+
+namespace {
+
+TEST(CoinPacks, EachPackHasItsPriceText) {
+    const std::pair<int, const char*> prices[] = {
+        {5000, "499"}, {10000, "999"}, {20000, "1999"}, {150000, "14999"},
+        {3000, ""},    {0, ""},        {-5000, ""},
+    };
+    for (auto [coin, price] : prices) EXPECT_EQ(coin_orders::GetPrice(coin), price) << coin;
+}
+
+TEST(CoinPacks, EachPayIdCreditsItsCoins) {
+    const std::pair<const char*, int> credits[] = {
+        {"COIN_5000", 5000}, {"COIN_10000", 10000}, {"COIN_20000", 20000}, {"COIN_150000", 150000},
+        {"QX.AHC", 5000},    {"QX.APC", 10000},     {"QX.ABC", 20000},     {"QX.ACC", 100000},
+        {"QX.AMC", 200000},  {"COIN_7000", 0},      {"coin_5000", 0},      {"", 0},
+    };
+    for (auto [payId, coins] : credits)
+        EXPECT_EQ(coin_orders::ProcessPayment(std::string(payId)), coins) << payId;
+    EXPECT_EQ(coin_orders::ProcessPayment(std::nullopt), 0);
+}
+
+}  // namespace

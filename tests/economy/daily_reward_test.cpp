@@ -60,8 +60,10 @@ TEST_P(Countdown, ShowsTheTimeLeftWithTheButtonOff) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Countdown,
     ::testing::Values(CountdownCase{"OneMinuteLeft", 23 * 3600 + 59 * 60, "0h 01m 00s"},
-                      // 59.5 seconds and more are rounded up, not carried into the minutes.
-                      CountdownCase{"FiftyNinePointSevenSecondsLeft", 86400 - 59.7, "0h 00m 60s"},
+                      // Rounded to whole seconds before the split: never "60s".
+                      CountdownCase{"FiftyNinePointSevenSecondsLeft", 86400 - 59.7, "0h 01m 00s"},
+                      CountdownCase{"JustUnderADayLeft", 0.4, "24h 00m 00s"},
+                      CountdownCase{"HalfASecondPastTheMinute", 86400 - 60.4, "0h 01m 00s"},
                       CountdownCase{"HoursMinutesSeconds", 86400 - (3 * 3600 + 5 * 60 + 9),
                                     "3h 05m 09s"},
                       CountdownCase{"JustOpened", 0, "24h 00m 00s"}),

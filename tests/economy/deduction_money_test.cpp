@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,13 +65,18 @@ class WalletTest : public ::testing::Test {
     engine::MemoryStoreBackend* stored = nullptr;
 };
 
-TEST_F(WalletTest, PanelFlagsFollowThePanelsAndClearOnlyWhenNoneIsShown) {
+TEST_F(WalletTest, OnlyTheShownPanelsFlagIsSet) {
     EXPECT_FALSE(wallet->isGrenade || wallet->isHealth || wallet->isGunPanel);
     visit({Grenades});
     EXPECT_TRUE(wallet->isGrenade);
     EXPECT_FALSE(wallet->isHealth || wallet->isGunPanel);
-    visit({Grenades, Health, Guns});
-    EXPECT_TRUE(wallet->isGrenade && wallet->isHealth && wallet->isGunPanel);
+    // Straight from one panel to the next: the flag of the one left behind goes.
+    visit({Grenades, Health});
+    EXPECT_TRUE(wallet->isHealth);
+    EXPECT_FALSE(wallet->isGrenade || wallet->isGunPanel);
+    visit({Health, Guns});
+    EXPECT_TRUE(wallet->isGunPanel);
+    EXPECT_FALSE(wallet->isGrenade || wallet->isHealth);
     panels[Guns]->setActive(false);
     frame();
     EXPECT_FALSE(wallet->isGrenade || wallet->isHealth || wallet->isGunPanel);
@@ -120,10 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         PackCase{"TooFewCoins", {Grenades}, 4999, 5000, 4999, 0, 0},
         PackCase{"NotAPrice", {Grenades, Health, Guns}, 8000, 3000, 8000, 0, 0},
         PackCase{"WeaponPriceInTheGrenadeShop", {Grenades}, 8000, 1000, 8000, 0, 0},
-        // Both flags set: the second purchase needs what the first left over.
-        PackCase{"TwoFlagsOnlyTheFirstIsCovered", {Grenades, Health}, 6000, 5000, 1000, 3, 0},
-        PackCase{"TwoFlagsBothCovered", {Grenades, Health}, 10000, 5000, 0, 3, 3},
-        PackCase{"TwoFlagsNeitherCovered", {Grenades, Health}, 4000, 5000, 4000, 0, 0}),
+        // From the grenade tab straight to the health tab: the press buys health packs only.
+        PackCase{"HealthAfterGrenadeTab", {Grenades, Health}, 6000, 5000, 1000, 0, 3},
+        PackCase{"HealthAfterGrenadeTabOnlyOnce", {Grenades, Health}, 12000, 5000, 7000, 0, 3},
+        PackCase{"GrenadesAfterHealthTab", {Health, Grenades}, 7000, 7000, 0, 7, 0},
+        PackCase{"HealthAfterGrenadeTabTooFewCoins", {Grenades, Health}, 4000, 5000, 4000, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RentalCase {
@@ -189,6 +196,19 @@ TEST_F(WalletTest, ANegativeBalanceIsZeroedByTheNextFrameWithoutAFlush) {
     SaveStore::setInt(keys::kScore, 10);
     frame();
     EXPECT_EQ(SaveStore::getInt(keys::kScore), 10);
+}
+
+TEST_F(WalletTest, CountersStopAtTheLargestInt) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    SaveStore::setInt(keys::kScore, kMax - 10);
+    SaveStore::setInt(keys::kGrenade, kMax - 1);
+    SaveStore::setInt(keys::kGiveHealth, kMax);
+    wallet->GiveCoin();
+    wallet->GiveGrenade(3);
+    wallet->TransferHealth(10);
+    EXPECT_EQ(SaveStore::getInt(keys::kScore), kMax);
+    EXPECT_EQ(SaveStore::getInt(keys::kGrenade), kMax);
+    EXPECT_EQ(SaveStore::getInt(keys::kGiveHealth), kMax);
 }
 
 TEST_F(WalletTest, RewardsAddAndFlush) {

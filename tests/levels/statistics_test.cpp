@@ -1,5 +1,8 @@
 #include "economy/statistics.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "economy/score_script.h"
 #include "game_fixture.h"
 #include "kits/enemy.h"
@@ -76,6 +79,17 @@ TEST(KillRewards, BountiesOfOneFrameAddUp) {
     int afterSecondKit = g.savedInt(save_keys::kScore);
     enemy(g, 1).applyDamage(1000);
     EXPECT_GE(g.savedInt(save_keys::kScore) - afterSecondKit, 100);
+}
+
+TEST(KillRewards, BountiesStopAtTheLargestIntInsteadOfWrapping) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    GameWorld g;
+    SaveStore::setInt(save_keys::kScore, kMax - 50);
+    g.play(1);
+    enemy(g, 1).applyDamage(1000);  // first kit
+    EXPECT_EQ(g.savedInt(save_keys::kScore), kMax);
+    enemy(g, 3).applyDamage(1000);  // second kit
+    EXPECT_EQ(g.savedInt(save_keys::kScore), kMax);
 }
 
 TEST(KillRewards, ASingleRewardObjectIsShownOnEveryKillAndNoneIsAnError) {

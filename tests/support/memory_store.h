@@ -3,8 +3,10 @@
 // flushes handed over.
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/save_store.h"
 #include "platform/store_backend.h"
@@ -18,4 +20,25 @@ inline engine::MemoryStoreBackend* useMemoryStore(
     engine::MemoryStoreBackend* stored = backend.get();
     SaveStore::useBackend(std::move(backend));
     return stored;
+}
+
+// An in-memory backend that also keeps what storage held after each flush: the states a process
+// killed right after that flush would reopen to.
+class FlushRecorder : public engine::MemoryStoreBackend {
+  public:
+    using Snapshot = std::map<std::string, engine::SaveValue, std::less<>>;
+    std::vector<Snapshot> afterEachFlush;
+
+    void commit(std::span<const engine::StoreChange> changes) override {
+        engine::MemoryStoreBackend::commit(changes);
+        afterEachFlush.push_back(entries);
+    }
+};
+
+inline FlushRecorder* useFlushRecorder() {
+    SaveStore::resetInMemory();
+    auto backend = std::make_unique<FlushRecorder>();
+    FlushRecorder* recorder = backend.get();
+    SaveStore::useBackend(std::move(backend));
+    return recorder;
 }
