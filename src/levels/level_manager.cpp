@@ -22,10 +22,11 @@ void LevelManager::start() {
         curLevel = 1;
         Preferences::Instance().setLevel(1);
     }
-    if (curLevel >= 11 && curLevel <= 20) {
-        if (cam) cam->farClipPlane = 70;
-        world().platform().fog = true;
-    }
+    // The fog is the run's, not the scene's: set it for every level, or a level of the second
+    // block would leave it on for every later level.
+    const bool secondBlock = curLevel >= 11 && curLevel <= 20;
+    if (secondBlock && cam) cam->farClipPlane = 70;
+    world().platform().fog = secondBlock;
     std::size_t index = static_cast<std::size_t>(curLevel - 1);
     if (Player && respawnPlayer) {
         if (index < playerSpawns.size() && playerSpawns[index]) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "game_fixture.h"
 #include "kits/enemy.h"
@@ -29,6 +30,15 @@ TEST(LevelSetUp, ShowsTheCurrentLevelAtItsSpawnPointWithFogOnlyInTheSecondBlock)
         EXPECT_EQ(g.text("finalEnemyShowText"),
                   std::to_string(shippedLevels()->levels[c.level - 1].enemies.size()) + "/" +
                       std::to_string(shippedLevels()->levels[c.level - 1].enemies.size()));
+    }
+}
+
+TEST(LevelSetUp, LevelsPlayedInARowEachGetTheirOwnFog) {
+    GameWorld g;
+    for (auto [level, fog] : {std::pair{15, true}, {21, false}, {12, true}, {3, false}}) {
+        g.play(level);
+        EXPECT_EQ(g.world.platform().fog, fog) << level;
+        EXPECT_EQ(g.component<Camera>("cam").farClipPlane, fog ? 70.0f : 1000.0f) << level;
     }
 }
 
