@@ -5,19 +5,27 @@
 #include "server/data_utils.h"
 #include "server/http_client.h"
 #include "server/reply_fields.h"
+#include "server/sign_in.h"
 
 namespace {
 
 // The answer may come after the popup, or its whole scene, is gone: it needs only what was
 // sent.
-void onChangeReply(const std::string& newpw, const ServerReply* reply, bool ok) {
+void onChangeReply(const std::string& account, const std::string& newpw, const ServerReply* reply,
+                   bool ok) {
     if (!ok) return Tips::Ins->Show("Http Error");
     try {
         ReplyFields fields = ReplyFields::parse(reply->text());
         int code = fields.integer("code");
         const std::string msg = fields.text("msg");
-        Tips::Ins->Show(msg);
-        if (code == 200) DataUtils::SavePassword(newpw);
+        if (code != 200) return Tips::Ins->Show(msg);
+        DataUtils::SavePassword(newpw);
+        // The server ends every session of the account on a change; sign in again so that
+        // orders and their polls keep working in this run.
+        signIn(account, newpw, [msg](const SignInResult& login) {
+            Tips::Ins->Show(msg);
+            if (!login.signedIn && !login.message.empty()) Tips::Ins->Show(login.message);
+        });
     } catch (const ReplyError& e) {
         engine::Log::error(std::string("PopupPassword: change reply not readable: ") + e.what());
     }
@@ -28,6 +36,9 @@ void onChangeReply(const std::string& newpw, const ServerReply* reply, bool ok) 
 void PopupPassword::Show() { gameObject().setActive(true); }
 
 void PopupPassword::Back() {
+    // Passwords do not wait in a closed popup for the next player to see.
+    for (auto* field : {&oldPassword, &newPassword1, &newPassword2})
+        if (*field) (*field)->setText("");
     gameObject().setActive(false);
     settingTab->setActive(true);
 }
@@ -38,8 +49,10 @@ void PopupPassword::Change() {
     if (newPassword1->text != newPassword2->text)
         return Tips::Ins->Show("please enter confirm new password");
     std::string newpw = newPassword1->text;
-    HttpClient::Ins().ChangePassword(
-        DataUtils::GetAccount(), oldPassword->text, newpw,
-        [newpw](const ServerReply* reply, bool ok) { onChangeReply(newpw, reply, ok); });
+    std::string account = DataUtils::GetAccount();
+    HttpClient::Ins().ChangePassword(account, oldPassword->text, newpw,
+                                     [account, newpw](const ServerReply* reply, bool ok) {
+                                         onChangeReply(account, newpw, reply, ok);
+                                     });
     Back();
 }

@@ -9,6 +9,7 @@
 #include "server/data_utils.h"
 #include "server/http_client.h"
 #include "server/reply_fields.h"
+#include "server/sign_in.h"
 
 namespace {
 
@@ -67,27 +68,21 @@ void SplashScene::OnClickLogin() {
     if (accountInput->text.empty()) return Tips::Ins->Show("please enter your account");
     if (passwordInput->text.empty()) return Tips::Ins->Show("please enter your password");
     eventSystem->setEnabled(false);
-    HttpClient::Ins().Login(accountInput->text, passwordInput->text,
-                            whileOpen(engine::handle(*this), &SplashScene::OnLoginReply));
+    signIn(accountInput->text, passwordInput->text,
+           [screen = engine::handle(*this)](const SignInResult& result) {
+               if (!screen) return engine::Log::info("SplashScene: reply after the screen closed");
+               screen->OnSignedIn(result);
+           });
 }
 
-void SplashScene::OnLoginReply(const ServerReply* reply, bool ok) {
+void SplashScene::OnSignedIn(const SignInResult& result) {
     eventSystem->setEnabled(true);
-    if (!ok) return Tips::Ins->Show("Http Error");
-    readReply("login", [&] {
-        ReplyFields fields = ReplyFields::parse(reply->text());
-        int code = fields.integer("code");
-        const std::string msg = fields.text("msg");
-        Tips::Ins->Show(msg);
-        if (code != 200) return;
-        DataUtils::SaveAccount(accountInput->text);
-        DataUtils::SavePassword(passwordInput->text);
-        DataUtils::sessionid = fields.object("data").text("sessionId");
-        registerPanel->setActive(false);
-        loginPanel->setActive(false);
-        LevelSelection::startDialog();
-        world().loadScene("MainMenu");
-    });
+    if (!result.message.empty()) Tips::Ins->Show(result.message);
+    if (!result.signedIn) return;
+    registerPanel->setActive(false);
+    loginPanel->setActive(false);
+    LevelSelection::startDialog();
+    world().loadScene("MainMenu");
 }
 
 void SplashScene::Register() {

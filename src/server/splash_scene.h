@@ -7,6 +7,7 @@
 #include "platform/widgets.h"
 
 class ServerReply;
+struct SignInResult;
 
 class SplashScene : public engine::Component {
   public:
@@ -28,7 +29,7 @@ class SplashScene : public engine::Component {
 
   private:
     void Register();
-    void OnLoginReply(const ServerReply* reply, bool ok);
+    void OnSignedIn(const SignInResult& result);
     void OnRegisterReply(const ServerReply* reply, bool ok);
     void bindAccountField(bool bound);
 };

@@ -9,6 +9,7 @@
 namespace {
 
 const Answer kChanged{200, R"({"code":200,"msg":"password changed"})"};
+const Answer kSignedIn{200, R"({"code":200,"msg":"hi","data":{"sessionId":"s-new"}})"};
 
 class PasswordPopup : public AccountScreenTest {
   protected:
@@ -31,38 +32,63 @@ class PasswordPopup : public AccountScreenTest {
     }
 };
 
-TEST_F(PasswordPopup, AcceptedChangeIsStoredAndUsedByTheNextStart) {
-    answer({{"/gameapi/changePassword", kChanged},
-            {"/gameapi/login", {200, R"({"code":200,"msg":"hi","data":{"sessionId":"s"}})"}}});
+TEST_F(PasswordPopup, AcceptedChangeSignsInAgainAndIsUsedByTheNextStart) {
+    DataUtils::sessionid = "s-old";
+    answer({{"/gameapi/changePassword", kChanged}, {"/gameapi/login", kSignedIn}});
     openAndFill("old", "n3w", "n3w");
     click("Change");
     // Closed at once, before any answer.
     EXPECT_FALSE(shown("PopupPassword"));
     EXPECT_TRUE(shown("settingTab"));
     settle();
-    ASSERT_EQ(paths(), std::vector<std::string>{"/gameapi/changePassword"});
+    // The server ended the old session: the popup signs in with the new password before its
+    // banner, so this run keeps a working session.
+    ASSERT_EQ(paths(), (std::vector<std::string>{"/gameapi/changePassword", "/gameapi/login"}));
     EXPECT_EQ(shared().seen()[0].body,
               R"({"gameType":"QX","userName":"ann","oldPassword":"old","newPassword":"n3w"})");
+    EXPECT_EQ(nlohmann::json::parse(shared().seen()[1].body)["password"], "n3w");
+    EXPECT_EQ(DataUtils::sessionid, "s-new");
     EXPECT_EQ(banners, std::vector<std::string>{"password changed"});
     EXPECT_EQ(DataUtils::GetPassword(), "n3w");
     EXPECT_EQ(DataUtils::GetAccount(), "ann");
 
     load("Login");
     ASSERT_TRUE(runUntil([this] { return world.sceneName() == "MainMenu"; }));
-    EXPECT_EQ(nlohmann::json::parse(shared().seen().at(1).body)["password"], "n3w");
+    EXPECT_EQ(nlohmann::json::parse(shared().seen().at(2).body)["password"], "n3w");
 }
 
-TEST_F(PasswordPopup, FieldsStayFilledWhenShownAgain) {
-    answer({{"/gameapi/changePassword", kChanged}});
+TEST_F(PasswordPopup, ARefusedSignInAfterTheChangeIsReportedAfterTheChangesBanner) {
+    for (auto [login, second] : {std::pair{Answer{200, R"({"code":401,"msg":"no"})"}, "no"},
+                                 {Answer{500, "down"}, "Http Error"}}) {
+        DataUtils::SavePassword("old");
+        DataUtils::sessionid = "s-old";
+        frames(400);  // let earlier banners pass
+        banners.clear();
+        answer({{"/gameapi/changePassword", kChanged}, {"/gameapi/login", login}});
+        openAndFill("old", "n3w", "n3w");
+        click("Change");
+        settle();
+        ASSERT_TRUE(runUntil([this] { return banners.size() == 2; }));
+        EXPECT_EQ(banners, (std::vector<std::string>{"password changed", second}));
+        EXPECT_EQ(DataUtils::GetPassword(), "n3w");  // the change itself went through
+        EXPECT_EQ(DataUtils::sessionid, "s-old");
+    }
+}
+
+TEST_F(PasswordPopup, FieldsAreEmptiedWhenThePopupCloses) {
+    answer({{"/gameapi/changePassword", kChanged}, {"/gameapi/login", kSignedIn}});
     openAndFill("old", "n3w", "n3w");
     click("Change");
     settle();
     click("PasswordOn");
-    EXPECT_EQ(field("oldPassword").text, "old");
-    EXPECT_EQ(field("newPassword1").text, "n3w");
+    for (const char* name : {"oldPassword", "newPassword1", "newPassword2"})
+        EXPECT_EQ(field(name).text, "") << name;
+    type("oldPassword", "typed");
     click("Back");
     EXPECT_FALSE(shown("PopupPassword"));
     EXPECT_TRUE(shown("settingTab"));
+    click("PasswordOn");
+    EXPECT_EQ(field("oldPassword").text, "");
 }
 
 struct LocalCheck {
@@ -134,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PasswordPopup, StoresWhatWasSentEvenAfterItsSceneIsGone) {
     holdAnswers();
-    answer({{"/gameapi/changePassword", kChanged}});
+    answer({{"/gameapi/changePassword", kChanged}, {"/gameapi/login", kSignedIn}});
     openAndFill("old", "sent", "sent");
     click("Change");
     ASSERT_TRUE(runUntil([] { return shared().requestCount() == 1; }));
@@ -146,12 +172,14 @@ TEST_F(PasswordPopup, StoresWhatWasSentEvenAfterItsSceneIsGone) {
     releaseAnswers();
     settle();
     EXPECT_EQ(DataUtils::GetPassword(), "sent");
+    EXPECT_EQ(DataUtils::sessionid, "s-new");
     EXPECT_EQ(banners, std::vector<std::string>{"password changed"});
 }
 
 TEST_F(PasswordPopup, EachOfTwoChangesIsHandledOnItsOwn) {
     shared().respond([](const httplib::Request& q, httplib::Response& r) {
         auto body = nlohmann::json::parse(q.body);
+        if (q.path == "/gameapi/login") return r.set_content(kSignedIn.body, "application/json");
         bool second = body["newPassword"] == "second";
         r.set_content(
             second ? R"({"code":200,"msg":"changed again"})" : R"({"code":403,"msg":"refused"})",
@@ -160,12 +188,13 @@ TEST_F(PasswordPopup, EachOfTwoChangesIsHandledOnItsOwn) {
     openAndFill("old", "first", "first");
     click("Change");
     click("PasswordOn");
+    type("oldPassword", "old");
     type("newPassword1", "second");
     type("newPassword2", "second");
     click("Change");
     settle();
     ASSERT_TRUE(runUntil([this] { return banners.size() == 2; }));
-    EXPECT_EQ(shared().requestCount(), 2u);
+    EXPECT_EQ(shared().requestCount(), 3u);  // the second change signs in again
     EXPECT_EQ(DataUtils::GetPassword(), "second");
 }
 

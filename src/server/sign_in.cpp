@@ -1,0 +1,37 @@
+#include "server/sign_in.h"
+
+#include <utility>
+
+#include "platform/log.h"
+#include "server/data_utils.h"
+#include "server/http_client.h"
+#include "server/reply_fields.h"
+
+void signIn(const std::string& account, const std::string& password,
+            std::function<void(const SignInResult&)> done) {
+    HttpClient::Ins().Login(
+        account, password,
+        [account, password, done = std::move(done)](const ServerReply* reply, bool ok) {
+            SignInResult result;
+            if (!ok) {
+                result.message = "Http Error";
+                return done(result);
+            }
+            try {
+                ReplyFields fields = ReplyFields::parse(reply->text());
+                const int code = fields.integer("code");
+                result.message = fields.text("msg");
+                if (code == 200) {
+                    // Bound once the server said yes, even when the session cannot be read.
+                    DataUtils::SaveAccount(account);
+                    DataUtils::SavePassword(password);
+                    DataUtils::sessionid = fields.object("data").text("sessionId");
+                    result.signedIn = true;
+                }
+            } catch (const ReplyError& e) {
+                // The message read before the fault is still the player's.
+                engine::Log::error(std::string("login reply not readable: ") + e.what());
+            }
+            done(result);
+        });
+}
