@@ -38,6 +38,19 @@ double number(const std::string& text, const char* what) {
     throw ScriptError(std::string("expected a number for ") + what + ", got '" + text + "'");
 }
 
+// A run of frames longer than this (about 19 days of game time) is a slip of the script, not a
+// plan; without a bound, a count past the range of a frame counter would silently run nothing.
+constexpr double kMaxFrames = 1e8;
+
+// A count of frames read from `text`: whole and within 0 to kMaxFrames.
+long frameCount(const std::string& text, const char* command) {
+    const double n = number(text, "the frame count");
+    if (n < 0 || n > kMaxFrames || n != std::floor(n))
+        throw ScriptError(std::string(command) + ": expected a whole number from 0 to " +
+                          std::to_string(static_cast<long>(kMaxFrames)) + ", got '" + text + "'");
+    return static_cast<long>(n);
+}
+
 }  // namespace
 
 HeadlessRunner::HeadlessRunner(engine::World& world, std::ostream& out,
@@ -97,14 +110,18 @@ void HeadlessRunner::execute(const std::string& raw) {
     };
 
     if (command == "frames") {
-        double n = number(word("the frame count"), "the frame count");
+        const long n = frameCount(word("the frame count"), "frames");
         noMore();
-        if (n < 0 || n != std::floor(n)) throw ScriptError("frames: expected a whole number >= 0");
-        frames(static_cast<long>(n));
+        frames(n);
     } else if (command == "wait") {
-        double s = number(word("the seconds"), "the seconds");
+        const std::string text = word("the seconds");
+        const double s = number(text, "the seconds");
         noMore();
-        if (s < 0) throw ScriptError("wait: seconds must be >= 0");
+        const double maxSeconds = kMaxFrames * kFrameTime;
+        if (s < 0 || s > maxSeconds)
+            throw ScriptError("wait: expected seconds from 0 to " +
+                              std::to_string(static_cast<long>(maxSeconds)) + ", got '" + text +
+                              "'");
         frames(static_cast<long>(std::ceil(s / kFrameTime - 1e-6)));
     } else if (command == "click") {
         std::string name = word("the object name");

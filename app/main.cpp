@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "app_options.h"
+#include "core/save_keys.h"
 #include "core/save_store.h"
 #include "frontend/frontend.h"
+#include "frontend/utf8.h"
 #include "headless_runner.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -47,11 +49,17 @@ engine::Services makeServices(const AppOptions& o) {
     return services;
 }
 
-// Every saved key to its value, as the runner's state line shows them.
+// Every saved key to its value, as the runner's state line shows them. A password an earlier
+// installation left in the store reads as stars, like a password field.
 nlohmann::json savedState() {
     nlohmann::json saved = nlohmann::json::object();
-    for (const auto& e : SaveStore::entries())
-        std::visit([&](const auto& v) { saved[e.key] = v; }, e.value);
+    for (const auto& e : SaveStore::entries()) {
+        const auto* text = std::get_if<std::string>(&e.value);
+        if (text && e.key == save_keys::kKeyPassword)
+            saved[e.key] = std::string(frontend::codepointCount(*text), '*');
+        else
+            std::visit([&](const auto& v) { saved[e.key] = v; }, e.value);
+    }
     return saved;
 }
 

@@ -100,6 +100,21 @@ void wipe(std::string& secret) {
     secret.clear();
 }
 
+// The key opens the vault: a key file that others may read is made private again.
+void keepPrivate(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) {
+        if (::fchmod(fd, 0600) == 0)
+            Log::info("credential key " + file.string() + " was readable by others; made private");
+        else
+            Log::error("credential key " + file.string() +
+                       " is readable by others and cannot be made private: " + systemError());
+    }
+    ::close(fd);
+}
+
 }  // namespace
 
 CredentialVault& CredentialVault::current() {
@@ -146,6 +161,7 @@ void FileCredentialVault::load() {
             keyDamaged_ = true;
             break;
         case ReadStatus::Ok:
+            keepPrivate(keyFile);
             if (bytes.size() == key_.size()) {
                 std::memcpy(key_.data(), bytes.data(), key_.size());
                 keyUsable_ = true;

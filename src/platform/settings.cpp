@@ -59,10 +59,14 @@ Settings Settings::load(const std::filesystem::path& file, std::vector<std::stri
             else
                 problems.push_back("settings key \"paid_status\" must be an integer");
         } else if (key == "http_timeout") {
-            if (value.is_number() && value.get<double>() > 0)
+            // Below a second no exchange completes; above an hour a dead server freezes the
+            // spinner for good.
+            if (value.is_number() && value.get<double>() >= 1 && value.get<double>() <= 3600)
                 s.http_timeout = value.get<double>();
             else
-                problems.push_back("settings key \"http_timeout\" must be a positive number");
+                problems.push_back(
+                    "settings key \"http_timeout\" must be a number of seconds from 1 to 3600; "
+                    "the default of 30 is used");
         } else {
             problems.push_back("unknown settings key \"" + key + "\" in " + file.string());
         }

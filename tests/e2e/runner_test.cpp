@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "e2e/game_driver.h"
+#include "platform/store_backend.h"
 #include "support/run_process.h"
 
 namespace {
@@ -85,6 +86,14 @@ TEST(Runner, BadLinesStopTheRunWithTheirLineNumber) {
         {"state extra\n", "unexpected 'extra'"},
         {"axis Horizontal\n", "axis: expected a name and a value"},
         {"axis Mouse X fast\n", "expected a number for the axis value, got 'fast'"},
+        // Counts that no frame counter holds, or that are no count at all, are not a no-op.
+        {"wait 1e190\n", "wait: expected seconds from 0 to"},
+        {"wait -2\n", "wait: expected seconds from 0 to"},
+        {"wait inf\n", "expected a number for the seconds, got 'inf'"},
+        {"frames 1e19\n", "frames: expected a whole number from 0 to 100000000, got '1e19'"},
+        {"frames -1\n", "frames: expected a whole number from 0 to"},
+        {"frames 2.5\n", "frames: expected a whole number from 0 to"},
+        {"frames nan\n", "expected a number for the frame count, got 'nan'"},
     };
     for (const auto& c : cases) {
         auto r = runDemo(c.script);
@@ -104,6 +113,19 @@ TEST(Runner, ClockSettingsAndSceneErrors) {
     auto odd = runDemo("state\n", {"--settings", (dir / "odd.json").string()});
     ASSERT_EQ(odd.exitCode, 0) << odd.err;
     EXPECT_NE(odd.out.find("unknown settings key \\\"colour\\\""), std::string::npos) << odd.out;
+
+    for (const char* timeout : {"0.5", "7200", "0", "-3", "\"10\""}) {
+        std::ofstream(dir / "timeout.json") << R"({"http_timeout": )" << timeout << "}";
+        auto refused = runDemo("state\n", {"--settings", (dir / "timeout.json").string()});
+        ASSERT_EQ(refused.exitCode, 0) << refused.err;
+        EXPECT_NE(
+            refused.out.find("\\\"http_timeout\\\" must be a number of seconds from 1 to 3600"),
+            std::string::npos)
+            << timeout << ": " << refused.out;
+    }
+    std::ofstream(dir / "timeout.json") << R"({"http_timeout": 1})";
+    auto accepted = runDemo("state\n", {"--settings", (dir / "timeout.json").string()});
+    EXPECT_EQ(accepted.out.find("http_timeout"), std::string::npos) << accepted.out;
 
     auto clock = runDemo("frames 1\nwait 2\nstate\n", {"--clock", "1000"});
     ASSERT_EQ(clock.exitCode, 0) << clock.err;
@@ -132,4 +154,24 @@ TEST(Runner, StateMasksPasswordFields) {
     EXPECT_EQ(s[0]["texts"]["accountInput"], "ann");
     EXPECT_EQ(s[0]["texts"]["passwordInput"], "********");
     EXPECT_EQ(r.out.find("nter22"), std::string::npos);
+}
+
+// A plain password an earlier installation left in the save file reads as stars in "saved" too.
+TEST(Runner, StateMasksAPlainPasswordLeftInTheSaveFile) {
+    const auto dir = tempDir();
+    {
+        engine::SqliteStoreBackend file(dir / "save.db");
+        const engine::SaveValue account{std::string("ann")}, password{std::string("pl\xC3\xA4in1")};
+        const engine::StoreChange changes[] = {{"KEY_ACCOUNT", &account},
+                                               {"KEY_PASSWORD", &password}};
+        file.commit(changes);
+    }
+    auto r = runProcess({GAME_BINARY, "--headless", "--scene", "Demo", "--data-dir", dir.string()},
+                        "state\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]["saved"]["KEY_ACCOUNT"], "ann");
+    EXPECT_EQ(s[0]["saved"]["KEY_PASSWORD"], "******");
+    EXPECT_EQ(r.out.find("in1"), std::string::npos);
 }

@@ -105,6 +105,21 @@ TEST_F(CredentialVaultTest, FileVaultKeepsValuesAcrossRunsSealedAndPrivate) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(CredentialVaultTest, AKeyFileFoundReadableByOthersIsMadePrivateAgain) {
+    ASSERT_TRUE(FileCredentialVault(folder).set("KEY_PASSWORD", "pw"));
+    ASSERT_EQ(::chmod(keyFile().c_str(), 0644), 0);
+    EXPECT_EQ(FileCredentialVault(folder).get("KEY_PASSWORD"), "pw");
+    struct stat info {};
+    ASSERT_EQ(::stat(keyFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(log.contains("was readable by others; made private"));
+
+    // Already private: nothing to say.
+    log.clear();
+    EXPECT_EQ(FileCredentialVault(folder).get("KEY_PASSWORD"), "pw");
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(CredentialVaultTest, DamagedVaultReadsAsEmptyIsReportedAndKeptAsideAtTheNextWrite) {
     struct Case {
         const char* name;
