@@ -12,9 +12,12 @@
 #include "core/save_store.h"
 #include "platform/log.h"
 #include "platform/world.h"
+#include "support/case_name.h"
 #include "support/memory_store.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace keys = save_keys;
 using engine::GameObject;

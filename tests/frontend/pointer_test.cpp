@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
+#include "support/case_name.h"
 #include "window_fixture.h"
 
 using namespace engine;
 
 namespace {
+
+using test_support::PrintTo;
 
 const glm::vec4 kGreen{0, 1, 0, 1};
 

@@ -4,11 +4,14 @@
 #include <optional>
 
 #include "frontend/frontend.h"
+#include "support/case_name.h"
 #include "window_fixture.h"
 
 using namespace engine;
 
 namespace {
+
+using test_support::PrintTo;
 
 // Counts its frames and, at a chosen frame, ends the game the way a player would.
 struct FrameCounter : Component {

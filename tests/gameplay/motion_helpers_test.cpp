@@ -12,8 +12,11 @@
 #include "gameplay/ponit.h"
 #include "gameplay/wheel_mover.h"
 #include "platform/world_fixture.h"
+#include "support/case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using engine::GameObject;
 

@@ -10,8 +10,11 @@
 #include "gameplay/animation_player.h"
 #include "platform/physics.h"
 #include "platform/world_fixture.h"
+#include "support/case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using engine::GameObject;
 

@@ -8,8 +8,11 @@
 
 #include "core/save_keys.h"
 #include "menu/menu_fixture.h"
+#include "support/case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace keys = save_keys;
 using menu_test::kNow;

@@ -14,8 +14,11 @@
 #include "platform/audio.h"
 #include "platform/settings.h"
 #include "server/data_utils.h"
+#include "support/case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace keys = save_keys;
 using menu_test::MenuFixture;

@@ -5,8 +5,11 @@
 #include "scenes/login_scene.h"
 #include "scenes/password_popup_scene.h"
 #include "server/data_utils.h"
+#include "support/case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 const Answer kChanged{200, R"({"code":200,"msg":"password changed"})"};
 const Answer kSignedIn{200, R"({"code":200,"msg":"hi","data":{"sessionId":"s-new"}})"};

@@ -6,8 +6,11 @@
 
 #include "login_fixture.h"
 #include "server/data_utils.h"
+#include "support/case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 const Answer kWelcome{200, R"({"code":200,"msg":"welcome","data":{"sessionId":"s-42"}})"};
 
