@@ -87,8 +87,32 @@ void install(std::unique_ptr<StoreBackend> next) {
 }
 
 bool fallBackToMemory(const std::string& problem) {
-    Log::error(problem + "; the game runs on an in-memory store and nothing will be saved");
+    Log::error("save store: " + problem +
+               "; the game runs on an in-memory store, and changes will not be saved this run");
     install(std::make_unique<engine::MemoryStoreBackend>());
+    return false;
+}
+
+// The game goes on with what `file` holds, read without writing to it or next to it; the run's
+// changes stay in memory. Throws StoreError when the file turns out to be damaged.
+bool readWithoutWriting(const fs::path& file, const std::string& problem) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return fallBackToMemory(problem);
+    std::vector<engine::StoreEntry> loaded;
+    try {
+        loaded = engine::SqliteStoreBackend::readOnly(file);
+    } catch (const StoreError& e) {
+        if (e.kind == StoreError::Kind::Damaged) throw;
+        const std::string why = e.what();
+        return fallBackToMemory(why == problem ? problem : problem + "; reading it: " + why);
+    }
+    auto copy = std::make_unique<engine::MemoryStoreBackend>();
+    for (auto& e : loaded) copy->entries.insert_or_assign(std::move(e.key), std::move(e.value));
+    const std::size_t keys = copy->entries.size();
+    install(std::move(copy));
+    Log::error("save store: " + problem + "; the " + std::to_string(keys) + " keys of " +
+               file.string() +
+               " are read into an in-memory store, and changes will not be saved this run");
     return false;
 }
 
@@ -209,18 +233,30 @@ bool SaveStore::openFolder(const fs::path& dir) {
     if (ec)
         return fallBackToMemory("cannot create the save folder " + dir.string() + ": " +
                                 ec.message());
+    std::string folderProblem;
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        return fallBackToMemory("cannot write to the save folder " + dir.string() + ": " +
-                                std::generic_category().message(errno));
+        folderProblem = "cannot write to the save folder " + dir.string() + ": " +
+                        std::generic_category().message(errno);
     }
     const fs::path file = dir / kFileName;
     bool movedAside = false;
     while (true) {
         try {
-            install(std::make_unique<engine::SqliteStoreBackend>(file));
-            Log::info("save store: " + file.string() + " holds " +
-                      std::to_string(state().values.size()) + " keys");
-            return true;
+            // A full disk, a lock or a missing permission leaves the file as it is, for the next
+            // start to open again.
+            std::string problem = folderProblem;
+            if (problem.empty()) {
+                try {
+                    install(std::make_unique<engine::SqliteStoreBackend>(file));
+                    Log::info("save store: " + file.string() + " holds " +
+                              std::to_string(state().values.size()) + " keys");
+                    return true;
+                } catch (const StoreError& e) {
+                    if (e.kind == StoreError::Kind::Damaged) throw;
+                    problem = e.what();
+                }
+            }
+            return readWithoutWriting(file, problem);
         } catch (const StoreError& e) {
             // The backend is closed by now, so its files can be moved.
             if (e.kind != StoreError::Kind::Damaged || movedAside) {

@@ -34,9 +34,15 @@ class SaveStore {
     // pending for the next flush, an error line is logged and false is returned.
     static bool flush();
 
-    // Opens (or creates) the save file in `dir`, flushing the store in use first. A damaged file
-    // is moved aside and the game starts empty; a folder that cannot be created or written leaves
-    // the game on an in-memory store. Both are logged. Returns whether the store is now a file.
+    // Opens (or creates) the save file in `dir`, flushing the store in use first. Returns whether
+    // the store is now the file; everything else is logged.
+    // - A damaged file (one that opened and read, but failed its check or holds what we did not
+    //   write) is moved aside and the game starts empty.
+    // - A file that cannot be written this run (a full disk, a read-only file, folder or disk,
+    //   a lock, a missing permission) stays where it is: its keys are read into an in-memory
+    //   store when it can be read, and the run's changes are not saved. The next start opens it
+    //   again.
+    // - A folder that cannot be created leaves the game on an empty in-memory store.
     static bool openFolder(const std::filesystem::path& dir);
     // Switches to `backend` (its entries become the store), flushing the store in use first.
     // Throws engine::StoreError when the backend cannot be read.

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/log.h"
+
 namespace engine {
 
 std::string_view kindName(SaveKind kind) {
@@ -71,27 +73,32 @@ struct Connection {
     ~Connection() { sqlite3_close(handle); }
 };
 
-[[noreturn]] void fail(sqlite3* db, int rc, bool hadData, const std::string& file,
-                       std::string_view doing) {
+[[noreturn]] void fail(sqlite3* db, int rc, const std::string& file, std::string_view doing) {
     const int primary = rc & 0xff;
-    // Content we cannot read is damage; a lock, a full disk or a read-only file is not.
-    bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
-                   (hadData && (primary == SQLITE_ERROR || primary == SQLITE_CANTOPEN ||
-                                primary == SQLITE_PERM || primary == SQLITE_IOERR ||
-                                primary == SQLITE_FORMAT || primary == SQLITE_MISMATCH));
+    // Only content that reads back as not ours is damage. A full disk, an I/O error, a missing
+    // permission, a lock or a read-only file says nothing about what the file holds.
+    const bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
     std::string message =
         file + ": " + std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     throw StoreError(damaged ? StoreError::Kind::Damaged : StoreError::Kind::Unusable, message);
 }
 
+// Opens `name` (a path, or a URI when `flags` say so); `file` names it in messages.
+void open(Connection& c, const std::string& name, const std::string& file, int flags) {
+    const int rc = sqlite3_open_v2(name.c_str(), &c.handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) fail(c.handle, rc, file, "cannot open");
+    sqlite3_extended_result_codes(c.handle, 1);
+    sqlite3_busy_timeout(c.handle, 2000);
+}
+
 // A statement's first column as text, "" when there is no row. Fails like `fail`.
-std::string firstText(sqlite3* db, const char* sql, bool hadData, const std::string& file,
+std::string firstText(sqlite3* db, const char* sql, const std::string& file,
                       std::string_view doing) {
     Statement stmt;
     int rc = stmt.prepare(db, sql);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) return "";
-    if (rc != SQLITE_ROW) fail(db, rc, hadData, file, doing);
+    if (rc != SQLITE_ROW) fail(db, rc, file, doing);
     auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
     return text ? text : "";
 }
@@ -100,7 +107,12 @@ std::string firstText(sqlite3* db, const char* sql, bool hadData, const std::str
 std::vector<StoreEntry> readEntries(sqlite3* db, const std::string& file) {
     Statement stmt;
     int rc = stmt.prepare(db, "SELECT key, kind, value FROM entries");
-    if (rc != SQLITE_OK) fail(db, rc, true, file, "unexpected layout");
+    if ((rc & 0xff) == SQLITE_ERROR) {
+        // The schema was read: a table of ours would have these columns.
+        throw StoreError(StoreError::Kind::Damaged,
+                         file + ": unexpected layout: " + sqlite3_errmsg(db));
+    }
+    if (rc != SQLITE_OK) fail(db, rc, file, "cannot read");
     sqlite3_stmt* s = stmt.get();
     std::vector<StoreEntry> out;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -133,8 +145,40 @@ std::vector<StoreEntry> readEntries(sqlite3* db, const std::string& file) {
         }
         out.push_back({std::move(key), std::move(value)});
     }
-    if (rc != SQLITE_DONE) fail(db, rc, true, file, "cannot read");
+    if (rc != SQLITE_DONE) fail(db, rc, file, "cannot read");
     return out;
+}
+
+// The integrity check, then every entry; an empty file holds none.
+std::vector<StoreEntry> readChecked(sqlite3* db, const std::string& file) {
+    const std::string verdict = firstText(db, "PRAGMA quick_check", file, "cannot read");
+    if (verdict != "ok")
+        throw StoreError(StoreError::Kind::Damaged, file + ": damaged: " + verdict);
+    if (firstText(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'entries'",
+                  file, "cannot read")
+            .empty()) {
+        return {};
+    }
+    return readEntries(db, file);
+}
+
+// A URI that opens `file` as a file nobody changes: no journal, no lock, no shared memory.
+std::string immutableUri(const std::filesystem::path& file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
+                           c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -152,41 +196,27 @@ SqliteStoreBackend::SqliteStoreBackend(std::filesystem::path file)
     : file_(std::move(file)), db_(std::make_unique<Db>()) {
     Db& d = *db_;
     const std::string name = file_.string();
-    // What the file held before we opened it decides whether a failure means damage.
-    const bool hadData = fileHasData(file_) || fileHasData(name + "-wal");
-    int rc =
-        sqlite3_open_v2(name.c_str(), &d.connection.handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) fail(d.handle(), rc, hadData, name, "cannot open");
-    sqlite3_extended_result_codes(d.handle(), 1);
-    sqlite3_busy_timeout(d.handle(), 2000);
+    open(d.connection, name, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // SQLite quietly opens a file it may not write for reading; every flush would then fail.
+    if (sqlite3_db_readonly(d.handle(), "main") == 1)
+        throw StoreError(StoreError::Kind::Unusable, name + ": the file is read-only");
     // Closing checkpoints the journal into the file; a file found damaged must stay as it is.
     sqlite3_db_config(d.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Read and check everything before the first write, so a damaged file is set aside as it was.
-    const std::string verdict =
-        firstText(d.handle(), "PRAGMA quick_check", hadData, name, "cannot read");
-    if (verdict != "ok")
-        throw StoreError(StoreError::Kind::Damaged, name + ": damaged: " + verdict);
-    if (!firstText(d.handle(),
-                   "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'entries'",
-                   hadData, name, "cannot read")
-             .empty()) {
-        d.loaded = readEntries(d.handle(), name);
-    }
+    d.loaded = readChecked(d.handle(), name);
 
     sqlite3_db_config(d.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-    if (firstText(d.handle(), "PRAGMA journal_mode=WAL", hadData, name, "cannot switch to WAL") !=
-        "wal") {
+    if (firstText(d.handle(), "PRAGMA journal_mode=WAL", name, "cannot switch to WAL") != "wal") {
         throw StoreError(StoreError::Kind::Unusable, name + ": cannot switch to WAL");
     }
-    rc = sqlite3_exec(d.handle(),
-                      "PRAGMA synchronous=FULL;"
-                      "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, "
-                      "kind TEXT NOT NULL, value) WITHOUT ROWID",
-                      nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) fail(d.handle(), rc, false, name, "cannot set up");
+    int rc = sqlite3_exec(d.handle(),
+                          "PRAGMA synchronous=FULL;"
+                          "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, "
+                          "kind TEXT NOT NULL, value) WITHOUT ROWID",
+                          nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(d.handle(), rc, name, "cannot set up");
     const std::pair<Statement*, const char*> statements[] = {
         {&d.upsert, "INSERT OR REPLACE INTO entries(key, kind, value) VALUES(?1, ?2, ?3)"},
         {&d.erase, "DELETE FROM entries WHERE key = ?1"},
@@ -196,11 +226,31 @@ SqliteStoreBackend::SqliteStoreBackend(std::filesystem::path file)
     };
     for (const auto& [stmt, sql] : statements) {
         rc = stmt->prepare(d.handle(), sql);
-        if (rc != SQLITE_OK) fail(d.handle(), rc, false, name, "cannot prepare");
+        if (rc != SQLITE_OK) fail(d.handle(), rc, name, "cannot prepare");
     }
 }
 
 SqliteStoreBackend::~SqliteStoreBackend() = default;
+
+std::vector<StoreEntry> SqliteStoreBackend::readOnly(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    try {
+        Connection c;
+        open(c, name, name, SQLITE_OPEN_READONLY);
+        return readChecked(c.handle, name);
+    } catch (const StoreError& e) {
+        if (e.kind == StoreError::Kind::Damaged) throw;
+        // A file in WAL mode is read through a shared-memory file next to it, which a read-only
+        // folder or a full disk cannot give; what stands in the file itself is still readable.
+        if (fileHasData(name + "-wal")) {
+            Log::error(std::string(e.what()) +
+                       "; its journal cannot be read, so the latest changes are missing");
+        }
+    }
+    Connection c;
+    open(c, immutableUri(file), name, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    return readChecked(c.handle, name);
+}
 
 std::vector<StoreEntry> SqliteStoreBackend::loadAll() { return std::move(db_->loaded); }
 
@@ -213,7 +263,7 @@ void SqliteStoreBackend::commit(std::span<const StoreChange> changes) {
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     };
     int rc = run(d.begin);
-    if (rc != SQLITE_OK) fail(d.handle(), rc, false, name, "cannot start a transaction");
+    if (rc != SQLITE_OK) fail(d.handle(), rc, name, "cannot start a transaction");
     for (const StoreChange& c : changes) {
         Statement& stmt = c.value ? d.upsert : d.erase;
         sqlite3_stmt* s = stmt.get();

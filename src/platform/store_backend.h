@@ -35,8 +35,10 @@ struct StoreChange {
 
 class StoreError : public std::runtime_error {
   public:
-    // Damaged: the file holds something we cannot read (it is set aside, never reused).
-    // Unusable: the file or its folder cannot be opened or written right now.
+    // Damaged: the file opened and read, and holds something we did not write (it is set aside,
+    // never reused).
+    // Unusable: the file or its folder cannot be opened, read or written right now (a full disk,
+    // missing permission, a lock, a read-only file): the file itself may be healthy.
     enum class Kind { Damaged, Unusable };
     StoreError(Kind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
     Kind kind;
@@ -70,8 +72,12 @@ class MemoryStoreBackend : public StoreBackend {
 // power loss, and a crash during a commit leaves the previous state.
 class SqliteStoreBackend : public StoreBackend {
   public:
-    // Opens or creates the file. Throws StoreError.
+    // Opens or creates the file for writing. Throws StoreError: Unusable as well when the file
+    // could only be opened read-only.
     explicit SqliteStoreBackend(std::filesystem::path file);
+    // Every entry of an existing file, read without writing to it or next to it: for a file,
+    // folder or disk that cannot be written. Throws StoreError.
+    static std::vector<StoreEntry> readOnly(const std::filesystem::path& file);
     ~SqliteStoreBackend() override;
     SqliteStoreBackend(const SqliteStoreBackend&) = delete;
     SqliteStoreBackend& operator=(const SqliteStoreBackend&) = delete;

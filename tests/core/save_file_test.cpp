@@ -14,81 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include "core/save_file_fixture.h"
 #include "core/save_store.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
+using namespace save_file_test;
 
 namespace {
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "save_file_test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// Runs SQL on a file directly, the way another program could have left it.
-void runSql(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-// Runs `body` in a child process and returns its wait status.
-template <class F>
-int inChild(F body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-class SaveFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        engine::Log::setEcho(false);
-        SaveStore::resetInMemory();
-    }
-    void TearDown() override { SaveStore::resetInMemory(); }
-
-    fs::path file() const { return dir.path / std::string(SaveStore::kFileName); }
-    std::vector<fs::path> asideFiles() const {
-        std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(dir.path))
-            if (auto name = e.path().filename().string(); name.starts_with("save.db.damaged-") &&
-                                                          !name.ends_with("-wal") &&
-                                                          !name.ends_with("-shm"))
-                out.push_back(e.path());
-        return out;
-    }
-
-    TempDir dir;
-};
 
 TEST_F(SaveFileTest, EveryKindOfValueSurvivesCloseAndReopen) {
     const std::string nul("a\0b", 3);
@@ -234,6 +167,8 @@ struct DamageCase {
     const char* name;
     void (*damage)(const fs::path& file);
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 void garbage(const fs::path& file) {
     std::string bytes = "these are not the saves you are looking for\n";
