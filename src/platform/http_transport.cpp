@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -57,34 +56,7 @@ struct HttpTransport::Exchange {
     std::shared_ptr<const std::string> roots;
     std::string statusLine;
     bool tooLarge = false;
-    bool retried = false;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    long timeoutMs = 30000;
     char errorText[CURL_ERROR_SIZE] = {};
-
-    // A kept-alive connection that the server closed while it sat idle can fail the next request
-    // before any answer ("Send failure: Broken pipe"): libcurl replaces such a connection when it
-    // sees the close in time, but not when the close crosses the request on the wire. The game
-    // never retries a failed exchange; this only finishes libcurl's own connection replacement,
-    // for a reused connection that gave back no byte of an answer.
-    bool retryOnFreshConnection(CURLcode code) {
-        if (retried ||
-            (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING))
-            return false;
-        long connects = -1;
-        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
-        if (connects != 0 || !statusLine.empty() || !result.body.empty()) return false;
-        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - started)
-                         .count();
-        if (spent >= timeoutMs) return false;
-        retried = true;
-        errorText[0] = '\0';
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         std::max(1L, timeoutMs - static_cast<long>(spent)));
-        return true;
-    }
 
     ~Exchange() {
         if (easy) curl_easy_cleanup(easy);
@@ -206,10 +178,14 @@ void HttpTransport::post(HttpRequest request, Done done) {
     CURL* e = ex->easy;
     const double seconds = ex->request.timeout_seconds;
     const long timeoutMs = seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 30000L;
-    ex->timeoutMs = timeoutMs;
     curl_easy_setopt(e, CURLOPT_URL, ex->request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Sent once by the transport. libcurl sends a request again by itself when a reused
+    // connection dies before any byte of the answer (on another kept-alive connection or a
+    // fresh one, up to five times), and the server may have carried it out by then. Only never
+    // reusing a connection, a TLS handshake for every request, would turn that off; requests
+    // carry a key instead by which the server knows the copies (see HttpClient).
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, ex->request.body.data());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(ex->request.body.size()));
@@ -260,9 +236,6 @@ void HttpTransport::poll() {
             if (it == running_.end()) continue;
             CURLcode result = msg->data.result;
             curl_multi_remove_handle(multiOf(multi_), msg->easy_handle);
-            if (it->second->retryOnFreshConnection(result) &&
-                curl_multi_add_handle(multiOf(multi_), msg->easy_handle) == CURLM_OK)
-                continue;
             ExchangePtr ex = std::move(it->second);
             running_.erase(it);
             ex->finish(result);

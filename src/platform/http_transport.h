@@ -42,7 +42,9 @@ class HttpTransport {
 
     // Starts a POST and returns at once. `done` runs exactly once, from a later `poll`, even
     // when the exchange cannot be set up. The certificate is checked against the system's
-    // trusted roots plus the settings' `ca_file`.
+    // trusted roots plus the settings' `ca_file`. A failed exchange is never sent again by the
+    // transport; libcurl sends it again, with the same headers, when a reused connection dies
+    // before the answer begins.
     void post(HttpRequest request, Done done);
 
     // Advances every exchange without waiting and delivers those that have finished. An error

@@ -1,5 +1,7 @@
 #include "server/http_client.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
@@ -180,6 +182,24 @@ std::string maskSessions(std::string_view text, int depth = 0) {
     return out;
 }
 
+// A fresh key for one call: 128 bits from the system's cryptographic generator, as hex. Every
+// copy of the request carries it, so the server carries out a request that reaches it twice
+// only once and answers the copy with the first reply.
+std::string idempotencyKey() {
+    // randombytes_buf draws from the kernel whether or not this succeeds, and aborts rather
+    // than hand out weak bytes when it cannot.
+    [[maybe_unused]] static const bool ready = [] {
+        if (sodium_init() >= 0) return true;
+        engine::Log::error("libsodium did not start");
+        return false;
+    }();
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return hex;
+}
+
 }  // namespace
 
 void FieldMap::set(std::string_view name, FieldValue value) {
@@ -220,7 +240,7 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
     engine::HttpRequest request;
     request.url = std::string(url);
     request.body = bodyJson(fields, false);
-    request.headers = {"Content-Type: application/json"};
+    request.headers = {"Content-Type: application/json", "Idempotency-Key: " + idempotencyKey()};
     request.timeout_seconds = engine::Settings::current().http_timeout;
     engine::Log::info("<color=#00ff00>发送Http-Post请求：</color>url = <color=#00ffff>" +
                       request.url + "</color> \n JSON = <color=#ffff00>" + bodyJson(fields, true) +

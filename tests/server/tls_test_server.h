@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -107,6 +108,8 @@ struct SeenRequest {
     std::string path;
     std::string body;
     httplib::Headers headers;
+    int clientPort = 0;   // the client's end of the connection it came on
+    bool reused = false;  // that connection had carried a request before
 };
 
 class Server {
@@ -121,7 +124,9 @@ class Server {
             Responder responder;
             {
                 std::lock_guard lock(mutex_);
-                seen_.push_back({request.method, request.path, request.body, request.headers});
+                const bool reused = !clientPorts_.insert(request.remote_port).second;
+                seen_.push_back({request.method, request.path, request.body, request.headers,
+                                 request.remote_port, reused});
                 responder = responder_;
             }
             responder(request, response);
@@ -189,6 +194,7 @@ class Server {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<SeenRequest> seen_;
+    std::set<int> clientPorts_;  // of every connection so far, kept across resets
     static Responder okResponder() {
         return [](const httplib::Request&, httplib::Response& r) {
             r.set_content(R"({"code":200,"msg":"ok"})", "application/json");
