@@ -131,7 +131,9 @@ TEST(Runner, ClockSettingsAndSceneErrors) {
     ASSERT_EQ(clock.exitCode, 0) << clock.err;
     EXPECT_EQ(states(clock.out)[0]["texts"]["clockText"], "1002");
 
-    auto unknown = runProcess({GAME_BINARY, "--headless", "--scene", "Nowhere"}, "state\n");
+    auto unknown = runProcess(
+        {GAME_BINARY, "--headless", "--scene", "Nowhere", "--data-dir", tempDir().string()},
+        "state\n");
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("Nowhere"), std::string::npos);
 
