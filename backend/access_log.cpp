@@ -18,6 +18,7 @@ using SteadyClock = std::chrono::steady_clock;
 struct Trace {
     std::optional<SteadyClock::time_point> start;
     std::optional<int> code;
+    bool replayed = false;
 };
 thread_local Trace trace;
 
@@ -56,9 +57,11 @@ std::string AccessLog::loggedPath(const std::string& path) {
     return path.size() > kMaxPath ? path.substr(0, kMaxPath) + "..." : path;
 }
 
-void AccessLog::requestStarted() { trace = Trace{SteadyClock::now(), std::nullopt}; }
+void AccessLog::requestStarted() { trace = Trace{SteadyClock::now(), std::nullopt, false}; }
 
 void AccessLog::envelopeCode(int code) { trace.code = code; }
+
+void AccessLog::replayed() { trace.replayed = true; }
 
 void AccessLog::write(const httplib::Request& request, const httplib::Response& response) {
     nlohmann::ordered_json line = {
@@ -72,6 +75,7 @@ void AccessLog::write(const httplib::Request& request, const httplib::Response& 
         {"bytes_out", response.body.size()},
     };
     if (trace.code) line["code"] = *trace.code;
+    if (trace.replayed) line["replayed"] = true;
     if (trace.start) {
         std::chrono::duration<double, std::milli> took = SteadyClock::now() - *trace.start;
         line["ms"] = std::round(took.count() * 1000) / 1000;

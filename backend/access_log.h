@@ -22,6 +22,8 @@ class AccessLog {
     // an envelope; the line written at the end of the request carries both.
     static void requestStarted();
     static void envelopeCode(int code);
+    // The answer was the kept reply of an earlier request with the same Idempotency-Key.
+    static void replayed();
 
     void write(const httplib::Request& request, const httplib::Response& response);
     // A request path as it may be written anywhere: pay tokens cut, long paths shortened.

@@ -41,6 +41,18 @@ CREATE TABLE orders (
 );
 CREATE INDEX orders_by_account ON orders(account_id, id);
 )sql",
+    R"sql(
+CREATE TABLE replies (
+    key_digest BLOB PRIMARY KEY,
+    request_mac BLOB NOT NULL,
+    claim BLOB NOT NULL,
+    expires_ms INTEGER NOT NULL,
+    status INTEGER,
+    code INTEGER,
+    sealed BLOB
+) WITHOUT ROWID;
+CREATE INDEX replies_by_expiry ON replies(expires_ms);
+)sql",
 };
 
 enum Sql {
@@ -60,6 +72,11 @@ enum Sql {
     kOrdersOf,
     kOrderByToken,
     kMarkPaid,
+    kClaimReply,
+    kFindReply,
+    kFinishReply,
+    kReleaseReply,
+    kRemoveExpiredReplies,
     kSqlCount
 };
 
@@ -83,6 +100,19 @@ const char* const kSqlText[kSqlCount] = {
     "SELECT order_no, pay_id, item_name, amount, pay_channel, created_ms, paid_ms FROM orders "
     "WHERE pay_token_digest = ?",
     "UPDATE orders SET paid_ms = ? WHERE pay_token_digest = ? AND paid_ms IS NULL",
+    // One statement, so two requests with one key cannot both take it; an expired record is
+    // taken over as if the key were new.
+    "INSERT INTO replies (key_digest, request_mac, claim, expires_ms) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (key_digest) DO UPDATE SET request_mac = excluded.request_mac, "
+    "claim = excluded.claim, expires_ms = excluded.expires_ms, status = NULL, code = NULL, "
+    "sealed = NULL WHERE replies.expires_ms <= ?",
+    "SELECT request_mac, claim, expires_ms, status, code, sealed FROM replies "
+    "WHERE key_digest = ?",
+    "UPDATE replies SET status = ?, code = ?, sealed = ? "
+    "WHERE key_digest = ? AND claim = ? AND status IS NULL",
+    "DELETE FROM replies WHERE key_digest = ? AND claim = ? AND status IS NULL",
+    "DELETE FROM replies WHERE key_digest IN "
+    "(SELECT key_digest FROM replies WHERE expires_ms <= ? LIMIT ?)",
 };
 
 void exec(sqlite3* db, const std::string& sql) {
@@ -335,6 +365,53 @@ bool Database::markPaid(const std::string& digest, int64_t now_ms) {
     SqlQuery q = c->query(kMarkPaid);
     q.bind(now_ms).bindBlob(digest).run();
     return q.changes() > 0;
+}
+
+bool Database::claimReply(const ReplyClaim& claim) {
+    // Each claim adds at most one record and each sweep may drop twice as many as the claims
+    // since the last one, so the table never grows beyond a day's worth.
+    constexpr int64_t kSweepEveryMs = 60 * 1000;
+    constexpr int64_t kSweepEveryClaims = 1000;
+    auto c = acquire();
+    std::lock_guard write(write_mutex_);
+    if (++claims_since_sweep_ >= kSweepEveryClaims ||
+        claim.now_ms - last_reply_sweep_ms_ >= kSweepEveryMs) {
+        c->query(kRemoveExpiredReplies).bind(claim.now_ms).bind(2 * kSweepEveryClaims).run();
+        last_reply_sweep_ms_ = claim.now_ms;
+        claims_since_sweep_ = 0;
+    }
+    SqlQuery q = c->query(kClaimReply);
+    q.bindBlob(claim.key_digest)
+        .bindBlob(claim.request_mac)
+        .bindBlob(claim.claim)
+        .bind(claim.expires_ms)
+        .bind(claim.now_ms)
+        .run();
+    return q.changes() > 0;
+}
+
+std::optional<StoredReply> Database::findReply(const std::string& key_digest) {
+    auto c = acquire();
+    SqlQuery q = c->query(kFindReply);
+    q.bindBlob(key_digest);
+    if (!q.step()) return std::nullopt;
+    return StoredReply{q.blob(0),    q.blob(1), q.integer(2), q.optionalInteger(3),
+                       q.integer(4), q.blob(5)};
+}
+
+bool Database::finishReply(const std::string& key_digest, const std::string& claim, int64_t status,
+                           int64_t code, const std::string& sealed) {
+    auto c = acquire();
+    std::lock_guard write(write_mutex_);
+    SqlQuery q = c->query(kFinishReply);
+    q.bind(status).bind(code).bindBlob(sealed).bindBlob(key_digest).bindBlob(claim).run();
+    return q.changes() > 0;
+}
+
+void Database::releaseReply(const std::string& key_digest, const std::string& claim) {
+    auto c = acquire();
+    std::lock_guard write(write_mutex_);
+    c->query(kReleaseReply).bindBlob(key_digest).bindBlob(claim).run();
 }
 
 }  // namespace gameserver

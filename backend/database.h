@@ -1,6 +1,7 @@
 #pragma once
-// The server's SQLite file: accounts, sessions and orders. WAL mode so readers never wait for the
-// writer; one connection per worker at a time, each with its statements prepared once.
+// The server's SQLite file: accounts, sessions, orders and the replies kept for repeats. WAL mode
+// so readers never wait for the writer; one connection per worker at a time, each with its
+// statements prepared once.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,25 @@ struct NewOrder {
     Order order;
     int64_t account_id = 0;
     std::optional<std::string> pay_token_digest;  // none: no pay page
+};
+
+// A request with an Idempotency-Key, taken before it is carried out.
+struct ReplyClaim {
+    std::string key_digest;   // the key itself is never stored
+    std::string request_mac;  // what the key was first sent with (path and body)
+    std::string claim;        // random id of this run of the request
+    int64_t now_ms = 0;
+    int64_t expires_ms = 0;
+};
+
+// What is kept of a claimed key.
+struct StoredReply {
+    std::string request_mac;
+    std::string claim;
+    int64_t expires_ms = 0;
+    std::optional<int64_t> status;  // HTTP status; none while the first request is carried out
+    int64_t code = 0;               // the reply's "code"
+    std::string sealed;             // the reply's body, encrypted
 };
 
 class Database {
@@ -69,6 +89,17 @@ class Database {
     // Marks an unpaid order paid; false when it was paid already or does not exist.
     bool markPaid(const std::string& digest, int64_t now_ms);
 
+    // Takes the key for a request about to be carried out: true when it was free or its record
+    // had expired, false while another request holds it. Every so often also drops a bounded
+    // batch of expired records.
+    bool claimReply(const ReplyClaim& claim);
+    std::optional<StoredReply> findReply(const std::string& key_digest);
+    // Keeps the reply of a claim; false when the claim no longer holds the key.
+    bool finishReply(const std::string& key_digest, const std::string& claim, int64_t status,
+                     int64_t code, const std::string& sealed);
+    // Frees the key of a claim whose request was not carried out.
+    void releaseReply(const std::string& key_digest, const std::string& claim);
+
   private:
     struct Connection;
     class Lease;
@@ -81,7 +112,9 @@ class Database {
     // SQLite lets one writer in at a time and makes the others sleep and retry; queueing them
     // here instead keeps writes back to back.
     std::mutex write_mutex_;
-    int64_t last_sweep_ms_ = 0;  // under write_mutex_
+    int64_t last_sweep_ms_ = 0;        // under write_mutex_
+    int64_t last_reply_sweep_ms_ = 0;  // under write_mutex_, as the next
+    int64_t claims_since_sweep_ = 0;
 };
 
 }  // namespace gameserver

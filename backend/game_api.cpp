@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "backend/secret_token.h"
-#include "backend/wall_clock.h"
 
 namespace gameserver {
 namespace {
@@ -15,8 +14,11 @@ using Json = nlohmann::ordered_json;
 constexpr int kOk = 200;
 constexpr int kBadInput = 400;
 constexpr int kNotSignedIn = 401;
+constexpr int kNotFound = 404;
 constexpr int kTaken = 409;
+constexpr int kInProgress = 409;
 constexpr int kTooLarge = 413;
+constexpr int kOtherRequest = 422;
 constexpr int kThrottled = 429;
 constexpr int kServerError = 500;
 
@@ -30,6 +32,13 @@ constexpr char kWrongOldPassword[] = "Wrong account name or old password";
 constexpr char kTooManyAttempts[] = "Too many failed attempts, please try again later";
 constexpr char kNoSession[] = "Please log in first";
 constexpr char kBadSession[] = "Session invalid or expired, please log in again";
+constexpr char kBadKey[] =
+    "Idempotency-Key must be one value of 22 to 128 letters, digits or - _ . : + / = characters";
+constexpr char kKeyOfOtherRequest[] =
+    "This Idempotency-Key was already used for another request; send a new key for a new "
+    "request";
+constexpr char kKeyInProgress[] =
+    "A request with this Idempotency-Key is still being carried out, please try again shortly";
 
 constexpr std::size_t kMinName = 3, kMaxName = 32;
 constexpr std::size_t kMinPassword = 6, kMaxPassword = 128;
@@ -75,22 +84,62 @@ std::string ApiReply::envelope() const {
 }
 
 GameApi::GameApi(const ServerConfig& config, Database& database, PasswordHasher& hasher,
-                 LoginThrottle& throttle, std::string public_base)
+                 LoginThrottle& throttle, std::string public_base, WallClock clock)
     : config_(config),
       database_(database),
       hasher_(hasher),
       throttle_(throttle),
-      public_base_(std::move(public_base)) {}
+      public_base_(std::move(public_base)),
+      clock_(std::move(clock)),
+      replies_(database, clock_, std::chrono::seconds(config.idempotency_expiry_seconds),
+               std::chrono::milliseconds(config.idempotency_wait_ms)) {}
 
 const std::map<std::string, GameApi::Request>& GameApi::requests() {
     static const std::map<std::string, Request> table = {
-        {"/login", &GameApi::login},
-        {"/register", &GameApi::registerAccount},
-        {"/changePassword", &GameApi::changePassword},
-        {"/createOrder", &GameApi::createOrder},
-        {"/orderList", &GameApi::orderList},
+        {"/login", {&GameApi::login, true}},  // a session each time
+        {"/register", {&GameApi::registerAccount, true}},
+        {"/changePassword", {&GameApi::changePassword, true}},
+        {"/createOrder", {&GameApi::createOrder, true}},
+        // Polled every few seconds: keeping each poll's list for a day would cost much and
+        // answer nothing a fresh list does not.
+        {"/orderList", {&GameApi::orderList, false}},
     };
     return table;
+}
+
+HttpReply GameApi::httpReply(int status, const ApiReply& reply) {
+    return HttpReply{status, reply.code, reply.envelope(), false};
+}
+
+HttpReply GameApi::serve(const std::string& path, const std::optional<std::string>& idempotency_key,
+                         std::string_view body, const std::string& address) {
+    auto request = requests().find(path);
+    if (request == requests().end())
+        return httpReply(kNotFound, refusal(kNotFound, "Unknown request"));
+    // Without the header a request is carried out as it comes, as for clients that predate it.
+    std::optional<std::string> key;
+    if (idempotency_key) {
+        key = ReplyStore::parseKey(*idempotency_key);
+        if (!key) return httpReply(kBadInput, refusal(kBadInput, kBadKey));
+    }
+    std::optional<Fields> fields = parseFields(body);
+    if (!fields) return httpReply(kBadInput, malformedBody());
+    auto carryOut = [&] {
+        return httpReply(kOk, (this->*request->second.handler)(*fields, address));
+    };
+    if (!key || !request->second.changes) return carryOut();
+
+    ReplyStore::Result result = replies_.run(*key, path, body, carryOut);
+    switch (result.outcome) {
+        case ReplyStore::Outcome::kCarriedOut:
+        case ReplyStore::Outcome::kReplayed:
+            return result.reply;
+        case ReplyStore::Outcome::kOtherRequest:
+            return httpReply(kOtherRequest, refusal(kOtherRequest, kKeyOfOtherRequest));
+        case ReplyStore::Outcome::kInProgress:
+            break;
+    }
+    return httpReply(kInProgress, refusal(kInProgress, kKeyInProgress));
 }
 
 std::optional<GameApi::Fields> GameApi::parseFields(std::string_view body) {
@@ -143,7 +192,7 @@ ApiReply GameApi::login(const Fields& fields, const std::string& address) {
     if (hasher_.needsRehash(account->password_hash))
         database_.setPasswordHash(account->id, hasher_.hash(password));
 
-    const int64_t now = nowMs();
+    const int64_t now = clock_();
     std::string session = randomToken();
     database_.addSession(tokenDigest(session), account->id, now,
                          now + config_.session_expiry_seconds * 1000);
@@ -159,7 +208,7 @@ ApiReply GameApi::registerAccount(const Fields& fields, const std::string&) {
     if (!validPassword(password)) return refusal(kBadInput, kBadPassword);
     if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
     // A name taken meanwhile by a parallel registration is caught by the unique index.
-    if (!database_.addAccount(name, hasher_.hash(password), nowMs()))
+    if (!database_.addAccount(name, hasher_.hash(password), clock_()))
         return refusal(kTaken, kNameTaken);
     return ApiReply{kOk, "Registration successful", nullptr};
 }
@@ -188,7 +237,7 @@ std::optional<int64_t> GameApi::sessionAccount(const Fields& fields, ApiReply& r
     }
     std::optional<int64_t> account;
     if (looksLikeToken(session))
-        account = database_.sessionAccount(tokenDigest(session), nowMs(),
+        account = database_.sessionAccount(tokenDigest(session), clock_(),
                                            config_.session_expiry_seconds * 1000);
     if (!account) refused = refusal(kNotSignedIn, kBadSession);
     return account;
@@ -208,7 +257,7 @@ ApiReply GameApi::createOrder(const Fields& fields, const std::string&) {
         return refusal(kBadInput, "The price of this coin pack has changed");
 
     NewOrder order{Order{"", pay_id, field(fields, "itemName"), pack->second,
-                         field(fields, "payChannel"), nowMs(), std::nullopt},
+                         field(fields, "payChannel"), clock_(), std::nullopt},
                    *account, std::nullopt};
     std::string token;
     // 96-bit order numbers and 256-bit tokens: a repeat is all but impossible, but cheap to

@@ -1,6 +1,8 @@
 #pragma once
 // The five requests the game sends under "/gameapi". Each takes the body's members and answers
 // with the envelope the game reads: "code" (200 only when carried out), "msg" and "data".
+// serve() is the whole of a request as the HTTP layer hands it over: it checks the body and the
+// Idempotency-Key, and a request that changes something is carried out once per key.
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -11,7 +13,9 @@
 #include "backend/database.h"
 #include "backend/login_throttle.h"
 #include "backend/password_hasher.h"
+#include "backend/reply_store.h"
 #include "backend/server_config.h"
+#include "backend/wall_clock.h"
 
 namespace gameserver {
 
@@ -26,11 +30,24 @@ struct ApiReply {
 class GameApi {
   public:
     using Fields = std::map<std::string, std::string>;
-    using Request = ApiReply (GameApi::*)(const Fields&, const std::string& address);
+    using Handler = ApiReply (GameApi::*)(const Fields&, const std::string& address);
+    struct Request {
+        Handler handler;
+        // Changes something, so its reply is kept for repeats of its Idempotency-Key; a request
+        // that only reads answers every repeat afresh.
+        bool changes;
+    };
 
     // `public_base` is the address players reach this server at; pay links start with it.
     GameApi(const ServerConfig& config, Database& database, PasswordHasher& hasher,
-            LoginThrottle& throttle, std::string public_base);
+            LoginThrottle& throttle, std::string public_base, WallClock clock = nowMs);
+
+    // One request under "/gameapi": `path` such as "/login", the value of its Idempotency-Key
+    // header (several headers joined with ", "; none without the header) and its body.
+    HttpReply serve(const std::string& path, const std::optional<std::string>& idempotency_key,
+                    std::string_view body, const std::string& address);
+    // The HTTP status and body of an envelope.
+    static HttpReply httpReply(int status, const ApiReply& reply);
 
     // The members of a body that is a JSON object of texts (null taken as an empty text); none
     // for any other body.
@@ -62,6 +79,8 @@ class GameApi {
     PasswordHasher& hasher_;
     LoginThrottle& throttle_;
     std::string public_base_;
+    WallClock clock_;
+    ReplyStore replies_;
 };
 
 }  // namespace gameserver

@@ -48,11 +48,30 @@ std::string urlHost(const std::string& address) {
     return address;
 }
 
-void sendEnvelope(httplib::Response& response, int status, const ApiReply& reply) {
-    response.status = status;
+void sendReply(httplib::Response& response, const HttpReply& reply) {
+    response.status = reply.status;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.envelope(), kJson);
+    response.set_content(reply.body, kJson);
     AccessLog::envelopeCode(reply.code);
+    if (reply.replayed) AccessLog::replayed();
+}
+
+void sendEnvelope(httplib::Response& response, int status, const ApiReply& reply) {
+    sendReply(response, GameApi::httpReply(status, reply));
+}
+
+// Every Idempotency-Key header of the request as one value, the way HTTP combines repeated
+// fields; none without the header.
+std::optional<std::string> idempotencyKey(const httplib::Request& request) {
+    constexpr char kHeader[] = "Idempotency-Key";
+    std::size_t count = request.get_header_value_count(kHeader);
+    if (count == 0) return std::nullopt;
+    std::string value;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) value += ", ";
+        value += request.get_header_value(kHeader, i);
+    }
+    return value;
 }
 
 void sendPage(httplib::Response& response, const PageReply& page) {
@@ -86,7 +105,7 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
         std::make_unique<LoginThrottle>(std::chrono::seconds(c.throttle_window_seconds),
                                         c.throttle_account_failures, c.throttle_address_failures);
     access_log_ = std::make_unique<AccessLog>(c.access_log);
-    pay_page_ = std::make_unique<PayPage>(*database_);
+    pay_page_ = std::make_unique<PayPage>(*database_, options_.clock);
 }
 
 GameServer::~GameServer() { stop(); }
@@ -149,13 +168,12 @@ void GameServer::configure() {
 }
 
 void GameServer::routeGameApi() {
-    for (const auto& [path, request] : GameApi::requests()) {
-        http_->Post("/gameapi" + path,
-                    [this, request = request](const httplib::Request& req, httplib::Response& res) {
-                        std::optional<GameApi::Fields> fields = GameApi::parseFields(req.body);
-                        if (!fields) return sendEnvelope(res, 400, GameApi::malformedBody());
-                        sendEnvelope(res, 200, (api_.get()->*request)(*fields, req.remote_addr));
-                    });
+    for (const auto& entry : GameApi::requests()) {
+        const std::string path = entry.first;
+        http_->Post(
+            "/gameapi" + path, [this, path](const httplib::Request& req, httplib::Response& res) {
+                sendReply(res, api_->serve(path, idempotencyKey(req), req.body, req.remote_addr));
+            });
     }
 }
 
@@ -200,8 +218,8 @@ void GameServer::start() {
     if (port_ <= 0)
         throw std::runtime_error("cannot listen on " + options_.address + " port " +
                                  std::to_string(options_.port));
-    api_ =
-        std::make_unique<GameApi>(options_.config, *database_, *hasher_, *throttle_, publicBase());
+    api_ = std::make_unique<GameApi>(options_.config, *database_, *hasher_, *throttle_,
+                                     publicBase(), options_.clock);
     listener_ = std::thread([this] { http_->listen_after_bind(); });
     // stop() only reaches a server whose accept loop runs.
     while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

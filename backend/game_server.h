@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "backend/server_config.h"
+#include "backend/wall_clock.h"
 
 namespace httplib {
 class SSLServer;
@@ -32,6 +33,7 @@ struct ServerOptions {
     std::filesystem::path cert_file;
     std::filesystem::path key_file;
     ServerConfig config;
+    WallClock clock = nowMs;
 };
 
 class GameServer {

@@ -1,7 +1,6 @@
 #include "backend/pay_page.h"
 
 #include "backend/secret_token.h"
-#include "backend/wall_clock.h"
 
 namespace gameserver {
 namespace {
@@ -76,7 +75,7 @@ PageReply PayPage::show(const std::string& token) {
 PageReply PayPage::pay(const std::string& token) {
     std::optional<Order> order = orderFor(database_, token);
     if (!order) return notFound();
-    if (!database_.markPaid(tokenDigest(token), nowMs()))
+    if (!database_.markPaid(tokenDigest(token), clock_()))
         return {200, page("Order already paid", details(*order) +
                                                     "<p>This order was paid before; nothing was "
                                                     "charged again.</p>\n")};

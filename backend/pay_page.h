@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backend/database.h"
+#include "backend/wall_clock.h"
 
 namespace gameserver {
 
@@ -15,7 +16,8 @@ struct PageReply {
 
 class PayPage {
   public:
-    explicit PayPage(Database& database) : database_(database) {}
+    explicit PayPage(Database& database, WallClock clock = nowMs)
+        : database_(database), clock_(std::move(clock)) {}
 
     PageReply show(const std::string& token);
     PageReply pay(const std::string& token);
@@ -23,6 +25,7 @@ class PayPage {
 
   private:
     Database& database_;
+    WallClock clock_;
 };
 
 }  // namespace gameserver

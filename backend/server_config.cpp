@@ -29,6 +29,8 @@ const IntegerKey kIntegerKeys[] = {
     {"throttle_account_failures", &ServerConfig::throttle_account_failures, 1, kMaxInt},
     {"throttle_address_failures", &ServerConfig::throttle_address_failures, 1, kMaxInt},
     {"body_limit_bytes", &ServerConfig::body_limit_bytes, 64, 64 * 1024 * 1024},
+    {"idempotency_expiry_seconds", &ServerConfig::idempotency_expiry_seconds, 1, kMaxInt},
+    {"idempotency_wait_ms", &ServerConfig::idempotency_wait_ms, 0, 60000},
     {"payment_status_unpaid", &ServerConfig::payment_status_unpaid, -kMaxInt - 1, kMaxInt},
     {"payment_status_paid", &ServerConfig::payment_status_paid, -kMaxInt - 1, kMaxInt},
     {"argon2_opslimit", &ServerConfig::argon2_opslimit, crypto_pwhash_OPSLIMIT_MIN, 64},

@@ -22,6 +22,12 @@ struct ServerConfig {
     // Largest request body taken; larger ones get HTTP 413.
     int64_t body_limit_bytes = 8192;
 
+    // The first reply to a request with an Idempotency-Key is kept this long and answers every
+    // repeat of the key. A repeat that arrives while the first is still being carried out waits
+    // up to idempotency_wait_ms for its reply before it is told to try again.
+    int64_t idempotency_expiry_seconds = 86400;
+    int64_t idempotency_wait_ms = 10000;
+
     // The "paymentStatus" numbers; the paid one must equal the game's paid_status.
     int64_t payment_status_unpaid = 0;
     int64_t payment_status_paid = 1;

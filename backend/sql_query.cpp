@@ -62,6 +62,11 @@ std::string SqlQuery::text(int column) const {
     return p ? std::string(p, sqlite3_column_bytes(statement_, column)) : std::string();
 }
 
+std::string SqlQuery::blob(int column) const {
+    auto* p = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+    return p ? std::string(p, sqlite3_column_bytes(statement_, column)) : std::string();
+}
+
 std::optional<std::string> SqlQuery::optionalText(int column) const {
     if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
     return text(column);

@@ -36,6 +36,7 @@ class SqlQuery {
 
     int64_t integer(int column) const;
     std::string text(int column) const;
+    std::string blob(int column) const;
     std::optional<std::string> optionalText(int column) const;
     std::optional<int64_t> optionalInteger(int column) const;
     // Rows changed by the last run of this connection's write.

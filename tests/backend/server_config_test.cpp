@@ -32,13 +32,17 @@ TEST(ServerConfig, ReadsEveryKindOfKey) {
                                              {"packs", {{"QX.AHC", "100"}}},
                                              {"public_url", "https://pay.example.com/"},
                                              {"access_log", "/var/log/gs.log"},
-                                             {"hash_concurrency", 3}});
+                                             {"hash_concurrency", 3},
+                                             {"idempotency_wait_ms", 250},
+                                             {"idempotency_expiry_seconds", 3600}});
     EXPECT_EQ(c.session_expiry_seconds, 60);
     EXPECT_EQ(c.payment_status_paid, 2);
     EXPECT_EQ(c.packs, (std::map<std::string, std::string>{{"QX.AHC", "100"}}));
     EXPECT_EQ(c.public_url, "https://pay.example.com");
     EXPECT_EQ(c.access_log, "/var/log/gs.log");
     EXPECT_EQ(c.hashThreads(), 3u);
+    EXPECT_EQ(c.idempotency_wait_ms, 250);
+    EXPECT_EQ(c.idempotency_expiry_seconds, 3600);
 }
 
 TEST(ServerConfig, BadSettingsNameTheirKey) {
@@ -50,6 +54,8 @@ TEST(ServerConfig, BadSettingsNameTheirKey) {
         {{{"body_limit_bytes", 10}}, "body_limit_bytes"},
         {{{"argon2_memlimit", 1024}}, "argon2_memlimit"},
         {{{"worker_threads", 1}}, "worker_threads"},
+        {{{"idempotency_wait_ms", 60001}}, "idempotency_wait_ms"},
+        {{{"idempotency_expiry_seconds", 0}}, "idempotency_expiry_seconds"},
         {{{"payment_status_unpaid", 1}}, "payment_status"},
         {{{"packs", json::array()}}, "packs"},
         {{{"packs", {{"COIN_1", 5}}}}, "packs.COIN_1"},

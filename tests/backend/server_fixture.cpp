@@ -3,6 +3,8 @@
 #include <sodium.h>
 #include <stdlib.h>
 
+#include "backend/wall_clock.h"
+
 namespace backend_test {
 
 TempDir::TempDir() {
@@ -31,15 +33,21 @@ void ServerTest::start(const gameserver::ServerConfig& config) {
     options.port = 0;
     options.data_dir = data_dir_;
     options.config = config;
+    options.clock = [this] { return gameserver::nowMs() + clock_offset_ms_.load(); };
     if (options.config.access_log.empty())
         options.config.access_log = (dir_.path() / "access.log").string();
     server_ = std::make_unique<gameserver::GameServer>(options);
     server_->start();
-    client_ = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->port());
-    client_->set_ca_cert_path(server_->certificatePath().c_str());
-    client_->enable_server_certificate_verification(true);
-    client_->set_tcp_nodelay(true);
-    client_->set_keep_alive(true);
+    client_ = newClient();
+}
+
+std::unique_ptr<httplib::SSLClient> ServerTest::newClient() const {
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->port());
+    client->set_ca_cert_path(server_->certificatePath().c_str());
+    client->enable_server_certificate_verification(true);
+    client->set_tcp_nodelay(true);
+    client->set_keep_alive(true);
+    return client;
 }
 
 void ServerTest::stop() {
@@ -47,9 +55,15 @@ void ServerTest::stop() {
     server_.reset();
 }
 
-Reply ServerTest::postRaw(const std::string& path, const std::string& body) {
+Reply ServerTest::postRaw(const std::string& path, const std::string& body,
+                          const httplib::Headers& headers) {
+    return postOn(*client_, path, body, headers);
+}
+
+Reply ServerTest::postOn(httplib::SSLClient& client, const std::string& path,
+                         const std::string& body, const httplib::Headers& headers) {
     Reply reply;
-    auto result = client_->Post(("/gameapi" + path).c_str(), body, "application/json");
+    auto result = client.Post(("/gameapi" + path).c_str(), headers, body, "application/json");
     if (!result) return reply;
     reply.status = result->status;
     reply.text = result->body;

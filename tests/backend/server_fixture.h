@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -43,7 +45,16 @@ class ServerTest : public ::testing::Test {
 
     // POST of `body` to "/gameapi" + path.
     Reply post(const std::string& path, const nlohmann::json& body);
-    Reply postRaw(const std::string& path, const std::string& body);
+    Reply postRaw(const std::string& path, const std::string& body,
+                  const httplib::Headers& headers = {});
+    // The same on `client` (another connection).
+    static Reply postOn(httplib::SSLClient& client, const std::string& path,
+                        const std::string& body, const httplib::Headers& headers = {});
+    // A new client of the server with its own connection.
+    std::unique_ptr<httplib::SSLClient> newClient() const;
+
+    // Moves the server's wall clock (expiries, order times) forward.
+    void advanceClock(std::chrono::milliseconds by) { clock_offset_ms_ += by.count(); }
     // GET or POST of a pay link on this server.
     Reply page(const std::string& method, const std::string& url);
 
@@ -58,6 +69,7 @@ class ServerTest : public ::testing::Test {
 
     TempDir dir_;
     std::filesystem::path data_dir_ = dir_.path() / "data";
+    std::atomic<int64_t> clock_offset_ms_{0};
     std::unique_ptr<gameserver::GameServer> server_;
     std::unique_ptr<httplib::SSLClient> client_;
 };
