@@ -113,8 +113,8 @@ class Database {
     // here instead keeps writes back to back.
     std::mutex write_mutex_;
     int64_t last_sweep_ms_ = 0;        // under write_mutex_
-    int64_t last_reply_sweep_ms_ = 0;  // under write_mutex_, as the next
-    int64_t claims_since_sweep_ = 0;
+    int64_t last_reply_sweep_ms_ = 0;  // under write_mutex_
+    int64_t claims_since_sweep_ = 0;   // under write_mutex_
 };
 
 }  // namespace gameserver
