@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         for (auto& l : opening.lines) startupLog.push_back(std::move(l));
     }
     try {
-        registerGameScenes();  // reads the shipped levels
+        registerGameScenes();  // reads the shipped levels and screen layouts
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
         SaveStore::close();

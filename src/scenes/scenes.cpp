@@ -6,8 +6,10 @@
 #include "scenes/login_scene.h"
 #include "scenes/main_menu_scene.h"
 #include "scenes/password_popup_scene.h"
+#include "scenes/screen_layouts.h"
 
 void registerGameScenes() {
+    loadShippedLayouts();
     registerDemoScene();
     registerLoginScene();
     registerPasswordPopupScene();

@@ -2,7 +2,7 @@
 // Every scene of the game, registered by name with the engine.
 
 // Registers all scenes; call once at start, before the first scene loads. Throws when the
-// shipped level data is damaged.
+// shipped level data or a screen layout is damaged.
 void registerGameScenes();
 
 // The scene the game starts in.
