@@ -46,7 +46,7 @@ void InputBridge::handle(const SDL_Event& e, const ScreenMapping& mapping) {
         case SDL_MOUSEBUTTONDOWN:
             // Touch also arrives as fingers; the mouse copies SDL makes of it are dropped.
             if (e.button.button != SDL_BUTTON_LEFT || isMouseFromTouch(e.button.which)) break;
-            mouse_.emplace();
+            mouse_ = Gesture{};
             press(*mouse_, {e.button.x, e.button.y}, mapping);
             break;
         case SDL_MOUSEMOTION:

@@ -140,7 +140,7 @@ void buildShop(Wiring& m) {
     for (auto [coin, cost] : packs) {
         button(m.w, "RechargeForCoin" + std::to_string(coin),
                std::to_string(coin) + " coins - " + cost, {x, 420}, kOffer, &coins,
-               [p = m.wallet, coin] { p->RechargeForCoin(coin); });
+               [p = m.wallet, coin = coin] { p->RechargeForCoin(coin); });
         x += 320;
     }
 

@@ -111,7 +111,7 @@ TEST(Lifecycle, DestroyEmptiesHandlesAtOnceAndRunsOnDestroyAtTheEndOfTheFrame) {
     h.world.destroy(o);
     EXPECT_FALSE(hp);
     EXPECT_FALSE(hc);
-    EXPECT_THROW(hp->name, EmptyHandleError);
+    EXPECT_THROW((void)hp->name, EmptyHandleError);
     EXPECT_EQ(h.world.find("a"), nullptr);
     EXPECT_FALSE(j.has("a.destroy"));
     h.frames(1);

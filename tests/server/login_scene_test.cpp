@@ -131,7 +131,7 @@ TEST_F(LoginScreen, RegistrationBindsTheDeviceEvenWhenItsLoginFails) {
     type("registerPassword1", "pw");
     type("registerPassword2", "pw");
     click("registerBtn");
-    ASSERT_TRUE(runUntil([this] { return shared().requestCount() == 2; }));
+    ASSERT_TRUE(runUntil([] { return shared().requestCount() == 2; }));
     settle();
     ASSERT_TRUE(runUntil([this] { return banners.size() == 2; }));
     EXPECT_EQ(banners, (std::vector<std::string>{"registered", "Http Error"}));
