@@ -1,8 +1,13 @@
 // Per-frame cost of the game-server client: the network pump runs every frame, so with
 // nothing in flight it must cost next to nothing; with exchanges waiting on a server it pays
-// one non-blocking libcurl pass.
+// one non-blocking libcurl pass; an exchange that opens a TLS connection must not stall the
+// frames it spans.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "../tests/server/tls_test_server.h"
 #include "platform/http_transport.h"
@@ -50,6 +55,49 @@ void BM_PumpTenInFlight(benchmark::State& state) {
         state.SkipWithError("the exchanges did not finish");
 }
 BENCHMARK(BM_PumpTenInFlight)->Iterations(20000);
+
+// One exchange per iteration on a connection of its own (the server closes each after its
+// answer), with a `ca_file` to trust besides the system's roots. The time is that of the
+// longest frame of the exchange; the frame that opens the connection sets it.
+void BM_FrameOpeningTlsConnection(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    engine::Log::setEcho(false);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    tls_test::Server server;
+    server.respond([](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Connection", "close");
+        response.set_content(R"({"code":200,"msg":"ok"})", "application/json");
+    });
+    auto& settings = engine::Settings::current();
+    settings.ca_file = server.caFile();
+    settings.http_timeout = 10;
+
+    double frames = 0, total = 0;
+    for (auto _ : state) {
+        bool done = false, ok = false;
+        HttpClient::Ins().Post(
+            server.base() + "/connect", nullptr,
+            [&](const ServerReply*, bool success) { done = true, ok = success; });
+        double longest = 0;
+        while (!done) {
+            const auto start = Clock::now();
+            engine::NetworkPump::run();
+            const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+            longest = std::max(longest, spent);
+            total += spent;
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!ok) {
+            state.SkipWithError("the exchange failed");
+            return;
+        }
+        state.SetIterationTime(longest);
+    }
+    state.counters["frames_per_exchange"] = frames / double(state.iterations());
+    state.counters["pump_ms_per_exchange"] = 1e3 * total / double(state.iterations());
+}
+BENCHMARK(BM_FrameOpeningTlsConnection)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,10 @@
 #include "platform/http_transport.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,16 +31,26 @@ bool readFile(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-// The bundle libcurl would use by itself, so that trusting our extra certificate does not stop
-// us trusting the usual roots.
-std::string defaultRoots() {
-    std::string roots;
-    CURL* probe = curl_easy_init();
-    if (!probe) return roots;
-    char* path = nullptr;
-    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) readFile(path, roots);
-    curl_easy_cleanup(probe);
-    return roots;
+// Every certificate in PEM text; none when the text holds a block that is not readable.
+std::vector<X509*> certificatesIn(const std::string& pem) {
+    std::vector<X509*> found;
+    BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    STACK_OF(X509_INFO)* infos =
+        in ? PEM_X509_INFO_read_bio(in, nullptr, nullptr, nullptr) : nullptr;
+    for (int i = 0; infos && i < sk_X509_INFO_num(infos); ++i) {
+        X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+        if (certificate && X509_up_ref(certificate)) found.push_back(certificate);
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    BIO_free(in);
+    ERR_clear_error();
+    return found;
+}
+
+// Hands a new connection the shared store, in place of the one libcurl made for it.
+CURLcode useTrustedRoots(CURL*, void* sslContext, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 std::string trimmed(std::string_view s) {
@@ -47,13 +61,63 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
+// The roots libcurl would trust by itself (its bundle and its folder of hashed certificates),
+// so that trusting the settings' extra certificate does not stop us trusting the usual roots.
+struct HttpTransport::SystemRoots {
+    std::vector<X509*> certificates;
+    std::string pem;     // the bundle's text
+    std::string folder;  // empty when there is none
+
+    SystemRoots() {
+        CURL* probe = curl_easy_init();
+        if (!probe) return;
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path &&
+            readFile(path, pem))
+            certificates = certificatesIn(pem);
+        if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path) folder = path;
+        curl_easy_cleanup(probe);
+    }
+    ~SystemRoots() {
+        for (X509* certificate : certificates) X509_free(certificate);
+    }
+    SystemRoots(const SystemRoots&) = delete;
+    SystemRoots& operator=(const SystemRoots&) = delete;
+};
+
+// Parsing the system bundle takes tens of milliseconds; libcurl would do it again for every new
+// connection, inside one frame. The store is built once and shared by reference instead; each
+// connection keeps its own reference, so a store replaced after `ca_file` changed stays valid
+// for the connections that use it.
+struct HttpTransport::TrustedRoots {
+    X509_STORE* store = nullptr;
+    std::string pem;  // the same certificates as text, for a libcurl whose TLS is not OpenSSL
+
+    TrustedRoots(const SystemRoots& system, const std::vector<X509*>& extra, std::string extraPem)
+        : store(X509_STORE_new()), pem(system.pem + "\n" + extraPem) {
+        if (!store) return;
+        for (X509* certificate : system.certificates) X509_STORE_add_cert(store, certificate);
+        for (X509* certificate : extra) X509_STORE_add_cert(store, certificate);
+        if (!system.folder.empty())
+            if (X509_LOOKUP* folder = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir()))
+                X509_LOOKUP_add_dir(folder, system.folder.c_str(), X509_FILETYPE_PEM);
+        // As libcurl sets up a store of its own: certificates we trust are preferred to those the
+        // server sends, and one of them ends the chain even when it is not a root.
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        ERR_clear_error();
+    }
+    ~TrustedRoots() { X509_STORE_free(store); }
+    TrustedRoots(const TrustedRoots&) = delete;
+    TrustedRoots& operator=(const TrustedRoots&) = delete;
+};
+
 struct HttpTransport::Exchange {
     HttpRequest request;
     Done done;
     HttpResult result;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    std::shared_ptr<const std::string> roots;
+    std::shared_ptr<const TrustedRoots> roots;
     std::string statusLine;
     bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -105,7 +169,7 @@ HttpTransport& HttpTransport::instance() {
 HttpTransport::HttpTransport() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    systemRoots_ = defaultRoots();
+    system_ = std::make_unique<SystemRoots>();
     if (!(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS))
         Log::error("libcurl has no asynchronous resolver: a slow name lookup will stall frames");
     NetworkPump::set([this] { poll(); });
@@ -120,21 +184,31 @@ HttpTransport::~HttpTransport() {
     curl_global_cleanup();
 }
 
-std::shared_ptr<const std::string> HttpTransport::trustedRoots(std::string& problem) {
+std::shared_ptr<const HttpTransport::TrustedRoots> HttpTransport::trustedRoots(
+    std::string& problem) {
     const std::string& file = Settings::current().ca_file;
-    if (file.empty()) return nullptr;  // libcurl's own roots
     std::string pem;
-    if (!readFile(file, pem)) {
+    if (!file.empty() && !readFile(file, pem)) {
         problem = "cannot read the trusted certificate file " + file;
         return nullptr;
     }
     // The file is read on every request (it is small) so a replaced certificate takes effect;
-    // the combined bundle is only rebuilt when it changed.
-    if (!roots_ || file != extraFile_ || pem != extraPem_) {
-        roots_ = std::make_shared<const std::string>(systemRoots_ + "\n" + pem);
-        extraFile_ = file;
-        extraPem_ = std::move(pem);
+    // the store is only built again when it changed.
+    if (roots_ && file == extraFile_ && pem == extraPem_) return roots_;
+    const std::vector<X509*> extra = certificatesIn(pem);
+    auto roots = std::make_shared<const TrustedRoots>(*system_, extra, pem);
+    for (X509* certificate : extra) X509_free(certificate);
+    if (!file.empty() && extra.empty()) {
+        problem = "no readable certificate in the trusted certificate file " + file;
+        return nullptr;
     }
+    if (!roots->store) {
+        problem = "cannot set up the trusted certificates";
+        return nullptr;
+    }
+    roots_ = std::move(roots);
+    extraFile_ = file;
+    extraPem_ = std::move(pem);
     return roots_;
 }
 
@@ -193,8 +267,15 @@ void HttpTransport::post(HttpRequest request, Done done) {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (ex->roots) {
-        curl_blob blob{const_cast<char*>(ex->roots->data()), ex->roots->size(), CURL_BLOB_NOCOPY};
+    // A new connection takes the shared store and libcurl loads no roots of its own.
+    if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &useTrustedRoots) == CURLE_OK) {
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, ex->roots->store);
+        curl_easy_setopt(e, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+        curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    } else {
+        curl_blob blob{const_cast<char*>(ex->roots->pem.data()), ex->roots->pem.size(),
+                       CURL_BLOB_NOCOPY};
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Exchange::onBody);

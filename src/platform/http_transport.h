@@ -61,19 +61,21 @@ class HttpTransport {
   private:
     struct Exchange;
     using ExchangePtr = std::unique_ptr<Exchange>;
+    struct SystemRoots;   // the system's trusted roots, read and parsed once
+    struct TrustedRoots;  // a parsed certificate store that new connections share
 
     HttpTransport();
     void fail(ExchangePtr exchange, std::string why);
-    std::shared_ptr<const std::string> trustedRoots(std::string& problem);
+    std::shared_ptr<const TrustedRoots> trustedRoots(std::string& problem);
     static void deliver(Exchange& exchange);
 
     void* multi_ = nullptr;  // CURLM*, kept opaque so callers need not include curl
     std::unordered_map<void*, ExchangePtr> running_;
     std::vector<ExchangePtr> unstarted_;
-    std::string systemRoots_;
+    std::unique_ptr<SystemRoots> system_;
     std::string extraFile_;
     std::string extraPem_;
-    std::shared_ptr<const std::string> roots_;
+    std::shared_ptr<const TrustedRoots> roots_;
 };
 
 }  // namespace engine

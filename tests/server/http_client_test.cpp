@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -201,6 +202,10 @@ TEST_F(HttpClientTest, NoAnswerFailsWithTheNoStatusValue) {
 }
 
 TEST_F(HttpClientTest, ExchangeThatCannotStartFailsLaterWithoutAStatusLine) {
+    tls_test::TempFolder folder;
+    const auto notPem = folder.path() / "ca.pem";
+    std::ofstream(notPem) << "-----BEGIN CERTIFICATE-----\nnot base64 at all\n"
+                          << "-----END CERTIFICATE-----\n";
     struct Case {
         const char* name;
         std::string url;
@@ -213,6 +218,8 @@ TEST_F(HttpClientTest, ExchangeThatCannotStartFailsLaterWithoutAStatusLine) {
          "not an https address"},
         {"trusted certificate file missing", url("/x"), "/nonexistent/ca.pem",
          "cannot read the trusted certificate file /nonexistent/ca.pem"},
+        {"trusted certificate file without a certificate", url("/x"), notPem.string(),
+         "no readable certificate in the trusted certificate file " + notPem.string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +237,49 @@ TEST_F(HttpClientTest, ExchangeThatCannotStartFailsLaterWithoutAStatusLine) {
         EXPECT_FALSE(log.contains("HTTP response code"));
     }
     EXPECT_EQ(shared().requestCount(), 0u);
+}
+
+// The trusted certificates are parsed once, not per connection; a `ca_file` whose text changes
+// is read again before the next exchange.
+TEST_F(HttpClientTest, TrustFollowsTheCertificateFileAsItIsNow) {
+    tls_test::Server first, second;
+    tls_test::TempFolder folder;
+    const std::string caFile = (folder.path() / "ca.pem").string();
+    auto trust = [&](const std::vector<tls_test::Server*>& servers) {
+        std::ofstream out(caFile, std::ios::trunc);
+        for (const auto* server : servers) out << std::ifstream(server->caFile()).rdbuf();
+    };
+    auto reaches = [&](tls_test::Server& server) {
+        // A connection of its own each time, so that its certificate is checked again.
+        server.respond([](const httplib::Request&, httplib::Response& r) {
+            r.set_header("Connection", "close");
+            r.set_content("{}", "application/json");
+        });
+        Outcome outcome;
+        HttpClient::Ins().Post(server.base() + "/x", nullptr, outcome.callback());
+        finish(outcome);
+        if (!outcome.ok) {
+            EXPECT_NE(outcome.error.find("certificate"), std::string::npos) << outcome.error;
+        }
+        return outcome.ok;
+    };
+    engine::Settings::current().ca_file = caFile;
+    struct Step {
+        std::vector<tls_test::Server*> trusted;
+        bool first, second;
+    };
+    const std::vector<Step> steps = {
+        {{&first}, true, false},
+        {{&second}, false, true},
+        {{&first, &second}, true, true},
+        {{&first}, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.trusted.size());
+        trust(step.trusted);
+        EXPECT_EQ(reaches(first), step.first);
+        EXPECT_EQ(reaches(second), step.second);
+    }
 }
 
 TEST_F(HttpClientTest, AnswersArriveInTheOrderTheServerGivesThem) {
