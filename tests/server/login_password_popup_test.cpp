@@ -43,9 +43,9 @@ TEST_F(PasswordPopup, AcceptedChangeSignsInAgainAndIsUsedByTheNextStart) {
     // Closed at once, before any answer.
     EXPECT_FALSE(shown("PopupPassword"));
     EXPECT_TRUE(shown("settingTab"));
-    settle();
     // The server ended the old session: the popup signs in with the new password before its
     // banner, so this run keeps a working session.
+    ASSERT_TRUE(runUntil([this] { return !banners.empty(); }));
     ASSERT_EQ(paths(), (std::vector<std::string>{"/gameapi/changePassword", "/gameapi/login"}));
     EXPECT_EQ(shared().seen()[0].body,
               R"({"gameType":"QX","userName":"ann","oldPassword":"old","newPassword":"n3w"})");
@@ -82,7 +82,7 @@ TEST_F(PasswordPopup, FieldsAreEmptiedWhenThePopupCloses) {
     answer({{"/gameapi/changePassword", kChanged}, {"/gameapi/login", kSignedIn}});
     openAndFill("old", "n3w", "n3w");
     click("Change");
-    settle();
+    ASSERT_TRUE(runUntil([this] { return !banners.empty(); }));
     click("PasswordOn");
     for (const char* name : {"oldPassword", "newPassword1", "newPassword2"})
         EXPECT_EQ(field(name).text, "") << name;
@@ -173,7 +173,7 @@ TEST_F(PasswordPopup, StoresWhatWasSentEvenAfterItsSceneIsGone) {
     frames(1);
     ASSERT_EQ(world.sceneName(), "MainMenu");
     releaseAnswers();
-    settle();
+    ASSERT_TRUE(runUntil([this] { return !banners.empty(); }));
     EXPECT_EQ(DataUtils::GetPassword(), "sent");
     EXPECT_EQ(DataUtils::sessionid, "s-new");
     EXPECT_EQ(banners, std::vector<std::string>{"password changed"});
