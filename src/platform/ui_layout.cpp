@@ -376,8 +376,12 @@ void SceneWiring::record(std::string path, std::function<bool()> isSet) {
     refs_.emplace_back(std::move(path), std::move(isSet));
 }
 
-void SceneWiring::finish() {
+void SceneWiring::buildAll() {
     if (built_ < layout_->roots().size()) buildThrough(layout_->roots().back().name);
+}
+
+void SceneWiring::finish() {
+    buildAll();
     for (const auto& [path, hook] : hooks_)
         if (std::find(hooksMet_.begin(), hooksMet_.end(), path) == hooksMet_.end())
             fail("no object '" + path + "' in " + layout_->source());

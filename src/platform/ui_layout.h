@@ -106,6 +106,8 @@ class SceneWiring {
     // Builds the layout's top-level objects in file order, through the one named (those not
     // built yet), and returns that one. The scene code makes its own objects in between.
     GameObject& buildThrough(std::string_view root);
+    // Builds every top-level object not built yet.
+    void buildAll();
     // Runs `hook` on the layout object at `path` ("customizationPanel", "panel/child") right
     // after the layout makes it, before its children.
     void onMade(std::string path, std::function<void(GameObject&)> hook);

@@ -1,15 +1,15 @@
 #include "scenes/loading_scene.h"
 
 #include "core/loading_scene.h"
-#include "scenes/scene_building.h"
+#include "platform/ui_layout.h"
+#include "platform/world.h"
+#include "scenes/screen_layouts.h"
 
-namespace {
-
-void build(engine::World& w) {
-    w.createObject("LoadingScene").addComponent<LoadingScene>();
-    scene_building::text(w, "loadingText", "Loading...", {640, 360}, {400, 60}).fontSize = 40;
+void registerLoadingScene() {
+    engine::SceneRegistry::add("LoadingScene",
+                               [layout = shippedLayout("LoadingScene")](engine::World& w) {
+                                   engine::SceneWiring ui(w, "LoadingScene", layout);
+                                   w.createObject("LoadingScene").addComponent<LoadingScene>();
+                                   ui.finish();
+                               });
 }
-
-}  // namespace
-
-void registerLoadingScene() { engine::SceneRegistry::add("LoadingScene", build); }

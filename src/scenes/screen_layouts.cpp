@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr std::string_view kLayouts[] = {"banner", "Login"};
+constexpr std::string_view kLayouts[] = {"banner",       "Login", "PasswordPopupTest",
+                                         "LoadingScene", "Demo",  "LevelSelection"};
 
 }  // namespace
 
