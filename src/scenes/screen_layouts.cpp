@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::string_view kLayouts[] = {"banner",       "Login", "PasswordPopupTest",
-                                         "LoadingScene", "Demo",  "LevelSelection"};
+constexpr std::string_view kLayouts[] = {
+    "banner", "Login", "PasswordPopupTest", "LoadingScene", "Demo", "LevelSelection", "GamePlay"};
 
 }  // namespace
 
