@@ -7,8 +7,9 @@
 
 namespace {
 
-constexpr std::string_view kLayouts[] = {
-    "banner", "Login", "PasswordPopupTest", "LoadingScene", "Demo", "LevelSelection", "GamePlay"};
+constexpr std::string_view kLayouts[] = {"banner",       "Login",   "PasswordPopupTest",
+                                         "LoadingScene", "Demo",    "LevelSelection",
+                                         "GamePlay",     "MainMenu"};
 
 }  // namespace
 
