@@ -41,7 +41,8 @@ TEST_P(SceneButtons, EveryShownButtonTakesPressesAtItsCentre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneButtons,
-                         ::testing::Values("Login", "MainMenu", "LevelSelection", "GamePlay"));
+                         ::testing::Values("Login", "MainMenu", "LevelSelection", "GamePlay",
+                                           "PasswordPopupTest", "Demo"));
 
 }  // namespace
 

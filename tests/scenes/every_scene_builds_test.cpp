@@ -1,0 +1,35 @@
+// Every registered scene builds from its layout file: the scene code finds each object it wires
+// and every reference it takes is set once the scene stands.
+#include <gtest/gtest.h>
+
+#include "core/save_store.h"
+#include "platform/log.h"
+#include "platform/ui_layout.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
+#include "scenes/screen_layouts.h"
+
+TEST(SceneLayouts, EveryShippedLayoutLoadsAndEverySceneBuildsFromIt) {
+    engine::Log::setEcho(false);
+    EXPECT_NO_THROW(loadShippedLayouts());
+    registerGameScenes();
+    for (const char* scene : {"Login", "PasswordPopupTest", "MainMenu", "LevelSelection",
+                              "LoadingScene", "GamePlay", "Demo"}) {
+        SaveStore::resetInMemory();
+        engine::World world(engine::Services::forTests(1.7e9));
+        engine::LogCapture log;
+        world.loadScene(scene);
+        try {
+            world.frame(1.0f / 60);
+        } catch (const engine::SceneWiringError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        EXPECT_EQ(world.sceneName(), scene);
+        EXPECT_FALSE(log.containsError("")) << scene;
+        // Each top-level widget of the file stands in the scene.
+        for (const engine::WidgetSpec& root : shippedLayout(scene)->roots())
+            EXPECT_NE(world.findIncludingHidden(root.name), nullptr) << scene << ": " << root.name;
+    }
+    SaveStore::resetInMemory();
+}
