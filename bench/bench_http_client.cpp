@@ -99,6 +99,45 @@ void BM_FrameOpeningTlsConnection(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOpeningTlsConnection)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// An answer near the 8 MiB limit: the time is that of the longest frame of the exchange, the
+// one that hands the reply on (read as UTF-8, its beginning logged); the callback does nothing.
+void BM_FrameDeliveringLargeReply(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    engine::Log::setEcho(false);
+    engine::Log::setEnabled(true);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    std::string body = R"({"code":200,"msg":"ok","data":[{"sessionId":"s"})";
+    while (body.size() + 40 < engine::HttpTransport::kMaxBody) body += R"(,{"orderNo":"A1","n":1})";
+    body += "]}";
+    tls_test::Server server;
+    server.respondWith(200, body);
+    auto& settings = engine::Settings::current();
+    settings.ca_file = server.caFile();
+    settings.http_timeout = 30;
+
+    for (auto _ : state) {
+        bool done = false, ok = false;
+        HttpClient::Ins().Post(
+            server.base() + "/large", nullptr,
+            [&](const ServerReply*, bool success) { done = true, ok = success; });
+        double longest = 0;
+        while (!done) {
+            const auto start = Clock::now();
+            engine::NetworkPump::run();
+            longest =
+                std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!ok) {
+            state.SkipWithError("the exchange failed");
+            return;
+        }
+        state.SetIterationTime(longest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_FrameDeliveringLargeReply)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

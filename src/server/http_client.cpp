@@ -57,8 +57,11 @@ std::string decodeUtf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += bytes[i++];
+        if (lead < 0x80) {  // a run of ASCII goes over in one piece
+            size_t run = i + 1;
+            while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+            out.append(bytes.substr(i, run - i));
+            i = run;
             continue;
         }
         // Continuation bytes needed, and the range allowed for the first of them (which rules
@@ -137,11 +140,54 @@ std::optional<std::string> decodeString(std::string_view token) {
     return value.get<std::string>();
 }
 
+constexpr std::string_view kSessionKey = "sessionId";
+constexpr int kMaxInnerJson = 8;  // strings holding JSON text inside strings, and so on
+
+std::string maskSessions(std::string_view text, int depth = 0);
+
+// A string's content for the log: masked as a reply of its own when it may carry JSON text with
+// a session id, re-encoded then. Past kMaxInnerJson levels such a string is hidden whole.
+// `cut` is set for a string the end of the logged text cuts off; it stays open.
+std::optional<std::string> maskedContent(const std::string& content, bool cut, int depth) {
+    if (content.find(kSessionKey) == std::string::npos && content.find('\\') == std::string::npos)
+        return std::nullopt;
+    if (depth >= kMaxInnerJson) return cut ? "\"***" : "\"***\"";
+    const std::string inner = maskSessions(content, depth + 1);
+    if (inner == content) return std::nullopt;
+    std::string encoded = dumpJson(ordered_json(inner));
+    if (cut) encoded.pop_back();
+    return encoded;
+}
+
+// A string token that the end of the text cuts off (only a reply's beginning is logged),
+// masked as the whole string would be. An escape the cut broke is left out; a token that still
+// cannot be read is left out whole.
+std::string cutString(std::string_view token, int depth) {
+    if (token.find(kSessionKey) == std::string_view::npos &&
+        token.find('\\') == std::string_view::npos)
+        return std::string(token);
+    size_t whole = 1;  // the escapes up to here are complete
+    for (size_t i = 1; i < token.size();) {
+        if (token[i] != '\\') {
+            whole = ++i;
+            continue;
+        }
+        const size_t length = i + 1 < token.size() && token[i + 1] == 'u' ? 6 : 2;
+        if (i + length > token.size()) break;
+        whole = i += length;
+    }
+    const std::optional<std::string> content =
+        decodeString(std::string(token.substr(0, whole)) + '"');
+    if (!content) return "\"";
+    const std::optional<std::string> masked = maskedContent(*content, true, depth);
+    return masked ? *masked : std::string(token.substr(0, whole));
+}
+
 // The reply's text for the log with the value of every "sessionId" member masked, also inside
 // strings that carry JSON text of their own ("data" may be sent that way). Everything else is
-// kept byte for byte, and text that is not JSON at all passes through.
-std::string maskSessions(std::string_view text, int depth = 0) {
-    constexpr std::string_view kKey = "sessionId";
+// kept byte for byte, and text that is not JSON at all passes through. Text that ends in the
+// middle of a value is masked as far as it goes.
+std::string maskSessions(std::string_view text, int depth) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -152,34 +198,45 @@ std::string maskSessions(std::string_view text, int depth = 0) {
         }
         const size_t end = stringEnd(text, i);
         if (end == std::string_view::npos) {
-            out.append(text.substr(i));
+            out.append(cutString(text.substr(i), depth));
             break;
         }
         const std::string_view token = text.substr(i, end - i);
         std::optional<std::string> content;
-        if (token.find(kKey) != std::string_view::npos ||
+        if (token.find(kSessionKey) != std::string_view::npos ||
             token.find('\\') != std::string_view::npos)
             content = decodeString(token);
-        out.append(token);
         i = end;
-        if (!content) continue;
+        if (!content) {
+            out.append(token);
+            continue;
+        }
         const size_t colon = skipSpace(text, end);
-        if (*content == kKey && colon < text.size() && text[colon] == ':') {
+        if (*content == kSessionKey && colon < text.size() && text[colon] == ':') {
+            out.append(token);
             const size_t value = skipSpace(text, colon + 1);
             if (value < text.size()) {
                 out.append(text.substr(end, value - end));
                 out.append("\"***\"");
                 i = valueEnd(text, value);
             }
-        } else if (depth < 8 && content->find(kKey) != std::string::npos) {
-            std::string inner = maskSessions(*content, depth + 1);
-            if (inner != *content) {
-                out.resize(out.size() - token.size());
-                out.append(dumpJson(ordered_json(inner)));
-            }
+        } else if (const auto masked = maskedContent(*content, false, depth)) {
+            out.append(*masked);
+        } else {
+            out.append(token);
         }
     }
     return out;
+}
+
+// The log line of a reply: its beginning only, so that a large reply costs the log no more
+// than a small one, cut at a character boundary.
+std::string loggedReply(const std::string& text) {
+    if (text.size() <= HttpClient::kLoggedReplyBytes) return maskSessions(text);
+    size_t cut = HttpClient::kLoggedReplyBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return maskSessions(std::string_view(text).substr(0, cut)) + " … (" +
+           std::to_string(text.size()) + " bytes)";
 }
 
 // A fresh key for one call: 128 bits from the system's cryptographic generator, as hex. Every
@@ -258,7 +315,7 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
             engine::Log::info("HTTP response code: " + std::to_string(result.status));
             const bool ok = result.completed && result.status < 400;
             if (ok)
-                engine::Log::info("HTTP 响应: " + maskSessions(reply.text()));
+                engine::Log::info("HTTP 响应: " + loggedReply(reply.text()));
             else
                 engine::Log::error("HTTP 错误: " + result.error);
             if (callBack) callBack(&reply, ok);

@@ -1,6 +1,7 @@
 #pragma once
 // The game's one way to its game server: flat JSON objects POSTed over HTTPS, each exchange
 // logged and judged, its outcome handed to one callback on the main thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,6 +59,8 @@ class HttpClient {
     // are this followed directly by the request's path.
     static const std::string& URLHead();
     static inline const std::string GameType = "QX";
+    // At most this many bytes of a reply go to the log, with its session ids masked.
+    static constexpr size_t kLoggedReplyBytes = 4096;
 
     // Starts one exchange and returns at once; `callBack` runs later on the main thread, except
     // for an empty address, where it runs (with no reply) before Post returns.

@@ -6,35 +6,59 @@
 
 namespace {
 
-using nlohmann::ordered_json;
+using nlohmann::json;
 
 // Deeper replies are refused instead of risking the stack on their text form.
 constexpr int kMaxDepth = 64;
 
-ordered_json parseJson(std::string_view text) {
-    auto limitDepth = [](int depth, ordered_json::parse_event_t, ordered_json&) {
-        if (depth > kMaxDepth) throw ReplyError("reply nested too deeply");
-        return true;
-    };
+// Whether arrays and objects in the text nest deeper than kMaxDepth, found in one pass over
+// it. Brackets inside strings do not count; for text that is not JSON the answer does not
+// matter, as the parser refuses that text anyway.
+bool nestedTooDeeply(std::string_view text) {
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+            case '"':
+                for (++i; i < text.size() && text[i] != '"'; ++i)
+                    if (text[i] == '\\') ++i;
+                break;
+            case '[':
+            case '{':
+                if (++depth > kMaxDepth) return true;
+                break;
+            case ']':
+            case '}':
+                --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+// Member order is not kept: nothing reads a reply by position.
+json parseJson(std::string_view text) {
+    if (nestedTooDeeply(text)) throw ReplyError("reply nested too deeply");
     try {
-        return ordered_json::parse(text, limitDepth);
-    } catch (const ordered_json::exception& error) {
+        return json::parse(text);
+    } catch (const json::exception& error) {
         throw ReplyError(std::string("reply is not JSON: ") + error.what());
     }
 }
 
-std::optional<std::string> textForm(const ordered_json& value) {
+std::optional<std::string> textForm(const json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_string()) return value.get<std::string>();
-    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 }  // namespace
 
-ReplyFields ReplyFields::parse(std::string_view json) {
-    const ordered_json doc = parseJson(json);
+ReplyFields ReplyFields::parse(std::string_view text) {
+    const json doc = parseJson(text);
     if (!doc.is_object()) throw ReplyError("reply is not a JSON object");
     ReplyFields fields;
     fields.members_.reserve(doc.size());
@@ -87,7 +111,7 @@ namespace {
 // A member's text form parsed as an array: each element's own text form, none for null.
 std::vector<std::optional<std::string>> elementForms(const std::string& list,
                                                      std::string_view name) {
-    const ordered_json parsed = parseJson(list);
+    const json parsed = parseJson(list);
     if (!parsed.is_array()) throw ReplyError("reply member " + quoted(name) + " is not an array");
     std::vector<std::optional<std::string>> forms;
     forms.reserve(parsed.size());

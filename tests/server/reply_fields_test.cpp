@@ -77,6 +77,48 @@ TEST(ReplyFields, OrderListElementsAreObjectsOrStringsHoldingThem) {
     EXPECT_TRUE(ReplyFields::parse(R"({"data":"[]"})").array("data").empty());
 }
 
+TEST(ReplyFields, LongListsAreReadWhole) {
+    std::string list = "[{}";
+    for (int i = 1; i < 80000; ++i)
+        list += i % 1000 ? ",{}" : R"(,{"orderNo":"A)" + std::to_string(i) + "\"}";
+    list += "]";
+    const auto orders = ReplyFields::parse(R"({"code":200,"data":)" + list + "}").array("data");
+    ASSERT_EQ(orders.size(), 80000u);
+    EXPECT_EQ(orders[1000].text("orderNo"), "A1000");
+    EXPECT_EQ(orders[79000].text("orderNo"), "A79000");
+    EXPECT_THROW(orders[1].text("orderNo"), ReplyError);
+}
+
+// Nesting is limited to 64 arrays and objects, the reply's own object included; brackets
+// inside strings do not nest.
+TEST(ReplyFields, NestingIsLimited) {
+    auto nested = [](int levels) {  // arrays, the innermost holding a value
+        return std::string(levels, '[') + "1" + std::string(levels, ']');
+    };
+    auto refusal = [](const std::function<void()>& read) -> std::string {
+        try {
+            read();
+            return "";
+        } catch (const ReplyError& error) {
+            return error.what();
+        }
+    };
+    EXPECT_EQ(refusal([&] { ReplyFields::parse("{\"a\":" + nested(63) + "}"); }), "");
+    for (int levels : {65, 100, 100000}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(refusal([&] { ReplyFields::parse("{\"a\":" + nested(levels - 1) + "}"); }),
+                  "reply nested too deeply");
+        // Text forms read again count on their own.
+        const std::string inString = "{\"data\":\"" + nested(levels) + "\"}";
+        EXPECT_EQ(refusal([&] { ReplyFields::parse(inString); }), "");
+        EXPECT_EQ(refusal([&] { ReplyFields::parse(inString).array("data"); }),
+                  "reply nested too deeply");
+    }
+    const std::string brackets(1000, '[');
+    EXPECT_EQ(ReplyFields::parse(R"({"a":"\")" + brackets + R"(\\"})").text("a"),
+              "\"" + brackets + "\\");
+}
+
 TEST(ReplyFields, UnreadableRepliesRaiseAnErrorNamingTheProblem) {
     struct Case {
         std::string json;

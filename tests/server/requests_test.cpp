@@ -89,6 +89,8 @@ TEST_F(RequestsTest, ReplyLogLineMasksEverySessionId) {
          R"({"msg":"sessionId is not a secret word","sessionIds":1})"},
         {R"(not json "sessionId":"live-5" cut "sessionId": "live-)",
          R"(not json "sessionId":"***" cut "sessionId": "***")"},
+        {R"({"data":"{\"session\\u0049d\":\"live-6\"}"})",
+         R"({"data":"{\"session\\u0049d\":\"***\"}"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -99,9 +101,58 @@ TEST_F(RequestsTest, ReplyLogLineMasksEverySessionId) {
         finish(outcome);
         EXPECT_EQ(outcome.text, c.body);  // the caller still reads the real reply
         EXPECT_TRUE(log.contains("HTTP 响应: " + c.logged));
-        for (const char* secret : {"live-1", "live-2", "live-3", "live-4", "live-5"})
+        for (const char* secret : {"live-1", "live-2", "live-3", "live-4", "live-5", "live-6"})
             EXPECT_FALSE(log.contains(secret)) << secret;
     }
+}
+
+// A long reply costs the log no more than a short one: only its beginning is logged, masked as
+// far as it goes, wherever the cut falls.
+TEST_F(RequestsTest, LongReplyLogsItsMaskedBeginningOnly) {
+    const std::string head = R"({"pad":")", glue = R"(",)";
+    // Each holds the session id "ZZZ…"; the letter Z is nowhere else.
+    const std::vector<std::string> tails = {
+        R"("sessionId":"ZZZZZZZZZZZZ","code":200})",
+        R"("sessionId" : 12345ZZZZ})",
+        R"("session\u0049d":"ZZZZZZZZ"})",
+        R"("data":"{\"sessionId\":\"ZZZZZZZZ\",\"k\":\"\u00e9\"}"})",
+        R"("data":"{\"x\":\"{\\\"sessionId\\\":\\\"ZZZZZZZZ\\\"}\"}"})",
+    };
+    const std::string announced = "HTTP 响应: ";
+    for (const std::string& tail : tails) {
+        // The cut falls at each byte of the tail in turn.
+        for (size_t at = 0; at < tail.size(); ++at) {
+            SCOPED_TRACE(tail.substr(0, at) + "|" + tail.substr(at));
+            const size_t pad = HttpClient::kLoggedReplyBytes - head.size() - glue.size() - at;
+            const std::string body = head + std::string(pad, 'p') + glue + tail;
+            log.clear();
+            shared().respondWith(200, body);
+            Outcome outcome;
+            HttpClient::Ins().Post(url("/long"), nullptr, outcome.callback());
+            finish(outcome);
+            EXPECT_EQ(outcome.text, body);
+            const std::string* line = nullptr;
+            for (const auto& l : log.lines)
+                if (l.text.starts_with(announced)) line = &l.text;
+            ASSERT_TRUE(line);
+            EXPECT_EQ(line->find('Z'), std::string::npos) << line->substr(line->size() - 80);
+            EXPECT_TRUE(line->starts_with(announced + head + std::string(pad, 'p')));
+            EXPECT_TRUE(line->ends_with(" … (" + std::to_string(body.size()) + " bytes)"));
+            EXPECT_LE(line->size(), announced.size() + HttpClient::kLoggedReplyBytes + 40);
+        }
+    }
+
+    // A cut inside a character moves back to its start.
+    std::string text = R"({"msg":"x)";
+    while (text.size() < HttpClient::kLoggedReplyBytes + 10) text += "é";
+    text += "\"}";
+    log.clear();
+    shared().respondWith(200, text);
+    Outcome outcome;
+    HttpClient::Ins().Post(url("/long"), nullptr, outcome.callback());
+    finish(outcome);
+    const size_t kept = HttpClient::kLoggedReplyBytes - 1;  // "é" is two bytes; 9 + 2k is odd
+    EXPECT_TRUE(log.contains(announced + text.substr(0, kept) + " … ("));
 }
 
 // How a caller reads a reply, through the real client: "code" as text, "data" as a string

@@ -135,6 +135,9 @@ class Server {
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         // The server waits out idle keep-alive connections when it stops; keep that short.
         server_.set_keep_alive_timeout(1);
+        // An answer's head and body go out as separate writes; without this the body of a
+        // larger answer waits for the client's delayed acknowledgement.
+        server_.set_tcp_nodelay(true);
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
