@@ -6,21 +6,10 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <stdexcept>
 
 namespace gameserver {
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-// What is known of the request this worker thread is serving.
-struct Trace {
-    std::optional<SteadyClock::time_point> start;
-    std::optional<int> code;
-    bool replayed = false;
-};
-thread_local Trace trace;
 
 constexpr std::size_t kMaxPath = 200;
 
@@ -41,14 +30,23 @@ std::string utcNow() {
 }  // namespace
 
 AccessLog::AccessLog(const std::string& target) : out_(stdout), owned_(false) {
-    if (target.empty()) return;
-    out_ = std::fopen(target.c_str(), "ae");
-    if (!out_)
-        throw std::runtime_error("cannot open access log " + target + ": " + std::strerror(errno));
-    owned_ = true;
+    if (!target.empty()) {
+        out_ = std::fopen(target.c_str(), "ae");
+        if (!out_)
+            throw std::runtime_error("cannot open access log " + target + ": " +
+                                     std::strerror(errno));
+        owned_ = true;
+    }
+    writer_ = std::thread([this] { run(); });
 }
 
 AccessLog::~AccessLog() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
     if (owned_) std::fclose(out_);
 }
 
@@ -57,35 +55,47 @@ std::string AccessLog::loggedPath(const std::string& path) {
     return path.size() > kMaxPath ? path.substr(0, kMaxPath) + "..." : path;
 }
 
-void AccessLog::requestStarted() { trace = Trace{SteadyClock::now(), std::nullopt, false}; }
-
-void AccessLog::envelopeCode(int code) { trace.code = code; }
-
-void AccessLog::replayed() { trace.replayed = true; }
-
-void AccessLog::write(const httplib::Request& request, const httplib::Response& response) {
+void AccessLog::write(const AccessEntry& e) {
     nlohmann::ordered_json line = {
-        {"event", "request"},
-        {"time", utcNow()},
-        {"remote", request.remote_addr},
-        {"method", request.method},
-        {"path", loggedPath(request.path)},
-        {"status", response.status},
-        {"bytes_in", request.body.size()},
-        {"bytes_out", response.body.size()},
+        {"event", "request"},     {"time", utcNow()},           {"remote", e.remote},
+        {"method", e.method},     {"path", loggedPath(e.path)}, {"status", e.status},
+        {"bytes_in", e.bytes_in}, {"bytes_out", e.bytes_out},
     };
-    if (trace.code) line["code"] = *trace.code;
-    if (trace.replayed) line["replayed"] = true;
-    if (trace.start) {
-        std::chrono::duration<double, std::milli> took = SteadyClock::now() - *trace.start;
-        line["ms"] = std::round(took.count() * 1000) / 1000;
-    }
-    trace = Trace{};
+    if (e.code) line["code"] = *e.code;
+    if (e.replayed) line["replayed"] = true;
+    if (e.ms) line["ms"] = std::round(*e.ms * 1000) / 1000;
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     text += '\n';
-    std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fflush(out_);
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= kMaxQueued) {
+            ++dropped_;
+            return;
+        }
+        queue_.push_back(std::move(text));
+    }
+    wake_.notify_one();
+}
+
+void AccessLog::run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // closing with nothing left
+        std::deque<std::string> batch;
+        batch.swap(queue_);
+        uint64_t dropped = dropped_;
+        dropped_ = 0;
+        lock.unlock();
+        if (dropped > 0) {
+            std::string note =
+                "{\"event\":\"log_lines_dropped\",\"count\":" + std::to_string(dropped) + "}\n";
+            std::fwrite(note.data(), 1, note.size(), out_);
+        }
+        for (const std::string& text : batch) std::fwrite(text.data(), 1, text.size(), out_);
+        std::fflush(out_);
+        lock.lock();
+    }
 }
 
 }  // namespace gameserver

@@ -1,38 +1,60 @@
 #pragma once
 // One JSON line per request: when, from where, what, the outcome and how long it took. Bodies
 // are never written, and pay links are cut to their prefix, so the log holds no password,
-// session id or pay token.
-#include <httplib.h>
-
+// session id or pay token. Lines are written by a thread of the log's own, so a slow reader of
+// the log never holds up a connection.
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace gameserver {
+
+// What is logged of one request.
+struct AccessEntry {
+    std::string remote;
+    std::string method;
+    std::string path;  // as requested; cut by loggedPath() when written
+    int status = 0;
+    std::size_t bytes_in = 0;
+    std::size_t bytes_out = 0;
+    std::optional<int> code;  // the reply's "code", for replies with an envelope
+    bool replayed = false;    // the kept reply of an earlier request with the same key
+    std::optional<double> ms;
+};
 
 class AccessLog {
   public:
     // `target`: a file to append to, or empty for standard output.
     explicit AccessLog(const std::string& target);
+    // Writes every line still queued.
     ~AccessLog();
     AccessLog(const AccessLog&) = delete;
     AccessLog& operator=(const AccessLog&) = delete;
 
-    // Called on the worker thread when a request starts, and by a handler that answered with
-    // an envelope; the line written at the end of the request carries both.
-    static void requestStarted();
-    static void envelopeCode(int code);
-    // The answer was the kept reply of an earlier request with the same Idempotency-Key.
-    static void replayed();
-
-    void write(const httplib::Request& request, const httplib::Response& response);
+    // Queues the line; past kMaxQueued waiting lines it is dropped and counted instead, and the
+    // next line written says how many were lost.
+    void write(const AccessEntry& entry);
     // A request path as it may be written anywhere: pay tokens cut, long paths shortened.
     static std::string loggedPath(const std::string& path);
 
+    static constexpr std::size_t kMaxQueued = 100000;
+
   private:
-    std::mutex mutex_;
+    void run();
+
     std::FILE* out_;
     bool owned_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::string> queue_;
+    uint64_t dropped_ = 0;
+    bool closing_ = false;
+    std::thread writer_;
 };
 
 }  // namespace gameserver

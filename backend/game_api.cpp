@@ -96,16 +96,23 @@ GameApi::GameApi(const ServerConfig& config, Database& database, PasswordHasher&
 
 const std::map<std::string, GameApi::Request>& GameApi::requests() {
     static const std::map<std::string, Request> table = {
-        {"/login", {&GameApi::login, true}},  // a session each time
-        {"/register", {&GameApi::registerAccount, true}},
-        {"/changePassword", {&GameApi::changePassword, true}},
-        {"/createOrder", {&GameApi::createOrder, true}},
+        {"/login", {&GameApi::login, true, Work::kPasswordCheck}},  // a session each time
+        {"/register", {&GameApi::registerAccount, true, Work::kRegistration}},
+        {"/changePassword", {&GameApi::changePassword, true, Work::kPasswordCheck}},
+        {"/createOrder", {&GameApi::createOrder, true, Work::kDatabase}},
         // Polled every few seconds: keeping each poll's list for a day would cost much and
         // answer nothing a fresh list does not.
-        {"/orderList", {&GameApi::orderList, false}},
+        {"/orderList", {&GameApi::orderList, false, Work::kDatabase}},
     };
     return table;
 }
+
+GameApi::Work GameApi::workOf(const std::string& path) {
+    auto it = requests().find(path);
+    return it == requests().end() ? Work::kDatabase : it->second.work;
+}
+
+void GameApi::stopWaiting() { replies_.stopWaiting(); }
 
 HttpReply GameApi::httpReply(int status, const ApiReply& reply) {
     return HttpReply{status, reply.code, reply.envelope(), false};
@@ -208,7 +215,7 @@ ApiReply GameApi::registerAccount(const Fields& fields, const std::string&) {
     if (!validPassword(password)) return refusal(kBadInput, kBadPassword);
     if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
     // A name taken meanwhile by a parallel registration is caught by the unique index.
-    if (!database_.addAccount(name, hasher_.hash(password), clock_()))
+    if (!database_.addAccount(name, hasher_.hashForNewAccount(password), clock_()))
         return refusal(kTaken, kNameTaken);
     return ApiReply{kOk, "Registration successful", nullptr};
 }

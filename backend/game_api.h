@@ -31,11 +31,15 @@ class GameApi {
   public:
     using Fields = std::map<std::string, std::string>;
     using Handler = ApiReply (GameApi::*)(const Fields&, const std::string& address);
+    // What a request spends its time on, so the server runs each kind on threads of its own and
+    // registrations cannot hold up the password checks of logins.
+    enum class Work { kDatabase, kPasswordCheck, kRegistration };
     struct Request {
         Handler handler;
         // Changes something, so its reply is kept for repeats of its Idempotency-Key; a request
         // that only reads answers every repeat afresh.
         bool changes;
+        Work work;
     };
 
     // `public_base` is the address players reach this server at; pay links start with it.
@@ -64,6 +68,11 @@ class GameApi {
 
     // The requests by path under "/gameapi".
     static const std::map<std::string, Request>& requests();
+    // The kind of work of a path; kDatabase for one that is no request.
+    static Work workOf(const std::string& path);
+
+    // The server is stopping: nothing waits any longer for another request to finish.
+    void stopWaiting();
 
   private:
     // The account of the body's live session, or the refusal to send.

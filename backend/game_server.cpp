@@ -1,12 +1,26 @@
 #include "backend/game_server.h"
 
-#include <httplib.h>
-#include <sys/stat.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
+#include <atomic>
+// clang-format off
+#include <utility>  // before Asio, whose awaitable uses std::exchange without including it
+#include <boost/asio.hpp>
+// clang-format on
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "backend/access_log.h"
 #include "backend/database.h"
@@ -15,21 +29,42 @@
 #include "backend/password_hasher.h"
 #include "backend/pay_page.h"
 #include "backend/self_signed_certificate.h"
+#include "backend/worker_pool.h"
 
 namespace gameserver {
 namespace {
+
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+using Stream = beast::ssl_stream<beast::tcp_stream>;
+using Request = http::request<http::string_body>;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr char kJson[] = "application/json";
 constexpr char kHtml[] = "text/html; charset=utf-8";
 // The pay page carries its token in the address: it must not leak through a Referer, a cache or
 // a frame of some other site.
-const httplib::Headers kPageHeaders = {
+const std::pair<const char*, const char*> kPageHeaders[] = {
     {"Cache-Control", "no-store"},
     {"Referrer-Policy", "no-referrer"},
     {"X-Content-Type-Options", "nosniff"},
     {"Content-Security-Policy",
      "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'"},
 };
+
+// A new connection's first read; later ones reuse the buffer.
+constexpr std::size_t kReadChunk = 4096;
+// After an answer that ends a connection the client may still be sending the rest of its
+// request: it is read and dropped for a moment, so closing does not reset the connection
+// before the client has read the answer.
+constexpr std::chrono::milliseconds kLingerTime{1000};
+constexpr std::size_t kLingerBytes = 1 << 20;
+// Newcomers past max_connections are told so with HTTP 503 (a handshake and a short reply);
+// this many at once, and past that closed unanswered.
+constexpr std::size_t kMaxRefusing = 64;
 
 void prepareDataDir(const std::filesystem::path& dir) {
     if (dir.empty()) throw std::invalid_argument("no data folder given");
@@ -48,39 +83,313 @@ std::string urlHost(const std::string& address) {
     return address;
 }
 
-void sendReply(httplib::Response& response, const HttpReply& reply) {
-    response.status = reply.status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.body, kJson);
-    AccessLog::envelopeCode(reply.code);
-    if (reply.replayed) AccessLog::replayed();
+// One answer as it goes on the wire.
+struct Answer {
+    int status = 200;
+    std::string body;
+    bool page = false;        // HTML of the pay page; otherwise a JSON envelope
+    std::optional<int> code;  // the envelope's "code"
+    bool replayed = false;
+};
+
+Answer fromReply(const HttpReply& reply) {
+    return Answer{reply.status, reply.body, false, reply.code, reply.replayed};
 }
 
-void sendEnvelope(httplib::Response& response, int status, const ApiReply& reply) {
-    sendReply(response, GameApi::httpReply(status, reply));
+Answer envelope(int status, const ApiReply& reply) {
+    return fromReply(GameApi::httpReply(status, reply));
+}
+
+Answer fromPage(const PageReply& page) { return Answer{page.status, page.html, true, {}, false}; }
+
+std::string pathOf(beast::string_view target) {
+    return std::string(target.substr(0, target.find('?')));
+}
+
+// A refusal before the request is carried out: the pay page's own "not found" under "/pay/",
+// an envelope anywhere else.
+Answer refusal(const std::string& path, int status, const std::string& msg) {
+    if (path.rfind("/pay/", 0) == 0) {
+        PageReply page = PayPage::notFound();
+        page.status = status;
+        return fromPage(page);
+    }
+    return envelope(status, ApiReply{status, msg, nullptr});
+}
+
+Answer serverBusy(const std::string& path) {
+    return refusal(path, 503, "Server busy, please try again shortly");
 }
 
 // Every Idempotency-Key header of the request as one value, the way HTTP combines repeated
 // fields; none without the header.
-std::optional<std::string> idempotencyKey(const httplib::Request& request) {
-    constexpr char kHeader[] = "Idempotency-Key";
-    std::size_t count = request.get_header_value_count(kHeader);
-    if (count == 0) return std::nullopt;
+std::optional<std::string> idempotencyKey(const Request& request) {
+    auto [from, to] = request.equal_range("Idempotency-Key");
+    if (from == to) return std::nullopt;
     std::string value;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) value += ", ";
-        value += request.get_header_value(kHeader, i);
+    for (auto it = from; it != to; ++it) {
+        if (!value.empty() || it != from) value += ", ";
+        value += std::string(it->value());
     }
     return value;
 }
 
-void sendPage(httplib::Response& response, const PageReply& page) {
-    response.status = page.status;
-    for (const auto& [name, value] : kPageHeaders) response.set_header(name, value);
-    response.set_content(page.html, kHtml);
+// The answer to a request that could not be read, or none when the connection just ends (the
+// client left, went quiet or the server is stopping).
+std::optional<Answer> unreadable(const std::string& path, beast::error_code ec) {
+    if (ec == http::error::body_limit) return envelope(413, GameApi::bodyTooLarge());
+    if (ec == http::error::header_limit)
+        return refusal(path, 431, "Request header fields too large");
+    const bool http_fault =
+        &ec.category() == &beast::error_code(http::error::bad_method).category();
+    if (http_fault && ec != http::error::end_of_stream && ec != http::error::partial_message &&
+        ec != http::error::need_more)
+        return refusal(path, 400, "Bad request");
+    return std::nullopt;
+}
+
+net::awaitable<Answer> ready(Answer answer) { co_return answer; }
+
+// Runs `work` on `pool` and resumes the connection on its own executor with the answer; a full
+// queue answers 503 at once. The initiation holds only a pointer: GCC's coroutines destroy some
+// by-value captures of an initiation twice.
+template <class Work>
+struct PoolJob {
+    WorkerPool& pool;
+    std::string path;
+    Work work;
+};
+
+template <class Work>
+net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work) {
+    auto* job = new PoolJob<Work>{pool, std::move(path), std::move(work)};
+    auto initiate = [job](auto handler) {
+        std::unique_ptr<PoolJob<Work>> owned(job);
+        using Handler = decltype(handler);
+        auto shared = std::make_shared<Handler>(std::move(handler));
+        auto finish = [shared](Answer answer) {
+            auto executor = net::get_associated_executor(*shared);
+            net::post(executor, [shared, answer = std::move(answer)]() mutable {
+                (*shared)(std::move(answer));
+            });
+        };
+        auto run = [finish, work = std::move(owned->work), path = owned->path]() mutable {
+            Answer answer;
+            try {
+                answer = work();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "gameserver: %s failed: %s\n",
+                             AccessLog::loggedPath(path).c_str(), e.what());
+                answer = envelope(500, GameApi::serverError());
+            }
+            finish(std::move(answer));
+        };
+        if (!owned->pool.submit(std::move(run))) finish(serverBusy(owned->path));
+    };
+    return net::async_initiate<const net::use_awaitable_t<>&, void(Answer)>(initiate,
+                                                                            net::use_awaitable);
 }
 
 }  // namespace
+
+struct GameServer::Net {
+    explicit Net(unsigned io_threads)
+        : ioc(static_cast<int>(io_threads)), acceptor(net::make_strand(ioc)) {}
+
+    net::awaitable<void> acceptLoop(GameServer& server);
+
+    // Declared before the I/O context: destroying it ends the connections still held by its
+    // handlers, and those deregister here and still hold their TLS state.
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::unordered_map<std::string, std::size_t> per_address;
+    std::size_t open = 0;
+    std::size_t refusing = 0;
+    std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
+    std::atomic<bool> stopping{false};
+    ssl::context tls{ssl::context::tls_server};
+
+    net::io_context ioc;
+    tcp::acceptor acceptor;
+    std::vector<std::thread> threads;
+};
+
+// One client connection: a loop of reading a request, carrying it out on a worker and writing
+// the answer, under a deadline at every step.
+class GameServer::Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(GameServer& server, Net& net, tcp::socket socket, std::string address, bool refused)
+        : server_(server),
+          net_(net),
+          stream_(beast::tcp_stream(std::move(socket)), net.tls),
+          address_(std::move(address)),
+          refused_(refused) {}
+
+    ~Connection() {
+        std::lock_guard lock(net_.mutex);
+        net_.connections.erase(this);
+        if (refused_) {
+            --net_.refusing;
+        } else {
+            --net_.open;
+            auto it = net_.per_address.find(address_);
+            if (it != net_.per_address.end() && --it->second == 0) net_.per_address.erase(it);
+        }
+        net_.drained.notify_all();
+    }
+
+    net::awaitable<void> run();
+
+    // On the connection's own executor: a connection waiting for (more of) a request is cut
+    // off; one carrying out or answering a request ends after its answer. `force` cuts it off
+    // whatever it does.
+    void interrupt(bool force) {
+        auto self = shared_from_this();
+        net::post(stream_.get_executor(), [self, force] {
+            beast::tcp_stream& tcp = beast::get_lowest_layer(self->stream_);
+            if (force)
+                tcp.close();
+            else if (self->reading_)
+                tcp.cancel();
+        });
+    }
+
+  private:
+    // The request carried out on the worker pool of its kind.
+    net::awaitable<Answer> carryOut(const Request& request, const std::string& path);
+    net::awaitable<void> write(const Request& request, const Answer& answer, bool keep_alive,
+                               beast::error_code& ec);
+    net::awaitable<void> linger();
+    void log(const Request& request, const std::string& path, const Answer& answer,
+             std::size_t bytes_in, SteadyClock::time_point started);
+
+    GameServer& server_;
+    Net& net_;
+    Stream stream_;
+    std::string address_;
+    bool refused_;
+    bool reading_ = true;  // waiting for the client rather than for the server's answer
+};
+
+net::awaitable<void> GameServer::Connection::run() {
+    const ServerConfig& c = server_.options_.config;
+    const auto header_time = std::chrono::seconds(c.header_timeout_seconds);
+    const auto body_time = std::chrono::seconds(c.body_timeout_seconds);
+    const auto idle_time = std::chrono::seconds(c.keep_alive_seconds);
+    beast::tcp_stream& tcp = beast::get_lowest_layer(stream_);
+    beast::error_code ec;
+    auto token = net::redirect_error(net::use_awaitable, ec);
+
+    tcp.expires_after(header_time);
+    co_await stream_.async_handshake(ssl::stream_base::server, token);
+    if (ec) co_return;
+    beast::flat_buffer buffer;
+    for (int64_t served = 0;;) {
+        reading_ = true;
+        if (net_.stopping) break;
+        if (buffer.size() == 0) {
+            // Idle between requests; the header's deadline starts with its first byte.
+            tcp.expires_after(served == 0 ? header_time : idle_time);
+            std::size_t n = co_await stream_.async_read_some(buffer.prepare(kReadChunk), token);
+            if (ec) break;
+            buffer.commit(n);
+        }
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(static_cast<std::uint32_t>(c.max_header_bytes));
+        parser.body_limit(static_cast<std::uint64_t>(c.body_limit_bytes));
+        tcp.expires_after(header_time);
+        co_await http::async_read_header(stream_, buffer, parser, token);
+        const SteadyClock::time_point started = SteadyClock::now();
+        const Request& request = parser.get();
+        const std::string path = pathOf(request.target());
+
+        std::optional<Answer> answer;
+        bool ends = true;  // the connection ends after this answer
+        if (ec) {
+            answer = unreadable(path, ec);
+        } else if (refused_) {
+            answer = serverBusy(path);
+        } else {
+            if (request[http::field::expect] == "100-continue") {
+                http::response<http::empty_body> go_on{http::status::continue_, request.version()};
+                tcp.expires_after(body_time);
+                co_await http::async_write(stream_, go_on, token);
+                if (ec) break;
+            }
+            tcp.expires_after(body_time);
+            co_await http::async_read(stream_, buffer, parser, token);
+            if (ec) {
+                answer = unreadable(path, ec);
+            } else {
+                reading_ = false;
+                answer = co_await carryOut(request, path);
+                ends = !request.keep_alive();
+            }
+        }
+        if (!answer) break;
+        ++served;
+        bool keep_alive = !ends && !net_.stopping && served < c.keep_alive_max_requests;
+        std::size_t bytes_in = request.body().size();
+        reading_ = false;
+        co_await write(request, *answer, keep_alive, ec);
+        log(request, path, *answer, bytes_in, started);
+        if (ec) break;
+        if (!keep_alive) {
+            if (ends) co_await linger();
+            break;
+        }
+    }
+    beast::error_code ignored;
+    tcp.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    tcp.close();
+}
+
+net::awaitable<void> GameServer::Connection::write(const Request& request, const Answer& answer,
+                                                   bool keep_alive, beast::error_code& ec) {
+    http::response<http::string_body> response;
+    response.version(request.version() == 10 ? 10 : 11);
+    response.result(static_cast<unsigned>(answer.status));
+    if (answer.page) {
+        response.set(http::field::content_type, kHtml);
+        for (const auto& [name, value] : kPageHeaders) response.set(name, value);
+    } else {
+        response.set(http::field::content_type, kJson);
+        response.set(http::field::cache_control, "no-store");
+    }
+    response.body() = answer.body;
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    beast::get_lowest_layer(stream_).expires_after(
+        std::chrono::seconds(server_.options_.config.body_timeout_seconds));
+    co_await http::async_write(stream_, response, net::redirect_error(net::use_awaitable, ec));
+}
+
+net::awaitable<void> GameServer::Connection::linger() {
+    beast::tcp_stream& tcp = beast::get_lowest_layer(stream_);
+    beast::error_code ec;
+    tcp.socket().shutdown(tcp::socket::shutdown_send, ec);
+    tcp.expires_after(kLingerTime);
+    std::vector<char> sink(16384);
+    for (std::size_t dropped = 0; !ec && dropped < kLingerBytes;)
+        dropped += co_await tcp.async_read_some(net::buffer(sink),
+                                                net::redirect_error(net::use_awaitable, ec));
+}
+
+void GameServer::Connection::log(const Request& request, const std::string& path,
+                                 const Answer& answer, std::size_t bytes_in,
+                                 SteadyClock::time_point started) {
+    AccessEntry entry;
+    entry.remote = address_;
+    entry.method = std::string(request.method_string());
+    entry.path = path;
+    entry.status = answer.status;
+    entry.bytes_in = bytes_in;
+    entry.bytes_out = answer.body.size();
+    entry.code = answer.code;
+    entry.replayed = answer.replayed;
+    entry.ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+    server_.access_log_->write(entry);
+}
 
 GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     prepareDataDir(options_.data_dir);
@@ -123,112 +432,191 @@ std::string GameServer::readyLine() const {
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void GameServer::configure() {
-    const ServerConfig& c = options_.config;
-    // As shipped, cpp-httplib leaves Nagle on (each exchange then waits ~40 ms for a delayed
-    // ACK), ends a connection after 5 requests and sizes its pool for short connections.
-    http_->set_tcp_nodelay(true);
-    // Its default socket options set SO_REUSEPORT, which lets a second server bind the same
-    // port and silently take half of the connections; address reuse alone is what restarts need.
-    http_->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    http_->set_keep_alive_max_count(static_cast<std::size_t>(c.keep_alive_max_requests));
-    http_->set_keep_alive_timeout(static_cast<time_t>(c.keep_alive_seconds));
-    const auto workers = static_cast<std::size_t>(c.worker_threads);
-    http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-    http_->set_payload_max_length(static_cast<std::size_t>(c.body_limit_bytes));
+std::size_t GameServer::openConnections() const {
+    if (!net_) return 0;
+    std::lock_guard lock(net_->mutex);
+    return net_->open;
+}
 
-    http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        AccessLog::requestStarted();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        access_log_->write(request, response);
-    });
-    http_->set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
-        handleError(request, response);
-    });
-    http_->set_exception_handler(
-        [](const httplib::Request& request, httplib::Response& response, std::exception_ptr ep) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
+// Not a coroutine itself: GCC destroys a lambda made inside a co_await expression twice.
+net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
+                                                        const std::string& path) {
+    constexpr std::string_view kApi = "/gameapi/";
+    constexpr std::string_view kPay = "/pay/";
+    GameServer& s = server_;
+    const bool post = request.method() == http::verb::post;
+    if (post && path.rfind(kApi, 0) == 0) {
+        std::string name = path.substr(kApi.size() - 1);
+        if (!GameApi::requests().count(name)) return ready(refusal(path, 404, "Unknown request"));
+        WorkerPool* pool = s.database_work_.get();
+        switch (GameApi::workOf(name)) {
+            case GameApi::Work::kPasswordCheck:
+                pool = s.check_work_.get();
+                break;
+            case GameApi::Work::kRegistration:
+                pool = s.register_work_.get();
+                break;
+            case GameApi::Work::kDatabase:
+                break;
+        }
+        auto work = [&s, name, key = idempotencyKey(request), body = request.body(),
+                     address = address_] {
+            return fromReply(s.api_->serve(name, key, body, address));
+        };
+        return onPool(*pool, path, std::move(work));
+    }
+    if ((post || request.method() == http::verb::get) && path.rfind(kPay, 0) == 0) {
+        std::string token = path.substr(kPay.size());
+        if (!token.empty() && token.find('/') == std::string::npos) {
+            auto work = [&s, token, post] {
+                return fromPage(post ? s.pay_page_->pay(token) : s.pay_page_->show(token));
+            };
+            return onPool(*s.database_work_, path, std::move(work));
+        }
+    }
+    return ready(refusal(path, 404, "Unknown request"));
+}
+
+net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
+    const ServerConfig& c = server.options_.config;
+    Net& n = *this;
+    beast::error_code ec;
+    while (true) {
+        tcp::socket socket(net::make_strand(n.ioc));
+        co_await n.acceptor.async_accept(socket, net::redirect_error(net::use_awaitable, ec));
+        if (!n.acceptor.is_open() || n.stopping) co_return;
+        if (ec) {
+            // Out of descriptors: the connection waits in the backlog until some close.
+            net::steady_timer pause(co_await net::this_coro::executor,
+                                    std::chrono::milliseconds(50));
+            co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
+            continue;
+        }
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::string address = socket.remote_endpoint(ignored).address().to_string();
+        bool refused = false;
+        {
+            std::lock_guard lock(n.mutex);
+            std::size_t& mine = n.per_address[address];
+            if (mine >= static_cast<std::size_t>(c.connections_per_address)) {
+                if (mine == 0) n.per_address.erase(address);
+                socket.close(ignored);  // one address holding this many is not one player
+                continue;
             }
-            std::fprintf(stderr, "gameserver: %s %s failed: %s\n", request.method.c_str(),
-                         AccessLog::loggedPath(request.path).c_str(), what.c_str());
-            sendEnvelope(response, 500, GameApi::serverError());
-        });
-    routeGameApi();
-    routePayPage();
-}
-
-void GameServer::routeGameApi() {
-    for (const auto& entry : GameApi::requests()) {
-        const std::string path = entry.first;
-        http_->Post(
-            "/gameapi" + path, [this, path](const httplib::Request& req, httplib::Response& res) {
-                sendReply(res, api_->serve(path, idempotencyKey(req), req.body, req.remote_addr));
-            });
+            if (n.open >= static_cast<std::size_t>(c.max_connections)) {
+                if (mine == 0) n.per_address.erase(address);
+                if (n.refusing >= kMaxRefusing) {
+                    socket.close(ignored);
+                    continue;
+                }
+                refused = true;
+                ++n.refusing;
+            } else {
+                ++mine;
+                ++n.open;
+            }
+        }
+        auto executor = socket.get_executor();
+        auto connection =
+            std::make_shared<Connection>(server, n, std::move(socket), address, refused);
+        {
+            std::lock_guard lock(n.mutex);
+            n.connections[connection.get()] = connection;
+        }
+        net::co_spawn(
+            executor, [connection]() { return connection->run(); }, net::detached);
     }
-}
-
-void GameServer::routePayPage() {
-    const char* pattern = R"(/pay/([^/]+))";
-    http_->Get(pattern, [this](const httplib::Request& req, httplib::Response& res) {
-        sendPage(res, pay_page_->show(req.matches[1]));
-    });
-    http_->Post(pattern, [this](const httplib::Request& req, httplib::Response& res) {
-        sendPage(res, pay_page_->pay(req.matches[1]));
-    });
-}
-
-void GameServer::handleError(const httplib::Request& request, httplib::Response& response) {
-    if (!response.body.empty()) return;  // a handler's own answer
-    if (request.path.rfind("/pay/", 0) == 0) {
-        PageReply page = PayPage::notFound();
-        page.status = response.status;
-        return sendPage(response, page);
-    }
-    ApiReply reply = response.status == 413 ? GameApi::bodyTooLarge()
-                                            : ApiReply{response.status, "Unknown request", nullptr};
-    sendEnvelope(response, response.status, reply);
 }
 
 void GameServer::start() {
-    if (http_) throw std::logic_error("game server started twice");
+    if (net_) throw std::logic_error("game server started twice");
     // A client that hangs up mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    http_ = std::make_unique<httplib::SSLServer>(cert_file_.c_str(), key_file_.c_str());
-    if (!http_->is_valid())
+    const ServerConfig& c = options_.config;
+    auto n = std::make_unique<Net>(c.ioThreads());
+    try {
+        n->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                           ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                           ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+        n->tls.use_certificate_chain_file(cert_file_.string());
+        n->tls.use_private_key_file(key_file_.string(), ssl::context::pem);
+    } catch (const std::exception&) {
         throw std::runtime_error("cannot use certificate " + cert_file_.string() + " with key " +
                                  key_file_.string());
-    configure();
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.address);
-    } else if (http_->bind_to_port(options_.address, options_.port)) {
-        port_ = options_.port;
-    } else {
-        port_ = -1;
     }
-    if (port_ <= 0)
+    SSL_CTX* ctx = n->tls.native_handle();
+    if (SSL_CTX_check_private_key(ctx) != 1)
+        throw std::runtime_error("cannot use certificate " + cert_file_.string() + " with key " +
+                                 key_file_.string());
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    // Renegotiation is a cheap way to make a server compute handshakes; idle connections give
+    // their read and write buffers back.
+    SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+
+    try {
+        tcp::endpoint endpoint(net::ip::make_address(options_.address),
+                               static_cast<unsigned short>(options_.port));
+        n->acceptor.open(endpoint.protocol());
+        // Address reuse alone, which restarts need; never SO_REUSEPORT, which would let a second
+        // server bind the port and silently take half of the connections.
+        n->acceptor.set_option(tcp::acceptor::reuse_address(true));
+        n->acceptor.bind(endpoint);
+        n->acceptor.listen(net::socket_base::max_listen_connections);
+        port_ = n->acceptor.local_endpoint().port();
+    } catch (const std::exception&) {
         throw std::runtime_error("cannot listen on " + options_.address + " port " +
                                  std::to_string(options_.port));
+    }
+
+    const unsigned hashes = c.hashThreads();
+    const auto queue = static_cast<std::size_t>(c.work_queue_limit);
+    database_work_ = std::make_unique<WorkerPool>(static_cast<unsigned>(c.worker_threads), queue);
+    // More threads than hash slots: checks waiting for a slot or their turn hold a thread.
+    check_work_ = std::make_unique<WorkerPool>(std::clamp(2 * hashes, 4u, 256u), queue);
+    // Registrations have threads of their own and never hold more than half of the hash slots
+    // (PasswordHasher::hashForNewAccount).
+    register_work_ = std::make_unique<WorkerPool>(std::clamp(hashes, 2u, 64u), queue);
     api_ = std::make_unique<GameApi>(options_.config, *database_, *hasher_, *throttle_,
                                      publicBase(), options_.clock);
-    listener_ = std::thread([this] { http_->listen_after_bind(); });
-    // stop() only reaches a server whose accept loop runs.
-    while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    net_ = std::move(n);
+    net::co_spawn(net_->acceptor.get_executor(), net_->acceptLoop(*this), net::detached);
+    for (unsigned i = 0; i < c.ioThreads(); ++i)
+        net_->threads.emplace_back([this] { net_->ioc.run(); });
 }
 
 void GameServer::stop() {
-    if (!listener_.joinable()) return;
-    http_->stop();
-    listener_.join();
+    if (!net_) return;
+    Net& n = *net_;
+    const SteadyClock::time_point deadline = SteadyClock::now() + kStopGrace;
+    n.stopping = true;
+    net::post(n.acceptor.get_executor(), [&n] {
+        beast::error_code ignored;
+        n.acceptor.close(ignored);
+    });
+    api_->stopWaiting();
+    auto everyConnection = [&n](bool force) {
+        std::vector<std::shared_ptr<Connection>> live;
+        {
+            std::lock_guard lock(n.mutex);
+            for (auto& [raw, weak] : n.connections)
+                if (auto c = weak.lock()) live.push_back(std::move(c));
+        }
+        for (auto& c : live) c->interrupt(force);
+    };
+    everyConnection(false);
+    {
+        std::unique_lock lock(n.mutex);
+        n.drained.wait_until(lock, deadline, [&n] { return n.connections.empty(); });
+    }
+    everyConnection(true);
+    n.ioc.stop();
+    for (std::thread& t : n.threads) t.join();
+    database_work_->stop();
+    check_work_->stop();
+    register_work_->stop();
+    net_.reset();
 }
 
 }  // namespace gameserver

@@ -2,19 +2,14 @@
 // The reference game server: HTTPS on one address, the game's requests under "/gameapi" and the
 // payment page under "/pay/". Start it on port 0 inside a test and stop it again, or run it as
 // the gameserver program.
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "backend/server_config.h"
 #include "backend/wall_clock.h"
-
-namespace httplib {
-class SSLServer;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace gameserver {
 
@@ -24,6 +19,7 @@ class GameApi;
 class LoginThrottle;
 class PasswordHasher;
 class PayPage;
+class WorkerPool;
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
@@ -47,9 +43,14 @@ class GameServer {
 
     // Listens and serves on threads of its own; throws when the address cannot be had.
     void start();
-    // Stops taking connections and waits for the requests being served (and for connections
-    // held open to go idle). Safe to call more than once.
+    // Stops taking connections, closes idle ones and those still sending a request, and lets
+    // the requests being carried out finish and be answered; whatever is left after
+    // kStopGrace is cut off. Safe to call more than once.
     void stop();
+    static constexpr std::chrono::milliseconds kStopGrace{4000};
+
+    // Connections open now (refused ones not counted).
+    std::size_t openConnections() const;
 
     int port() const { return port_; }
     // Where players reach this server, e.g. "https://127.0.0.1:8443".
@@ -63,10 +64,9 @@ class GameServer {
     Database& database() { return *database_; }
 
   private:
-    void configure();
-    void routeGameApi();
-    void routePayPage();
-    void handleError(const httplib::Request& request, httplib::Response& response);
+    struct Net;
+    class Connection;
+    friend class Connection;
 
     ServerOptions options_;
     std::filesystem::path cert_file_;
@@ -77,8 +77,11 @@ class GameServer {
     std::unique_ptr<AccessLog> access_log_;
     std::unique_ptr<PayPage> pay_page_;
     std::unique_ptr<GameApi> api_;
-    std::unique_ptr<httplib::SSLServer> http_;
-    std::thread listener_;
+    // Database work, password checks, registrations: each on threads of its own.
+    std::unique_ptr<WorkerPool> database_work_;
+    std::unique_ptr<WorkerPool> check_work_;
+    std::unique_ptr<WorkerPool> register_work_;
+    std::unique_ptr<Net> net_;
     int port_ = 0;
 };
 

@@ -1,5 +1,6 @@
 // gameserver: the reference game server as a program.
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,13 @@ int main(int argc, char** argv) {
     if (line.help) {
         std::fputs(gameserver::CommandLine::usage().c_str(), stdout);
         return 0;
+    }
+
+    // Every open connection is a descriptor: take all the system allows this process.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Blocked before any thread starts, so every thread inherits the mask and the signals

@@ -28,7 +28,10 @@ std::string randomPassword() {
 }  // namespace
 
 PasswordHasher::PasswordHasher(uint64_t opslimit, std::size_t memlimit, unsigned concurrency)
-    : opslimit_(opslimit), memlimit_(memlimit), slots_(concurrency > 0 ? concurrency : 1) {
+    : opslimit_(opslimit),
+      memlimit_(memlimit),
+      slots_(concurrency > 0 ? concurrency : 1),
+      new_account_slots_(concurrency > 1 ? concurrency / 2 : 1) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
     decoy_ = hash(randomPassword());
 }
@@ -40,6 +43,11 @@ std::string PasswordHasher::hash(std::string_view password) {
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return out;
+}
+
+std::string PasswordHasher::hashForNewAccount(std::string_view password) {
+    Slot share(new_account_slots_);
+    return hash(password);
 }
 
 bool PasswordHasher::verify(const std::string& stored, std::string_view password) {

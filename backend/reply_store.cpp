@@ -161,7 +161,15 @@ void ReplyStore::announce() {
 
 void ReplyStore::waitForChange(uint64_t seen, SteadyClock::duration at_most) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, at_most, [&] { return generation_ != seen; });
+    changed_.wait_for(lock, at_most, [&] { return stopping_ || generation_ != seen; });
+}
+
+void ReplyStore::stopWaiting() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
 }
 
 ReplyStore::Result ReplyStore::run(std::string_view key, std::string_view path,
@@ -188,6 +196,10 @@ ReplyStore::Result ReplyStore::run(std::string_view key, std::string_view path,
             if (held->status) return {Outcome::kReplayed, secrets.open(*held)};
             SteadyClock::duration left = deadline - SteadyClock::now();
             if (left <= SteadyClock::duration::zero()) return {Outcome::kInProgress, {}};
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return {Outcome::kInProgress, {}};
+            }
             waitForChange(seen, std::min<SteadyClock::duration>(left, kPoll));
             seen = generation();
         }

@@ -59,6 +59,9 @@ class ReplyStore {
     // throws frees the key again (it changed nothing), and the exception passes on.
     Result run(std::string_view key, std::string_view path, std::string_view body,
                const std::function<HttpReply()>& work);
+    // The server is stopping: repeats waiting for a first reply stop waiting (kInProgress), so
+    // none holds the stop up for its whole wait.
+    void stopWaiting();
 
   private:
     struct Secrets;
@@ -78,6 +81,7 @@ class ReplyStore {
     std::mutex mutex_;
     std::condition_variable changed_;
     uint64_t generation_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace gameserver

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -37,9 +38,23 @@ const IntegerKey kIntegerKeys[] = {
     {"argon2_memlimit", &ServerConfig::argon2_memlimit, crypto_pwhash_MEMLIMIT_MIN,
      int64_t{4} * 1024 * 1024 * 1024},
     {"hash_concurrency", &ServerConfig::hash_concurrency, 0, 1024},
-    {"worker_threads", &ServerConfig::worker_threads, 2, 65536},
+    {"io_threads", &ServerConfig::io_threads, 0, 256},
+    {"worker_threads", &ServerConfig::worker_threads, 2, 1024},
+    {"work_queue_limit", &ServerConfig::work_queue_limit, 1, 1000000},
     {"keep_alive_seconds", &ServerConfig::keep_alive_seconds, 1, 3600},
     {"keep_alive_max_requests", &ServerConfig::keep_alive_max_requests, 1, kMaxInt},
+    {"header_timeout_seconds", &ServerConfig::header_timeout_seconds, 1, 300},
+    {"body_timeout_seconds", &ServerConfig::body_timeout_seconds, 1, 300},
+    {"max_connections", &ServerConfig::max_connections, 1, 1000000},
+    {"connections_per_address", &ServerConfig::connections_per_address, 1, 1000000},
+    {"max_header_fields", &ServerConfig::max_header_fields, 8, 1000},
+    {"max_header_bytes", &ServerConfig::max_header_bytes, 1024, 1024 * 1024},
+    {"throttle_waiting_checks", &ServerConfig::throttle_waiting_checks, 0, 100000},
+    {"register_window_seconds", &ServerConfig::register_window_seconds, 1, kMaxInt},
+    {"register_address_limit", &ServerConfig::register_address_limit, 1, kMaxInt},
+    {"open_orders_per_account", &ServerConfig::open_orders_per_account, 1, 100000},
+    {"open_order_seconds", &ServerConfig::open_order_seconds, 1, kMaxInt},
+    {"order_list_limit", &ServerConfig::order_list_limit, 1, 100000},
 };
 
 [[noreturn]] void fail(const std::string& key, const std::string& what) {
@@ -51,12 +66,29 @@ std::string textValue(const std::string& key, const Json& value) {
     return value.get<std::string>();
 }
 
+// Each pack is its price text, or {"price": text, "item": text} to name its orders.
 void readPacks(const Json& value, ServerConfig& config) {
+    constexpr std::size_t kMaxItemName = 64;
     if (!value.is_object()) fail("packs", "must be an object of pack id to price text");
     config.packs.clear();
-    for (auto& [id, price] : value.items()) {
+    config.pack_names.clear();
+    for (auto& [id, pack] : value.items()) {
         if (id.empty()) fail("packs", "has an empty pack id");
-        config.packs[id] = textValue("packs." + id, price);
+        const std::string key = "packs." + id;
+        if (!pack.is_object()) {
+            config.packs[id] = textValue(key, pack);
+            continue;
+        }
+        for (auto& [member, v] : pack.items())
+            if (member != "price" && member != "item") fail(key, "has unknown member " + member);
+        if (!pack.contains("price")) fail(key, "needs a \"price\"");
+        config.packs[id] = textValue(key + ".price", pack["price"]);
+        if (pack.contains("item")) {
+            std::string item = textValue(key + ".item", pack["item"]);
+            if (item.empty() || item.size() > kMaxItemName)
+                fail(key + ".item", "must be 1 to 64 bytes");
+            config.pack_names[id] = item;
+        }
     }
 }
 
@@ -116,6 +148,17 @@ ServerConfig ServerConfig::load(const std::filesystem::path& file) {
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(file.string() + ": " + e.what());
     }
+}
+
+unsigned ServerConfig::ioThreads() const {
+    if (io_threads > 0) return static_cast<unsigned>(io_threads);
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 4u);
+}
+
+std::string ServerConfig::packName(const std::string& pack_id) const {
+    auto it = pack_names.find(pack_id);
+    return it == pack_names.end() ? pack_id : it->second;
 }
 
 unsigned ServerConfig::hashThreads() const {

@@ -38,11 +38,42 @@ struct ServerConfig {
     // Password hashes computed at once; each holds argon2_memlimit bytes. 0: one per core.
     int64_t hash_concurrency = 0;
 
-    // Every connection held open by a client keeps one worker, so the pool bounds the number of
-    // players connected at once; keep-alive keeps the TLS handshake off the poll path.
-    int64_t worker_threads = 256;
+    // Connections are served by a few I/O threads (0: up to 4, one per core); database work runs
+    // on worker_threads, password checks and registrations on pools of their own. A request
+    // finding work_queue_limit requests of its kind waiting gets HTTP 503.
+    int64_t io_threads = 0;
+    int64_t worker_threads = 16;
+    int64_t work_queue_limit = 4096;
+    // An idle connection is closed after keep_alive_seconds; keep-alive keeps the TLS handshake
+    // off the poll path.
     int64_t keep_alive_seconds = 10;
     int64_t keep_alive_max_requests = 100000;
+    // From its first byte a request's header must arrive within header_timeout_seconds (the TLS
+    // handshake of a new connection too), its body within body_timeout_seconds.
+    int64_t header_timeout_seconds = 10;
+    int64_t body_timeout_seconds = 10;
+    // Open connections: in all (over it a newcomer gets HTTP 503) and per client address (over
+    // it the connection is closed unanswered).
+    int64_t max_connections = 10000;
+    int64_t connections_per_address = 100;
+    // Larger request headers get HTTP 431.
+    int64_t max_header_fields = 64;
+    int64_t max_header_bytes = 16384;
+
+    // Password checks run at once per account name and per address only while their failures
+    // could not pass the limits above; further checks wait their turn, up to this many per name
+    // or address, and beyond that get 429.
+    int64_t throttle_waiting_checks = 32;
+
+    // Registrations per client address within one window.
+    int64_t register_window_seconds = 3600;
+    int64_t register_address_limit = 20;
+
+    // Unpaid orders younger than open_order_seconds an account may hold; "/orderList" lists at
+    // most order_list_limit orders, the most recently paid or created first.
+    int64_t open_orders_per_account = 20;
+    int64_t open_order_seconds = 86400;
+    int64_t order_list_limit = 100;
 
     // Coin packs that may be ordered, with their price; the game must send this price.
     std::map<std::string, std::string> packs = {
@@ -50,6 +81,13 @@ struct ServerConfig {
         {"COIN_10000", "999"},
         {"COIN_20000", "1999"},
         {"COIN_150000", "14999"},
+    };
+    // The item name an order of a pack gets; a pack not named here is named by its id.
+    std::map<std::string, std::string> pack_names = {
+        {"COIN_5000", "COIN 5000"},
+        {"COIN_10000", "COIN 10000"},
+        {"COIN_20000", "COIN 20000"},
+        {"COIN_150000", "COIN 150000"},
     };
 
     // Address players reach this server at (pay links and the printed base), e.g.
@@ -66,6 +104,10 @@ struct ServerConfig {
 
     // Hash concurrency with 0 resolved to the number of cores.
     unsigned hashThreads() const;
+    // I/O threads with 0 resolved.
+    unsigned ioThreads() const;
+    // The item name of a pack in `packs`.
+    std::string packName(const std::string& pack_id) const;
 };
 
 }  // namespace gameserver

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "backend/raw_client.h"
 #include "backend/server_fixture.h"
 
 extern char** environ;
@@ -183,6 +184,40 @@ TEST_F(ProcessTest, StopWaitsForTheRequestInProgress) {
     EXPECT_EQ(server.stopWith(SIGTERM), 0);
     request.join();
     EXPECT_EQ(registered, 200);
+}
+
+// Idle, slow and half-sent clients cannot hold the stop up; the request being carried out is
+// still answered.
+TEST_F(ProcessTest, SigtermStopsWithinFiveSecondsWhateverClientsDo) {
+    std::ofstream(config_) << R"({"worker_threads":4,"keep_alive_seconds":60,)"
+                              R"("header_timeout_seconds":60,"body_timeout_seconds":60})";
+    ServerProcess server(args());
+    json ready = json::parse(server.readLine(), nullptr, false);
+    ASSERT_TRUE(ready.is_object()) << server.errors();
+    const int port = ready["port"];
+    const std::string poll = R"({"sessionId":""})";
+    RawClient idle(port), slow(port), half(port);
+    for (RawClient* c : {&idle, &slow, &half}) ASSERT_TRUE(c->handshake());
+    ASSERT_TRUE(
+        idle.send("POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                  "Content-Length: " +
+                  std::to_string(poll.size()) + "\r\n\r\n" + poll));
+    ASSERT_EQ(statusOf(idle.reply()), 200);
+    ASSERT_TRUE(slow.send("POST /gameapi/orderList HTTP/1.1\r\nHo"));
+    ASSERT_TRUE(
+        half.send("POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                  "Content-Length: 100\r\n\r\n{\"sess"));
+
+    auto c = clientFor(ready);
+    const json ann = {{"gameType", "QX"}, {"userName", "ann"}, {"password", "secret1"}};
+    int registered = 0;
+    std::thread request([&] { registered = code(*c, "/register", ann); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.stopWith(SIGTERM, 5), 0);
+    request.join();
+    EXPECT_EQ(registered, 200);
+    for (RawClient* c : {&idle, &slow, &half})
+        EXPECT_TRUE(c->closedWithin(std::chrono::seconds(1)));
 }
 
 struct BadStart {
