@@ -9,6 +9,8 @@ class PrivacyPolicy : public engine::Component {
   public:
     // The consent panel, with the accept and policy buttons.
     engine::Handle<engine::GameObject> PrivacyPolicyPan;
+    // The menu's 3D preview, hidden until the policy is accepted.
+    engine::Handle<engine::GameObject> Watch3DoBjectsCamera;
 
     // Needs the menu's first frame to have run before it: the menu's object is created first.
     void start() override;

@@ -8,7 +8,6 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "economy/deduction_money.h"
-#include "menu/main_menu_ui.h"
 #include "platform/world.h"
 
 namespace keys = save_keys;
@@ -79,5 +78,5 @@ void DailyReward::ChestClick() {
         wallet.TransferHealth(1);
     }
     ChestButton->interactable = false;
-    MainMenuUI::instance->BacktoMainMenuPan();
+    onOpened.invoke();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/event.h"
 #include "platform/handle.h"
 #include "platform/widgets.h"
 
@@ -15,6 +16,9 @@ class DailyReward : public engine::Component {
     float MsToWait = 5000;
     engine::Handle<engine::Text> ChestTimer;
     engine::Handle<engine::Button> ChestButton;
+    // Announced once an opening has been granted; the menu's scene connects it to the return
+    // to the main panel.
+    engine::Event<> onOpened;
 
     void start() override;
     void update() override;

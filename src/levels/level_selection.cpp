@@ -5,9 +5,8 @@
 #include "platform/world.h"
 
 void LevelSelection::startDialog() {
-    auto& p = engine::World::current().platform();
-    p.activityStyle = engine::ActivityIndicatorStyle::Large;
-    p.activityRunning = true;
+    engine::World::current().platform().startActivityIndicator(
+        engine::ActivityIndicatorStyle::Large);
 }
 
 engine::Button* LevelSelection::button(int level) const {

@@ -10,7 +10,7 @@
 #include "platform/handle.h"
 #include "platform/routine.h"
 #include "platform/widgets.h"
-#include "server/popup_password.h"
+#include "account/popup_password.h"
 
 class MainMenuUI : public engine::Component {
   public:

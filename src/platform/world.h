@@ -40,6 +40,10 @@ struct PlatformState {
     bool cursorLocked = false;
     ActivityIndicatorStyle activityStyle = ActivityIndicatorStyle::None;
     bool activityRunning = false;
+    void startActivityIndicator(ActivityIndicatorStyle style) {
+        activityStyle = style;
+        activityRunning = true;
+    }
     bool quitRequested = false;
 };
 

@@ -1,6 +1,6 @@
 #include "scenes/loading_scene.h"
 
-#include "core/loading_scene.h"
+#include "levels/loading_scene.h"
 #include "platform/ui_layout.h"
 #include "platform/world.h"
 #include "scenes/screen_layouts.h"

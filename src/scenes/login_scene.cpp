@@ -4,7 +4,7 @@
 #include "platform/ui_layout.h"
 #include "platform/world.h"
 #include "scenes/screen_layouts.h"
-#include "server/splash_scene.h"
+#include "account/splash_scene.h"
 
 namespace {
 

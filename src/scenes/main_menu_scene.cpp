@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "account/popup_password.h"
 #include "controls/control_layout.h"
 #include "core/privacy_policy.h"
 #include "economy/daily_reward.h"
@@ -15,7 +16,6 @@
 #include "platform/world.h"
 #include "scenes/login_scene.h"
 #include "scenes/screen_layouts.h"
-#include "server/popup_password.h"
 
 namespace {
 
@@ -297,6 +297,7 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     chest.ChestTimer = ui.ref<Text>("DaiyBonusPanel/ChestTimer");
     chest.ChestButton = ui.ref<Button>("DaiyBonusPanel/ChestButton");
     ui.onClick("DaiyBonusPanel/ChestButton", [c = handle(chest)] { c->ChestClick(); });
+    chest.onOpened.add([m = handle(menu)] { m->BacktoMainMenuPan(); });
 
     ui.buildThrough("MissionsPanel");
     wireChallenges(ui);
@@ -313,6 +314,7 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     ui.onClick("PrivacyPolicyPan/btn_Accept", [pp] { pp->btn_Accept(); });
     ui.onClick("PrivacyPolicyPan/btn_Policy", [pp] { pp->btn_Policy(); });
     policy.PrivacyPolicyPan = ui.ref<GameObject>("PrivacyPolicyPan");
+    policy.Watch3DoBjectsCamera = menu.Watch3DoBjectsCamera;
 
     wireMenu(ui, menu);
     wallet.GrenadesPanel = menu.GrenadePanel;

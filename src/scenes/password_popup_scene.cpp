@@ -4,7 +4,7 @@
 #include "platform/world.h"
 #include "scenes/login_scene.h"
 #include "scenes/screen_layouts.h"
-#include "server/popup_password.h"
+#include "account/popup_password.h"
 
 namespace {
 

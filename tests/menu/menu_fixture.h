@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/popup_password.h"
 #include "core/privacy_policy.h"
 #include "core/save_store.h"
 #include "economy/daily_reward.h"
@@ -18,7 +19,6 @@
 #include "platform/store_backend.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
-#include "server/popup_password.h"
 #include "support/memory_store.h"
 
 namespace menu_test {
@@ -165,9 +165,11 @@ class MenuFixture : public ::testing::Test {
         auto& button = world.createObject("ChestButton", &bonus).addComponent<engine::Button>();
         chest->ChestButton = engine::handle(button);
         button.onClick.add([c = engine::handle(*chest)] { c->ChestClick(); });
+        chest->onOpened.add([m = engine::handle(*menu)] { m->BacktoMainMenuPan(); });
 
         policy = &world.createObject("PrivacyPolicy").addComponent<PrivacyPolicy>();
         policy->PrivacyPolicyPan = make("PrivacyPolicyPan", false);
+        policy->Watch3DoBjectsCamera = menu->Watch3DoBjectsCamera;
     }
 
     void frames(int n = 1, float dt = 1.0f / 60) {

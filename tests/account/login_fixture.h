@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "client_fixture.h"
 #include "core/save_store.h"
 #include "core/tips.h"
 #include "platform/credential_vault.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "server/client_fixture.h"
 
 // Holds answers back until the test opens it (or 10 s pass, so a failing test cannot hang).
 struct Gate {

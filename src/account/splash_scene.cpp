@@ -1,9 +1,8 @@
-#include "server/splash_scene.h"
+#include "account/splash_scene.h"
 
 #include <string>
 
 #include "core/tips.h"
-#include "levels/level_selection.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "server/data_utils.h"
@@ -81,7 +80,8 @@ void SplashScene::OnSignedIn(const SignInResult& result) {
     if (!result.signedIn) return;
     registerPanel->setActive(false);
     loginPanel->setActive(false);
-    LevelSelection::startDialog();
+    // The large indicator runs while the menu loads, as level selection shows it.
+    world().platform().startActivityIndicator(engine::ActivityIndicatorStyle::Large);
     world().loadScene("MainMenu");
 }
 

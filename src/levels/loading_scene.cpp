@@ -1,4 +1,4 @@
-#include "core/loading_scene.h"
+#include "levels/loading_scene.h"
 
 #include "levels/level_selection.h"
 #include "platform/world.h"

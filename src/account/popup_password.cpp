@@ -1,4 +1,4 @@
-#include "server/popup_password.h"
+#include "account/popup_password.h"
 
 #include "core/tips.h"
 #include "platform/log.h"
