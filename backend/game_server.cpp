@@ -150,6 +150,17 @@ std::optional<Answer> unreadable(const std::string& path, beast::error_code ec) 
 
 net::awaitable<Answer> ready(Answer answer) { co_return answer; }
 
+// A refusal of a request by its header alone: too many fields (their bytes are bounded by the
+// parser), or a compressed body, whose size says nothing about what it unpacks to.
+std::optional<Answer> refusedHeader(const Request& request, const std::string& path,
+                                    const ServerConfig& config) {
+    if (std::distance(request.begin(), request.end()) > config.max_header_fields)
+        return refusal(path, 431, "Request header fields too large");
+    if (request.find(http::field::content_encoding) != request.end())
+        return refusal(path, 415, "Compressed request bodies are not accepted");
+    return std::nullopt;
+}
+
 // Runs `work` on `pool` and resumes the connection on its own executor with the answer; a full
 // queue answers 503 at once. The initiation holds only a pointer: GCC's coroutines destroy some
 // by-value captures of an initiation twice.
@@ -307,6 +318,7 @@ net::awaitable<void> GameServer::Connection::run() {
         bool ends = true;  // the connection ends after this answer
         if (ec) {
             answer = unreadable(path, ec);
+        } else if ((answer = refusedHeader(request, path, c))) {
         } else if (refused_) {
             answer = serverBusy(path);
         } else {
