@@ -37,14 +37,50 @@ bool nestedTooDeeply(std::string_view text) {
     return false;
 }
 
+// Where text stops being JSON, and why, in the parser's terms. The parser's own message is not
+// used: it quotes the text it last read, which may be part of a session id, and refusals go to
+// the log.
+class ErrorSpot final : public json::json_sax_t {
+  public:
+    size_t position = 0;  // of the byte that gave the error, from 1
+    int id = 0;           // the parser's error number
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(json::number_integer_t) override { return true; }
+    bool number_unsigned(json::number_unsigned_t) override { return true; }
+    bool number_float(json::number_float_t, const json::string_t&) override { return true; }
+    bool string(json::string_t&) override { return true; }
+    bool binary(json::binary_t&) override { return true; }
+    bool start_object(size_t) override { return true; }
+    bool key(json::string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(size_t at, const std::string&, const json::exception& error) override {
+        position = at;
+        id = error.id;
+        return false;
+    }
+};
+
+std::string notJson(std::string_view text) {
+    ErrorSpot spot;
+    json::sax_parse(text, &spot);
+    constexpr int kNumberOutOfRange = 406;
+    const char* kind = spot.id == kNumberOutOfRange  ? "number out of range"
+                       : spot.position > text.size() ? "ends early"
+                                                     : "syntax error";
+    return std::string("reply is not JSON (") + kind + ", byte " + std::to_string(spot.position) +
+           ")";
+}
+
 // Member order is not kept: nothing reads a reply by position.
 json parseJson(std::string_view text) {
     if (nestedTooDeeply(text)) throw ReplyError("reply nested too deeply");
-    try {
-        return json::parse(text);
-    } catch (const json::exception& error) {
-        throw ReplyError(std::string("reply is not JSON: ") + error.what());
-    }
+    json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) throw ReplyError(notJson(text));
+    return parsed;
 }
 
 std::optional<std::string> textForm(const json& value) {
