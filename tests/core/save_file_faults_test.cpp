@@ -15,10 +15,13 @@
 #include <string>
 
 #include "core/save_file_fixture.h"
+#include "support/case_name.h"
 
 using namespace save_file_test;
 
 namespace {
+
+using test_support::PrintTo;
 
 // The player's own account: ours, or "nobody" when the tests run as root, since permission bits
 // stop nothing for root.

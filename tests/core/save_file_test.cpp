@@ -17,11 +17,14 @@
 #include "core/save_file_fixture.h"
 #include "core/save_store.h"
 #include "platform/log.h"
+#include "support/case_name.h"
 
 namespace fs = std::filesystem;
 using namespace save_file_test;
 
 namespace {
+
+using test_support::PrintTo;
 
 TEST_F(SaveFileTest, EveryKindOfValueSurvivesCloseAndReopen) {
     const std::string nul("a\0b", 3);

@@ -8,8 +8,11 @@
 #include "platform/game_object.h"
 #include "platform/world.h"
 #include "platform/world_fixture.h"
+#include "support/case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using engine::GameObject;
 
