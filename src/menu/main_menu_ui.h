@@ -4,13 +4,13 @@
 // Screen state is only which objects are shown; nothing here is saved but through others.
 #include <string>
 
+#include "account/popup_password.h"
 #include "platform/audio.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/handle.h"
 #include "platform/routine.h"
 #include "platform/widgets.h"
-#include "account/popup_password.h"
 
 class MainMenuUI : public engine::Component {
   public:

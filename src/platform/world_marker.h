@@ -15,7 +15,7 @@ struct MarkerInfo {
 };
 
 class WorldMarker {
-public:
+  public:
     virtual ~WorldMarker() = default;
     virtual MarkerInfo marker() const = 0;
 };

@@ -1,10 +1,10 @@
 #include "scenes/login_scene.h"
 
+#include "account/splash_scene.h"
 #include "core/tips.h"
 #include "platform/ui_layout.h"
 #include "platform/world.h"
 #include "scenes/screen_layouts.h"
-#include "account/splash_scene.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "scenes/password_popup_scene.h"
 
+#include "account/popup_password.h"
 #include "platform/ui_layout.h"
 #include "platform/world.h"
 #include "scenes/login_scene.h"
 #include "scenes/screen_layouts.h"
-#include "account/popup_password.h"
 
 namespace {
 

@@ -7,9 +7,7 @@
 namespace test_support {
 
 template <class Case>
-    requires requires(const Case& c, std::ostream& os) { os << c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+requires requires(const Case& c, std::ostream& os) { os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace test_support
