@@ -30,6 +30,8 @@ constexpr char kNameTaken[] = "This account name is taken";
 constexpr char kWrongLogin[] = "Wrong account name or password";
 constexpr char kWrongOldPassword[] = "Wrong account name or old password";
 constexpr char kTooManyAttempts[] = "Too many failed attempts, please try again later";
+constexpr char kTooManyRegistrations[] =
+    "Too many accounts were registered from this network, please try again later";
 constexpr char kNoSession[] = "Please log in first";
 constexpr char kBadSession[] = "Session invalid or expired, please log in again";
 constexpr char kBadKey[] =
@@ -91,6 +93,8 @@ GameApi::GameApi(const ServerConfig& config, Database& database, PasswordHasher&
       throttle_(throttle),
       public_base_(std::move(public_base)),
       clock_(std::move(clock)),
+      registrations_(std::chrono::seconds(config.register_window_seconds),
+                     config.register_address_limit),
       replies_(database, clock_, std::chrono::seconds(config.idempotency_expiry_seconds),
                std::chrono::milliseconds(config.idempotency_wait_ms)) {}
 
@@ -173,7 +177,8 @@ ApiReply GameApi::serverError() {
 std::optional<Account> GameApi::checkPassword(const std::string& name, const std::string& password,
                                               const std::string& address, ApiReply& refused,
                                               const char* wrong_msg) {
-    if (!throttle_.startAttempt(name, address, LoginThrottle::Clock::now())) {
+    std::optional<LoginThrottle::Check> check = throttle_.startCheck(name, address);
+    if (!check) {
         refused = refusal(kThrottled, kTooManyAttempts);
         return std::nullopt;
     }
@@ -181,10 +186,11 @@ std::optional<Account> GameApi::checkPassword(const std::string& name, const std
     bool good = account ? hasher_.verify(account->password_hash, password)
                         : hasher_.verifyNothing(password);
     if (!good) {
+        check->failed();
         refused = refusal(kNotSignedIn, wrong_msg);
         return std::nullopt;
     }
-    throttle_.attemptSucceeded(name, address);
+    check->succeeded();
     return account;
 }
 
@@ -206,13 +212,16 @@ ApiReply GameApi::login(const Fields& fields, const std::string& address) {
     return ApiReply{kOk, "Login successful", Json{{"sessionId", session}}};
 }
 
-ApiReply GameApi::registerAccount(const Fields& fields, const std::string&) {
+ApiReply GameApi::registerAccount(const Fields& fields, const std::string& address) {
     if (!allPresent(fields, {"gameType", "userName", "password"}))
         return refusal(kBadInput, kMissingField);
     const std::string& name = field(fields, "userName");
     const std::string& password = field(fields, "password");
     if (!validName(name)) return refusal(kBadInput, kBadName);
     if (!validPassword(password)) return refusal(kBadInput, kBadPassword);
+    // Each registration costs a hash and a row: a bounded number per address.
+    if (!registrations_.take(address, LoginThrottle::Clock::now()))
+        return refusal(kThrottled, kTooManyRegistrations);
     if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
     // A name taken meanwhile by a parallel registration is caught by the unique index.
     if (!database_.addAccount(name, hasher_.hashForNewAccount(password), clock_()))

@@ -89,6 +89,7 @@ class GameApi {
     LoginThrottle& throttle_;
     std::string public_base_;
     WallClock clock_;
+    RateLimit registrations_;  // per client address
     ReplyStore replies_;
 };
 

@@ -422,9 +422,9 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     database_ = std::make_unique<Database>(options_.data_dir / "gameserver.db");
     hasher_ = std::make_unique<PasswordHasher>(
         c.argon2_opslimit, static_cast<std::size_t>(c.argon2_memlimit), c.hashThreads());
-    throttle_ =
-        std::make_unique<LoginThrottle>(std::chrono::seconds(c.throttle_window_seconds),
-                                        c.throttle_account_failures, c.throttle_address_failures);
+    throttle_ = std::make_unique<LoginThrottle>(
+        std::chrono::seconds(c.throttle_window_seconds), c.throttle_account_failures,
+        c.throttle_address_failures, c.throttle_waiting_checks);
     access_log_ = std::make_unique<AccessLog>(c.access_log);
     pay_page_ = std::make_unique<PayPage>(*database_, options_.clock);
 }

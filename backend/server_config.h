@@ -63,7 +63,7 @@ struct ServerConfig {
     // Password checks run at once per account name and per address only while their failures
     // could not pass the limits above; further checks wait their turn, up to this many per name
     // or address, and beyond that get 429.
-    int64_t throttle_waiting_checks = 32;
+    int64_t throttle_waiting_checks = 8;
 
     // Registrations per client address within one window.
     int64_t register_window_seconds = 3600;

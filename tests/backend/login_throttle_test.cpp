@@ -2,14 +2,22 @@
 // unknown ones alike, and the allowance comes back when its window ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <thread>
+#include <vector>
 
+#include "backend/database.h"
 #include "backend/server_fixture.h"
 
 namespace backend_test {
 namespace {
 
 using nlohmann::json;
+
+json credentials(const std::string& name, const std::string& password) {
+    return {{"gameType", "QX"}, {"userName", name}, {"password", password}};
+}
 
 class LoginThrottleTest : public ServerTest {
   protected:
@@ -27,7 +35,107 @@ class LoginThrottleTest : public ServerTest {
         return post("/login", {{"gameType", "QX"}, {"userName", name}, {"password", password}})
             .body["code"];
     }
+
+    // A cost at which checks overlap: each hash takes some milliseconds, two at a time.
+    static gameserver::ServerConfig slowChecks() {
+        gameserver::ServerConfig config = cheapConfig();
+        config.throttle_window_seconds = 60;
+        config.throttle_account_failures = 3;
+        config.throttle_address_failures = 5;
+        config.argon2_opslimit = 3;
+        config.argon2_memlimit = 16 * 1024 * 1024;
+        config.hash_concurrency = 2;
+        return config;
+    }
+
+    // `n` requests sent at once, each on a warm connection of its own; their "code"s.
+    std::vector<int> together(int n, const std::string& path,
+                              const std::function<json(int)>& body) {
+        std::vector<std::unique_ptr<httplib::SSLClient>> clients;
+        for (int i = 0; i < n; ++i) {
+            clients.push_back(newClient());
+            postOn(*clients.back(), "/orderList", R"({"sessionId":""})");
+        }
+        std::vector<int> codes(n);
+        std::latch go(n);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                go.arrive_and_wait();
+                codes[i] = postOn(*clients[i], path, body(i).dump()).body.value("code", 0);
+            });
+        for (auto& t : threads) t.join();
+        return codes;
+    }
+    static int count(const std::vector<int>& codes, int code) {
+        return static_cast<int>(std::count(codes.begin(), codes.end(), code));
+    }
 };
+
+TEST_F(LoginThrottleTest, CorrectLoginsAtOnceAreNeverRefused) {
+    start(slowChecks());
+    std::vector<int> codes =
+        together(60, "/login", [](int) { return credentials("ann", "secret1"); });
+    EXPECT_EQ(count(codes, 200), 60);
+}
+
+TEST_F(LoginThrottleTest, GuessesAtOnceStopAtTheLimit) {
+    start(slowChecks());
+    std::vector<int> codes = together(
+        20, "/login", [](int i) { return credentials("ann", "guess" + std::to_string(i)); });
+    EXPECT_EQ(count(codes, 401), 3);  // never more failures than the allowance
+    EXPECT_EQ(count(codes, 429), 17);
+    EXPECT_EQ(loginCode("ann", "secret1"), 429);
+}
+
+TEST_F(LoginThrottleTest, ChecksWaitingForTheirTurnAreBounded) {
+    gameserver::ServerConfig config = slowChecks();
+    config.throttle_waiting_checks = 1;
+    config.hash_concurrency = 8;  // threads enough that more than one check waits
+    start(config);
+    std::vector<int> codes =
+        together(20, "/login", [](int) { return credentials("ann", "secret1"); });
+    EXPECT_GE(count(codes, 200), 3);
+    EXPECT_GE(count(codes, 429), 1);
+    EXPECT_EQ(count(codes, 200) + count(codes, 429), 20);
+    EXPECT_EQ(loginCode("ann", "secret1"), 200);  // refusals of a full queue are no failures
+}
+
+TEST_F(LoginThrottleTest, RegistrationsPerAddressAreThrottled) {
+    gameserver::ServerConfig config = cheapConfig();
+    config.register_window_seconds = 1;
+    config.register_address_limit = 3;
+    start(config);
+    for (const char* name : {"cat", "dan", "eve"}) registerAccount(name, "secret1");
+    Reply held = post("/register", credentials("fay", "secret1"));
+    EXPECT_EQ(held.body["code"], 429);
+    EXPECT_FALSE(held.body.value("msg", std::string()).empty());
+    EXPECT_FALSE(server_->database().findAccount("fay"));
+    EXPECT_EQ(loginCode("cat", "secret1"), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    registerAccount("fay", "secret1");
+}
+
+TEST_F(LoginThrottleTest, LoginsAreNotStarvedByRegistrations) {
+    gameserver::ServerConfig config = slowChecks();
+    config.argon2_opslimit = 4;
+    config.argon2_memlimit = 32 * 1024 * 1024;
+    start(config);
+    registerAccount("gus", "secret1");
+    constexpr int kFlood = 16;
+    std::atomic<int> registered{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < kFlood; ++i)
+        flood.emplace_back([&, i] {
+            auto c = newClient();
+            postOn(*c, "/register", credentials("flood" + std::to_string(i), "secret1").dump());
+            ++registered;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the flood is queued
+    EXPECT_EQ(loginCode("gus", "secret1"), 200);
+    EXPECT_LT(registered.load(), kFlood) << "the login waited for the whole flood";
+    for (auto& t : flood) t.join();
+}
 
 TEST_F(LoginThrottleTest, AccountIsHeldAfterItsFailuresUntilTheWindowEnds) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(loginCode("ann", "guess" + std::to_string(i)), 401);

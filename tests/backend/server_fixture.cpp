@@ -24,6 +24,7 @@ gameserver::ServerConfig cheapConfig() {
     config.argon2_memlimit = crypto_pwhash_MEMLIMIT_MIN;
     config.worker_threads = 8;
     config.keep_alive_seconds = 2;
+    config.register_address_limit = 100000;  // every test account comes from 127.0.0.1
     return config;
 }
 
