@@ -53,6 +53,10 @@ CREATE TABLE replies (
 ) WITHOUT ROWID;
 CREATE INDEX replies_by_expiry ON replies(expires_ms);
 )sql",
+    R"sql(
+CREATE INDEX orders_open ON orders(account_id, created_ms) WHERE paid_ms IS NULL;
+CREATE INDEX orders_by_activity ON orders(account_id, coalesce(paid_ms, created_ms), id);
+)sql",
 };
 
 enum Sql {
@@ -69,6 +73,7 @@ enum Sql {
     kRemoveSession,
     kRemoveExpiredSessions,
     kAddOrder,
+    kAddOrderWithin,
     kOrdersOf,
     kOrderByToken,
     kMarkPaid,
@@ -95,8 +100,13 @@ const char* const kSqlText[kSqlCount] = {
     "DELETE FROM sessions WHERE expires_ms <= ?",
     "INSERT INTO orders (order_no, account_id, pay_id, item_name, amount, pay_channel, "
     "pay_token_digest, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+    // One statement, so parallel orders of one account cannot pass its cap of open orders.
+    "INSERT INTO orders (order_no, account_id, pay_id, item_name, amount, pay_channel, "
+    "pay_token_digest, created_ms) SELECT ?, ?, ?, ?, ?, ?, ?, ? WHERE (SELECT COUNT(*) FROM "
+    "orders WHERE account_id = ? AND paid_ms IS NULL AND created_ms > ?) < ?",
+    // A paid order comes first in the list from the moment it is paid.
     "SELECT order_no, pay_id, item_name, amount, pay_channel, created_ms, paid_ms FROM orders "
-    "WHERE account_id = ? ORDER BY id",
+    "WHERE account_id = ? ORDER BY coalesce(paid_ms, created_ms) DESC, id DESC LIMIT ?",
     "SELECT order_no, pay_id, item_name, amount, pay_channel, created_ms, paid_ms FROM orders "
     "WHERE pay_token_digest = ?",
     "UPDATE orders SET paid_ms = ? WHERE pay_token_digest = ? AND paid_ms IS NULL",
@@ -342,10 +352,35 @@ bool Database::addOrder(const NewOrder& n) {
     return true;
 }
 
-std::vector<Order> Database::ordersOf(int64_t account_id) {
+Database::OrderAdded Database::addOrderWithin(const NewOrder& n, int64_t open_since_ms,
+                                              int64_t max_open) {
+    auto c = acquire();
+    const Order& o = n.order;
+    std::lock_guard write(write_mutex_);
+    SqlQuery q = c->query(kAddOrderWithin);
+    try {
+        q.bind(o.order_no)
+            .bind(n.account_id)
+            .bindOrNull(o.pay_id)
+            .bind(o.item_name)
+            .bind(o.amount)
+            .bind(o.pay_channel)
+            .bindBlobOrNull(n.pay_token_digest)
+            .bind(o.created_ms)
+            .bind(n.account_id)
+            .bind(open_since_ms)
+            .bind(max_open)
+            .run();
+    } catch (const SqlConstraintError&) {
+        return OrderAdded::kNumberTaken;
+    }
+    return q.changes() > 0 ? OrderAdded::kAdded : OrderAdded::kTooManyOpen;
+}
+
+std::vector<Order> Database::ordersOf(int64_t account_id, int64_t limit) {
     auto c = acquire();
     SqlQuery q = c->query(kOrdersOf);
-    q.bind(account_id);
+    q.bind(account_id).bind(limit);
     std::vector<Order> orders;
     while (q.step()) orders.push_back(readOrder(q));
     return orders;

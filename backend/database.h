@@ -83,8 +83,11 @@ class Database {
 
     // False when the order number or the pay token is already in use.
     bool addOrder(const NewOrder& order);
-    // The account's orders, oldest first.
-    std::vector<Order> ordersOf(int64_t account_id);
+    enum class OrderAdded { kAdded, kNumberTaken, kTooManyOpen };
+    // The same, unless the account holds `max_open` unpaid orders made after `open_since_ms`.
+    OrderAdded addOrderWithin(const NewOrder& order, int64_t open_since_ms, int64_t max_open);
+    // At most `limit` of the account's orders, the most recently paid or created first.
+    std::vector<Order> ordersOf(int64_t account_id, int64_t limit);
     std::optional<Order> orderByPayToken(const std::string& digest);
     // Marks an unpaid order paid; false when it was paid already or does not exist.
     bool markPaid(const std::string& digest, int64_t now_ms);

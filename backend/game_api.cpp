@@ -1,6 +1,7 @@
 #include "backend/game_api.h"
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 
 #include "backend/secret_token.h"
@@ -32,6 +33,9 @@ constexpr char kWrongOldPassword[] = "Wrong account name or old password";
 constexpr char kTooManyAttempts[] = "Too many failed attempts, please try again later";
 constexpr char kTooManyRegistrations[] =
     "Too many accounts were registered from this network, please try again later";
+constexpr char kBadChannel[] = "Unknown payment channel";
+constexpr char kTooManyOpenOrders[] =
+    "You have too many unpaid orders; pay one of them or try again tomorrow";
 constexpr char kNoSession[] = "Please log in first";
 constexpr char kBadSession[] = "Session invalid or expired, please log in again";
 constexpr char kBadKey[] =
@@ -73,6 +77,15 @@ bool validName(const std::string& name) {
 bool validPassword(const std::string& password) {
     std::size_t n = characters(password);
     return n >= kMinPassword && n <= kMaxPassword;
+}
+
+// A payment channel is a short name such as "googlepay".
+bool validChannel(const std::string& channel) {
+    constexpr std::size_t kMaxChannel = 32;
+    return !channel.empty() && channel.size() <= kMaxChannel &&
+           std::all_of(channel.begin(), channel.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+           });
 }
 
 ApiReply refusal(int code, std::string msg) { return ApiReply{code, std::move(msg), nullptr}; }
@@ -272,9 +285,14 @@ ApiReply GameApi::createOrder(const Fields& fields, const std::string&) {
     if (field(fields, "amount") != pack->second)
         return refusal(kBadInput, "The price of this coin pack has changed");
 
-    NewOrder order{Order{"", pay_id, field(fields, "itemName"), pack->second,
-                         field(fields, "payChannel"), clock_(), std::nullopt},
-                   *account, std::nullopt};
+    const std::string& channel = field(fields, "payChannel");
+    if (!validChannel(channel)) return refusal(kBadInput, kBadChannel);
+
+    // The item is named by the pack table: the game's own text is not shown to anyone.
+    const int64_t now = clock_();
+    NewOrder order{
+        Order{"", pay_id, config_.packName(pay_id), pack->second, channel, now, std::nullopt},
+        *account, std::nullopt};
     std::string token;
     // 96-bit order numbers and 256-bit tokens: a repeat is all but impossible, but cheap to
     // survive.
@@ -282,10 +300,17 @@ ApiReply GameApi::createOrder(const Fields& fields, const std::string&) {
         token = randomToken();
         order.order.order_no = "ORD" + randomToken(12);
         order.pay_token_digest = tokenDigest(token);
-        if (database_.addOrder(order))
-            return ApiReply{kOk, "Order created",
-                            Json{{"orderNo", order.order.order_no},
-                                 {"payLink", public_base_ + "/pay/" + token}}};
+        switch (database_.addOrderWithin(order, now - config_.open_order_seconds * 1000,
+                                         config_.open_orders_per_account)) {
+            case Database::OrderAdded::kAdded:
+                return ApiReply{kOk, "Order created",
+                                Json{{"orderNo", order.order.order_no},
+                                     {"payLink", public_base_ + "/pay/" + token}}};
+            case Database::OrderAdded::kTooManyOpen:
+                return refusal(kThrottled, kTooManyOpenOrders);
+            case Database::OrderAdded::kNumberTaken:
+                break;
+        }
     }
     return serverError();
 }
@@ -299,7 +324,7 @@ ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
     std::optional<int64_t> account = sessionAccount(fields, refused);
     if (!account) return refused;
     Json list = Json::array();
-    for (const Order& o : database_.ordersOf(*account)) {
+    for (const Order& o : database_.ordersOf(*account, config_.order_list_limit)) {
         list.push_back({
             {"orderNo", o.order_no},
             {"payId", o.pay_id ? Json(*o.pay_id) : Json(nullptr)},

@@ -76,13 +76,11 @@ TEST_F(PayPageTest, OtherTokensFindNothingAndPayNothing) {
 }
 
 TEST_F(PayPageTest, ItemNameIsShownAsText) {
-    Reply r = post("/createOrder", {{"sessionId", session_},
-                                    {"payId", "COIN_5000"},
-                                    {"itemName", "<script>alert(1)</script>"},
-                                    {"amount", "499"},
-                                    {"payChannel", "googlepay"}});
-    ASSERT_EQ(r.body["code"], 200);
-    Reply shown = page("GET", r.body["data"]["payLink"]);
+    gameserver::ServerConfig config = cheapConfig();
+    config.pack_names["COIN_5000"] = "<script>alert(1)</script>";
+    start(config);
+    std::string session = login("ann", "secret1");
+    Reply shown = page("GET", createOrder(session)["payLink"]);
     EXPECT_EQ(shown.text.find("<script>"), std::string::npos);
     EXPECT_NE(shown.text.find("&lt;script&gt;"), std::string::npos);
 }

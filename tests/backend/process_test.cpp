@@ -189,7 +189,8 @@ TEST_F(ProcessTest, StopWaitsForTheRequestInProgress) {
 // Idle, slow and half-sent clients cannot hold the stop up; the request being carried out is
 // still answered.
 TEST_F(ProcessTest, SigtermStopsWithinFiveSecondsWhateverClientsDo) {
-    std::ofstream(config_) << R"({"worker_threads":4,"keep_alive_seconds":60,)"
+    // A registration at four times the shipped cost is still being hashed when SIGTERM comes.
+    std::ofstream(config_) << R"({"worker_threads":4,"keep_alive_seconds":60,"argon2_opslimit":8,)"
                               R"("header_timeout_seconds":60,"body_timeout_seconds":60})";
     ServerProcess server(args());
     json ready = json::parse(server.readLine(), nullptr, false);
@@ -209,10 +210,11 @@ TEST_F(ProcessTest, SigtermStopsWithinFiveSecondsWhateverClientsDo) {
                   "Content-Length: 100\r\n\r\n{\"sess"));
 
     auto c = clientFor(ready);
+    ASSERT_EQ(code(*c, "/orderList", {{"sessionId", ""}}), 401);  // connected and warm
     const json ann = {{"gameType", "QX"}, {"userName", "ann"}, {"password", "secret1"}};
     int registered = 0;
     std::thread request([&] { registered = code(*c, "/register", ann); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(server.stopWith(SIGTERM, 5), 0);
     request.join();
     EXPECT_EQ(registered, 200);
