@@ -56,7 +56,8 @@ void InputBridge::handle(const SDL_Event& e, const ScreenMapping& mapping) {
             } else {
                 world_.input().setPointer(mapping.toScreen({e.motion.x, e.motion.y}));
                 // With the cursor locked the mouse looks around without a button held.
-                if (world_.platform().cursorLocked) swipeX_ += e.motion.xrel / mapping.scale();
+                if (world_.platform().cursorLocked)
+                    swipeX_ += static_cast<float>(e.motion.xrel) / mapping.scale();
             }
             break;
         case SDL_MOUSEBUTTONUP:

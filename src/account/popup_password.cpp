@@ -17,7 +17,7 @@ void onChangeReply(const std::string& account, const std::string& newpw, const S
     try {
         ReplyFields fields = ReplyFields::parse(reply->text());
         int code = fields.integer("code");
-        const std::string msg = fields.text("msg");
+        const std::string& msg = fields.text("msg");
         if (code != 200) return Tips::Ins->Show(msg);
         DataUtils::SavePassword(newpw);
         // The server ends every session of the account on a change; sign in again so that

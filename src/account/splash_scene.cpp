@@ -1,6 +1,7 @@
 #include "account/splash_scene.h"
 
 #include <string>
+#include <utility>
 
 #include "core/tips.h"
 #include "platform/log.h"
@@ -27,7 +28,7 @@ void readReply(const char* what, F&& steps) {
 // The reply's handler, or a log line when the screen has been replaced meanwhile.
 template <class Handler>
 ReplyCallback whileOpen(engine::Handle<SplashScene> screen, Handler handler) {
-    return [screen, handler](const ServerReply* reply, bool ok) {
+    return [screen = std::move(screen), handler](const ServerReply* reply, bool ok) {
         if (!screen) return engine::Log::info("SplashScene: reply after the screen closed");
         (screen.get()->*handler)(reply, ok);
     };
@@ -103,7 +104,7 @@ void SplashScene::OnRegisterReply(const ServerReply* reply, bool ok) {
     readReply("registration", [&] {
         ReplyFields fields = ReplyFields::parse(reply->text());
         int code = fields.integer("code");
-        const std::string msg = fields.text("msg");
+        const std::string& msg = fields.text("msg");
         Tips::Ins->Show(msg);
         if (code != 200) return;
         accountInput->setText(registerAccountInput->text);

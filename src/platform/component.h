@@ -24,7 +24,7 @@ class Component : public std::enable_shared_from_this<Component> {
     Component() = default;
     // A copy (made when an object is copied) starts a fresh life: not attached, not started.
     Component(const Component& other)
-        : std::enable_shared_from_this<Component>(), enabled_(other.enabled_) {}
+        : std::enable_shared_from_this<Component>(other), enabled_(other.enabled_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "controls/auto_fire_btn.h"
 #include "controls/control_layout.h"
@@ -338,7 +339,8 @@ void build(World& w, const std::shared_ptr<const LevelCatalog>& catalog,
 void registerGamePlayScene() { registerGamePlayScene(shippedLevels()); }
 
 void registerGamePlayScene(std::shared_ptr<const LevelCatalog> catalog) {
-    SceneRegistry::add("GamePlay", [catalog, layout = shippedLayout("GamePlay")](World& w) {
-        build(w, catalog, layout);
-    });
+    SceneRegistry::add(
+        "GamePlay", [catalog = std::move(catalog), layout = shippedLayout("GamePlay")](World& w) {
+            build(w, catalog, layout);
+        });
 }

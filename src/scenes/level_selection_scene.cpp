@@ -1,6 +1,7 @@
 #include "scenes/level_selection_scene.h"
 
 #include <string>
+#include <utility>
 
 #include "core/keep_across_scenes.h"
 #include "levels/level_catalog.h"
@@ -51,6 +52,7 @@ void build(World& w, const LevelCatalog& catalog, const std::shared_ptr<const Ui
 void registerLevelSelectionScene() { registerLevelSelectionScene(shippedLevels()); }
 
 void registerLevelSelectionScene(std::shared_ptr<const LevelCatalog> catalog) {
-    SceneRegistry::add("LevelSelection", [catalog, layout = shippedLayout("LevelSelection")](
-                                             World& w) { build(w, *catalog, layout); });
+    SceneRegistry::add("LevelSelection",
+                       [catalog = std::move(catalog), layout = shippedLayout("LevelSelection")](
+                           World& w) { build(w, *catalog, layout); });
 }
