@@ -24,10 +24,16 @@ deps:
 		$$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# WERROR=1 (what CI passes) makes every compiler warning an error, in this build and in the ubsan
+# and tsan builds; WERROR=0 turns that off again in an existing build folder.
+WERROR ?=
+WERROR_FLAG = $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(if $(filter 1,$(WERROR)),ON,OFF))
+
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG)
 
 build: $(BUILD)/build.ninja
+	$(if $(WERROR),cmake -S . -B $(BUILD) $(WERROR_FLAG) >/dev/null)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps build
@@ -58,6 +64,47 @@ sanitize: deps
 clang: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD)-clang -j $(JOBS)
+
+.PHONY: format-check lint ubsan tsan
+# The linters of `make lint`.
+PACKAGES += clang-format clang-tidy
+
+# Every C and C++ file of the tree against .clang-format.
+format-check: deps
+	git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# clang-format, then clang-tidy (.clang-tidy) over src/, app/ and backend/ with the compile
+# commands of a clang configure in build-lint/ (nothing is built). Files being rewritten elsewhere
+# right now are listed in TIDY_REPORT_ONLY: their findings are shown but do not fail the target.
+TIDY_REPORT_ONLY = backend/ src/server/http_client src/server/reply_fields \
+	src/platform/http_transport src/platform/settings src/levels/level_catalog app/headless_runner
+
+lint: format-check
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-lint -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	python3 tests/lint/tidy.py $(BUILD)-lint $(JOBS) $(TIDY_REPORT_ONLY)
+
+# The whole suite built with clang under UndefinedBehaviorSanitizer; a finding ends the program
+# with its stack. -O1 keeps the suite quick. The function-type check stays off: clang 14 cannot
+# emit it for a coroutine split into parts (the routines, the server's Asio handlers).
+UBSAN_FLAGS = -fsanitize=undefined -fno-sanitize=function -fno-sanitize-recover=undefined \
+	-fno-omit-frame-pointer
+
+ubsan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-ubsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS="-O1 $(UBSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined \
+		$(WERROR_FLAG)
+	cmake --build $(BUILD)-ubsan -j $(JOBS)
+	cd $(BUILD)-ubsan && UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The game server's tests under ThreadSanitizer: only test_backend and the programs it starts
+# are built. Every race found is reported, and any report fails the run.
+tsan: deps
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+		$(WERROR_FLAG)
+	cmake --build $(BUILD)-tsan -j $(JOBS) --target test_backend
+	cd $(BUILD)-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ./test_backend
 
 clean:
 	rm -rf $(BUILD)
