@@ -1,7 +1,9 @@
 #include "platform/settings.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -54,10 +56,19 @@ Settings Settings::load(const std::filesystem::path& file, std::vector<std::stri
             text_key(key, value, dir);
             if (!dir.empty()) s.data_dir = dir;
         } else if (key == "paid_status") {
-            if (value.is_number_integer())
-                s.paid_status = value.get<int>();
+            // A number beyond an int would wrap into another status (2^32 + 1 into 1).
+            const bool fits =
+                value.is_number_unsigned()
+                    ? value.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<int>::max()}
+                    : value.is_number_integer() &&
+                          value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                          value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+            if (fits)
+                s.paid_status = static_cast<int>(value.get<std::int64_t>());
             else
-                problems.push_back("settings key \"paid_status\" must be an integer");
+                problems.push_back(
+                    "settings key \"paid_status\" must be an integer from -2147483648 to "
+                    "2147483647");
         } else if (key == "http_timeout") {
             // Below a second no exchange completes; above an hour a dead server freezes the
             // spinner for good.
