@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -31,7 +33,12 @@ class LevelReader {
 
     float number(const json& v, const std::string& field) const {
         if (!v.is_number()) fail(field, "must be a number");
-        return v.get<float>();
+        // Past the range of a float the value would turn infinite and slip through every
+        // check below (an infinite hp is positive).
+        const double value = v.get<double>();
+        if (!(std::abs(value) <= std::numeric_limits<float>::max()))
+            fail(field, "must be a number between -3.4e38 and 3.4e38");
+        return static_cast<float>(value);
     }
 
     float numberOr(const json& o, const std::string& key, float fallback,

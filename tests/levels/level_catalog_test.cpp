@@ -55,6 +55,13 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
          "level 12: field 'enemies[0].kit': must be 1 or 2"},
         {[](json& d) { d["levels"][2]["walls"][1]["size"][1] = 0; },
          "level 3: field 'walls[1].size': must be positive"},
+        // Beyond a float's range a number would become infinite and pass every other check.
+        {[](json& d) { d["levels"][4]["enemies"][0]["hp"] = 1e39; },
+         "level 5: field 'enemies[0].hp': must be a number between -3.4e38 and 3.4e38"},
+        {[](json& d) { d["levels"][8]["walls"][0]["center"][2] = -1e300; },
+         "level 9: field 'walls[0].center[2]': must be a number between"},
+        {[](json& d) { d["levels"][0]["spawn"]["yaw"] = 3.5e38; },
+         "level 1: field 'spawn.yaw': must be a number between"},
         {[](json& d) { d["levels"].erase(29); }, "field 'levels': must hold 30 levels, holds 29"},
         {[](json& d) { d.erase("levels"); }, "field 'levels': must be a list of levels"},
     };
