@@ -13,9 +13,9 @@ const std::array<Preferences::Field, 8> Preferences::kFields = {{
     {keys::kScore, &Preferences::_score},
     {keys::kRateUs, &Preferences::_rateUs},
     {keys::kControl, &Preferences::_control},
-    {keys::kSwordSelected, &Preferences::_swordSelected},
-    {keys::kSword1Unlock, &Preferences::_sword1Unlock},
-    {keys::kSword2Unlock, &Preferences::_sword2Unlock},
+    {keys::kSwordSelected, &Preferences::_SwordSelected},
+    {keys::kSword1Unlock, &Preferences::_Sword1Unlock},
+    {keys::kSword2Unlock, &Preferences::_Sword2Unlock},
 }};
 
 Preferences Preferences::Instance() {
@@ -44,9 +44,9 @@ void Preferences::setLevel(std::int32_t value) { set(&Preferences::_level, value
 void Preferences::setLevelUnlock(std::int32_t value) { set(&Preferences::_levelUnlock, value); }
 void Preferences::setScore(std::int32_t value) { set(&Preferences::_score, value); }
 void Preferences::setRateUs(std::int32_t value) { set(&Preferences::_rateUs, value); }
-void Preferences::setSwordSelected(std::int32_t value) { set(&Preferences::_swordSelected, value); }
-void Preferences::setSword1Unlock(std::int32_t value) { set(&Preferences::_sword1Unlock, value); }
-void Preferences::setSword2Unlock(std::int32_t value) { set(&Preferences::_sword2Unlock, value); }
+void Preferences::setSwordSelected(std::int32_t value) { set(&Preferences::_SwordSelected, value); }
+void Preferences::setSword1Unlock(std::int32_t value) { set(&Preferences::_Sword1Unlock, value); }
+void Preferences::setSword2Unlock(std::int32_t value) { set(&Preferences::_Sword2Unlock, value); }
 void Preferences::setControl(std::int32_t value) { set(&Preferences::_control, value); }
 
 namespace progress {

@@ -16,9 +16,9 @@ class Preferences {
     std::int32_t LevelUnlock() const { return _levelUnlock; }
     std::int32_t Score() const { return _score; }
     std::int32_t RateUs() const { return _rateUs; }
-    std::int32_t SwordSelected() const { return _swordSelected; }
-    std::int32_t Sword1Unlock() const { return _sword1Unlock; }
-    std::int32_t Sword2Unlock() const { return _sword2Unlock; }
+    std::int32_t SwordSelected() const { return _SwordSelected; }
+    std::int32_t Sword1Unlock() const { return _Sword1Unlock; }
+    std::int32_t Sword2Unlock() const { return _Sword2Unlock; }
     std::int32_t Control() const { return _control; }
 
     // Each stores the value, then saves the whole record.
@@ -51,9 +51,9 @@ class Preferences {
     std::int32_t _levelUnlock = 1;
     std::int32_t _score = 0;
     std::int32_t _rateUs = 1;
-    std::int32_t _swordSelected = 1;
-    std::int32_t _sword1Unlock = 0;
-    std::int32_t _sword2Unlock = 0;
+    std::int32_t _SwordSelected = 1;
+    std::int32_t _Sword1Unlock = 0;
+    std::int32_t _Sword2Unlock = 0;
     std::int32_t _control = 1;
 };
 
