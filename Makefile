@@ -8,9 +8,10 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev \
 	libsodium-dev libglm-dev libcpp-httplib-dev libboost-dev libssl-dev openssl zlib1g-dev \
-	libbrotli-dev libsdl2-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth clang
+	libbrotli-dev libsdl2-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth clang \
+	libclang-rt-14-dev
 
-.PHONY: deps build test run bench sanitize clang clean
+.PHONY: deps build test run bench sanitize clang fuzz clean
 
 deps:
 	@missing=""; \
@@ -105,6 +106,30 @@ tsan: deps
 		$(WERROR_FLAG)
 	cmake --build $(BUILD)-tsan -j $(JOBS) --target test_backend
 	cd $(BUILD)-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ./test_backend
+
+# The libFuzzer targets of fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer), each run
+# for FUZZ_SECONDS on a scratch copy of its seed corpus, so the tree's corpus stays as it is, with
+# its dictionary fuzz/<name>.dict. Fails when a target finds a crash; the input that caused it is
+# left in $(BUILD)-fuzz/runs/<name>/findings/.
+FUZZ_SECONDS ?= 60
+FUZZ_DIR = $(abspath $(BUILD)-fuzz)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DGAME_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	@failed=""; \
+	for seeds in fuzz/corpus/*/; do \
+		name=$$(basename $$seeds); scratch=$(FUZZ_DIR)/runs/$$name; \
+		rm -rf $$scratch && mkdir -p $$scratch/corpus $$scratch/findings && \
+		cp -r $$seeds. $$scratch/corpus/ && \
+		echo "== $$name: $(FUZZ_SECONDS) s" && \
+		( cd $$scratch && $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+			-dict=$(CURDIR)/fuzz/$$name.dict -print_final_stats=1 \
+			-artifact_prefix=$$scratch/findings/ corpus ) \
+			|| failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzzing found faults in:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD)
