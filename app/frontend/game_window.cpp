@@ -1,15 +1,21 @@
 #include "frontend/game_window.h"
 
+#include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "frontend/first_person_scene.h"
 #include "frontend/level_view.h"
 #include "frontend/png_file.h"
+#include "frontend/view_overlay.h"
 #include "frontend/widget_painter.h"
 
 namespace frontend {
@@ -18,10 +24,17 @@ namespace {
 
 constexpr const char* kTitle = "Squad Strike";
 // Around the reference screen when the window's shape differs from it.
-constexpr SDL_Color kLetterbox{0, 0, 0, 255};
+const glm::vec3 kLetterbox{0, 0, 0};
 const ImU32 kSceneBackground = IM_COL32(30, 33, 40, 255);
+// The OpenGL the game draws with.
+constexpr int kGlMajor = 3, kGlMinor = 3;
+const std::string kNeedsGl = "this game needs OpenGL 3.3 (core profile)";
 
 std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 }  // namespace
 
@@ -49,19 +62,19 @@ std::unique_ptr<GameWindow> GameWindow::open(engine::World& world, int width, in
         error = "no display to open a window on (set DISPLAY, or play with --headless)";
         return nullptr;
     }
-    w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kGlMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGlMinor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    w->window_ =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->window_) {
         error = sdlError("cannot open a window");
         return nullptr;
     }
-    w->renderer_ =
-        SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!w->renderer_) {
-        error = sdlError("cannot draw into the window");
-        return nullptr;
-    }
+    if (!w->createContext(error)) return nullptr;
     // Typing goes to an input field only while one is focused.
     SDL_StopTextInput();
 
@@ -73,22 +86,47 @@ std::unique_ptr<GameWindow> GameWindow::open(engine::World& world, int width, in
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     w->fonts_.load(io);
-    if (!ImGui_ImplSDL2_InitForSDLRenderer(w->window_) ||
-        !ImGui_ImplSDLRenderer_Init(w->renderer_)) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->context_) ||
+        !ImGui_ImplOpenGL3_Init("#version 330 core")) {
         error = "cannot set up drawing in the window";
         return nullptr;
     }
     return w;
 }
 
+bool GameWindow::createContext(std::string& error) {
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error = kNeedsGl + ", which the graphics driver does not offer (" + SDL_GetError() + ")";
+        return false;
+    }
+    // A driver may hand out a context of a lower version than asked for.
+    const int version = epoxy_gl_version();
+    if (version < kGlMajor * 10 + kGlMinor) {
+        error = kNeedsGl + "; the graphics driver offers OpenGL " + std::to_string(version / 10) +
+                "." + std::to_string(version % 10);
+        return false;
+    }
+    // Shown at the display's rate where the driver can wait for it.
+    SDL_GL_SetSwapInterval(1);
+    scene_ = std::make_unique<SceneRenderer>();
+    std::string why;
+    if (!scene_->init(why)) {
+        error = "cannot set up drawing in the window: " + why;
+        return false;
+    }
+    return true;
+}
+
 GameWindow::~GameWindow() {
     if (imguiStarted_) {
-        if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplSDLRenderer_Shutdown();
+        if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
         if (ImGui::GetIO().BackendPlatformUserData) ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
     }
     if (cursorLocked_) SDL_SetRelativeMouseMode(SDL_FALSE);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    scene_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlStarted_) SDL_Quit();
 }
@@ -151,50 +189,87 @@ void GameWindow::followPlatform(const std::string& sceneBefore, bool indicatorBe
 }
 
 void GameWindow::draw() {
-    ImGui_ImplSDLRenderer_NewFrame();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    ImGuiIO& io = ImGui::GetIO();
+    int drawableW = 0, drawableH = 0;
+    SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+    glViewport(0, 0, drawableW, drawableH);
+    glClearColor(kLetterbox.r, kLetterbox.g, kLetterbox.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    ImGuiIO& io = ImGui::GetIO();
     glm::vec2 size{io.DisplaySize.x, io.DisplaySize.y};
     ScreenMapping map(size.x, size.y);
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    const double time = world_.clock().unscaledTime();
 
+    // The level in first person, inside the reference screen's box so it keeps its shape.
     LevelContents level = LevelView::collect(world_);
-    if (level.empty()) {
+    FirstPersonScene scene = FirstPersonScene::collect(world_, world_.platform(), level);
+    const bool firstPerson = scene.camera.has_value();
+    if (firstPerson) {
+        glm::vec2 tl = map.toWindow({0, engine::kScreenHeight});
+        glm::vec2 br = map.toWindow({engine::kScreenWidth, 0});
+        glm::vec2 pixels = size.x > 0 && size.y > 0
+                               ? glm::vec2(float(drawableW) / size.x, float(drawableH) / size.y)
+                               : glm::vec2(1.0f);
+        auto px = [](float v) { return int(std::lround(v)); };
+        glm::ivec4 viewport(px(tl.x * pixels.x), px((size.y - br.y) * pixels.y),
+                            px((br.x - tl.x) * pixels.x), px((br.y - tl.y) * pixels.y));
+        scene_->draw(scene, viewport, time);
+    } else {
         glm::vec2 tl = map.toWindow({0, engine::kScreenHeight});
         glm::vec2 br = map.toWindow({engine::kScreenWidth, 0});
         list.AddRectFilled(ImVec2(tl.x, tl.y), ImVec2(br.x, br.y), kSceneBackground);
-    } else {
-        LevelView::paint(level, world_.platform(), list, size, fonts_);
     }
+    if (timed_) glFinish();
+    const Clock::time_point sceneDone = Clock::now();
 
-    PaintContext context{map, fonts_, input_, world_.hitTest(world_.input().pointerPosition()),
-                         world_.clock().unscaledTime()};
+    if (firstPerson) {
+        ViewOverlay::paintUnderWidgets(scene, map, list, fonts_, time);
+        if (!level.empty()) LevelView::paintMinimap(level, map, list, fonts_);
+    }
+    PaintContext context{map,  fonts_,     input_, world_.hitTest(world_.input().pointerPosition()),
+                         time, firstPerson};
     WidgetPainter painter(context);
     painter.paintWidgets(world_, list);
+    if (firstPerson) ViewOverlay::paintCrosshair(map, *ImGui::GetForegroundDrawList());
     painter.paintActivityIndicator(world_.platform(), list);
 
     ImGui::Render();
-    SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, kLetterbox.a);
-    SDL_RenderClear(renderer_);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    glViewport(0, 0, drawableW, drawableH);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (timed_) glFinish();
+    drawTimes_ = {seconds(sceneDone - start), seconds(Clock::now() - sceneDone)};
 }
 
 bool GameWindow::capture(const std::filesystem::path& file, std::string& error) {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
-        error = sdlError("cannot read the window");
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) {
+        error = "cannot read the window: it has no size";
         return false;
     }
-    std::vector<unsigned char> pixels(std::size_t(w) * h * 3);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, pixels.data(), w * 3) !=
-        0) {
-        error = sdlError("cannot read the window");
+    // OpenGL's rows run from the bottom; the picture's from the top.
+    std::vector<unsigned char> flipped(std::size_t(w) * h * 3), pixels(flipped.size());
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, flipped.data());
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "cannot read the window: OpenGL error " + std::to_string(e);
         return false;
     }
+    const std::size_t row = std::size_t(w) * 3;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&flipped[std::size_t(h - 1 - y) * row], row, &pixels[std::size_t(y) * row]);
     return writePng(file, w, h, pixels, error);
 }
 
-void GameWindow::present() { SDL_RenderPresent(renderer_); }
+void GameWindow::present() { SDL_GL_SwapWindow(window_); }
 
 }  // namespace frontend

@@ -1,7 +1,8 @@
 #pragma once
-// The game's window: SDL2 for the window, events and drawing (through SDL_Renderer, so it also
-// runs on the software renderer), Dear ImGui for shapes and text. It feeds the window's input to
-// the world and draws the world's widgets and level.
+// The game's window: SDL2 for the window and events, OpenGL 3.3 (core profile) for drawing, the
+// level in first person from the scene's camera and Dear ImGui for the widgets, shapes and text
+// over it. Mesa's software renderer serves it where there is no GPU. It feeds the window's input
+// to the world and draws the world's level and widgets.
 #include <SDL.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "frontend/font_set.h"
 #include "frontend/input_bridge.h"
+#include "frontend/scene_renderer.h"
 #include "frontend/screen_mapping.h"
 #include "platform/world.h"
 
@@ -19,7 +21,7 @@ namespace frontend {
 class GameWindow {
   public:
     // Opens a resizable window of that size; nullptr with `error` set when it cannot (no
-    // display, for one).
+    // display, or no OpenGL 3.3).
     static std::unique_ptr<GameWindow> open(engine::World& world, int width, int height,
                                             std::string& error);
     ~GameWindow();
@@ -34,6 +36,15 @@ class GameWindow {
 
     // Draws the world as it is now into the window's back buffer; present() shows it.
     void draw();
+    // How long the last draw() took, in seconds: the first-person scene and the widgets over
+    // it. Measured only while `timed` is set, which waits for the drawing to finish at each
+    // stage (slower, so only for measuring).
+    struct DrawTimes {
+        double scene = 0;
+        double widgets = 0;
+    };
+    void setTimed(bool timed) { timed_ = timed; }
+    DrawTimes lastDrawTimes() const { return drawTimes_; }
     // Writes what draw() drew as a PNG.
     bool capture(const std::filesystem::path& file, std::string& error);
     void present();
@@ -45,6 +56,7 @@ class GameWindow {
 
   private:
     explicit GameWindow(engine::World& world) : world_(world), input_(world) {}
+    bool createContext(std::string& error);
     void pollEvents();
     void followPlatform(const std::string& sceneBeforeFrame, bool indicatorBeforeFrame);
 
@@ -52,7 +64,10 @@ class GameWindow {
     InputBridge input_;
     FontSet fonts_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<SceneRenderer> scene_;  // goes before the context it lives in
+    bool timed_ = false;
+    DrawTimes drawTimes_;
     bool sdlStarted_ = false;
     bool imguiStarted_ = false;
     bool closeRequested_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "levels/gameover.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 
@@ -11,10 +12,8 @@ namespace {
 
 using Kind = engine::MarkerInfo::Kind;
 
-// The view shows at least this many world units across, and follows the player once the level
-// is wider than the larger span.
+// The whole-level view shows at least this many world units across.
 constexpr float kMinSpan = 10;
-constexpr float kMaxSpan = 80;
 // Boxes up to this tall are floors and ground; taller ones are walls.
 constexpr float kWallHeight = 1.0f;
 
@@ -64,7 +63,7 @@ LevelContents LevelView::collect(const engine::World& world) {
                 marked = true;
                 try {
                     out.markers.push_back(
-                        {o->transform().position(), o->transform().forward(), m->marker()});
+                        {o->transform().position(), o->transform().forward(), m->marker(), o});
                 } catch (const std::exception& e) {
                     engine::Log::error(c->typeName() + ".marker failed: " + e.what());
                 }
@@ -72,15 +71,32 @@ LevelContents LevelView::collect(const engine::World& world) {
             if (dynamic_cast<engine::Rigidbody*>(c.get()) ||
                 dynamic_cast<engine::CharacterController*>(c.get()))
                 body = true;
-            if (auto* col = dynamic_cast<engine::Collider*>(c.get()); col && !moving)
-                (col->isTrigger ? out.triggers : out.solids).push_back(col->bounds());
+            auto* col = dynamic_cast<engine::Collider*>(c.get());
+            if (!col || moving) continue;
+            if (!col->isTrigger)
+                out.solids.push_back(col->bounds());
+            else if (hasLive<gameover>(*o))
+                out.deadly.push_back(col->bounds());
+            else
+                out.triggers.push_back(col->bounds());
         }
-        if (body && !marked) out.bodies.push_back({o->transform().position(), footprintRadius(*o)});
+        if (body && !marked)
+            out.bodies.push_back({o->transform().position(), footprintRadius(*o), o});
     }
     return out;
 }
 
-LevelProjection::LevelProjection(const LevelContents& contents, glm::vec2 windowSize) {
+namespace {
+
+const LevelContents::Marker* findPlayer(const LevelContents& contents) {
+    for (const auto& m : contents.markers)
+        if (m.info.kind == Kind::Player) return &m;
+    return nullptr;
+}
+
+}  // namespace
+
+LevelProjection::LevelProjection(const LevelContents& contents, const WindowBox& area) {
     glm::vec2 lo{1e30f}, hi{-1e30f};
     auto include = [&](const glm::vec3& p) {
         lo = glm::min(lo, glm::vec2(p.x, p.z));
@@ -88,38 +104,49 @@ LevelProjection::LevelProjection(const LevelContents& contents, glm::vec2 window
     };
     for (const auto& b : contents.solids) include(b.min), include(b.max);
     for (const auto& b : contents.triggers) include(b.min), include(b.max);
+    for (const auto& b : contents.deadly) include(b.min), include(b.max);
     for (const auto& b : contents.bodies) include(b.position);
-    const LevelContents::Marker* player = nullptr;
-    for (const auto& m : contents.markers) {
-        include(m.position);
-        if (m.info.kind == Kind::Player && !player) player = &m;
-    }
+    for (const auto& m : contents.markers) include(m.position);
     if (lo.x > hi.x) lo = hi = glm::vec2(0.0f);
 
     glm::vec2 span = glm::max(hi - lo, glm::vec2(kMinSpan));
+    glm::vec2 size = area.max - area.min;
     centreWorld_ = (lo + hi) / 2.0f;
-    if (player && (span.x > kMaxSpan || span.y > kMaxSpan)) {
-        centreWorld_ = {player->position.x, player->position.z};
-        span = glm::min(span, glm::vec2(kMaxSpan));
-    }
-    scale_ = std::min(windowSize.x / span.x, windowSize.y / span.y) * 0.92f;
+    scale_ = std::min(size.x / span.x, size.y / span.y) * 0.92f;
     if (scale_ <= 0) scale_ = 1;
-    centreWindow_ = windowSize / 2.0f;
+    centreWindow_ = (area.min + area.max) / 2.0f;
+}
+
+LevelProjection::LevelProjection(const LevelContents& contents, const WindowBox& area, float span)
+    : LevelProjection(contents, area) {
+    if (const auto* player = findPlayer(contents))
+        centreWorld_ = {player->position.x, player->position.z};
+    glm::vec2 size = area.max - area.min;
+    scale_ = std::min(size.x, size.y) / std::max(span, 1.0f);
 }
 
 glm::vec2 LevelProjection::toWindow(const glm::vec3& p) const {
     return centreWindow_ + glm::vec2(p.x - centreWorld_.x, -(p.z - centreWorld_.y)) * scale_;
 }
 
-void LevelView::paint(const LevelContents& contents, const engine::PlatformState& platform,
-                      ImDrawList& list, glm::vec2 windowSize, const FontSet& fonts) {
-    LevelProjection view(contents, windowSize);
-    glm::vec4 background = platform.fog
-                               ? glm::mix(LevelPalette::background, platform.fogColor, 0.35f)
-                               : LevelPalette::background;
-    background.a = 1;
-    list.AddRectFilled(ImVec2(0, 0), im(windowSize), toU32(background));
+engine::ScreenRect LevelView::minimapRect() { return {225, 480, 170, 170}; }
 
+void LevelView::paintMinimap(const LevelContents& contents, const ScreenMapping& mapping,
+                             ImDrawList& list, const FontSet& fonts) {
+    WindowBox area = mapping.box(minimapRect());
+    LevelProjection view(contents, area, kMinimapSpan);
+    list.AddRectFilled(im(area.min), im(area.max), toU32({0.04f, 0.05f, 0.06f, 0.72f}), 6);
+    paint(contents, view, area, list);
+    list.AddRect(im(area.min), im(area.max), toU32({0.85f, 0.88f, 0.9f, 0.8f}), 6, 0, 2);
+    // North is up: an N at the top edge says so.
+    fonts.drawBlock(list, "N", 14 * mapping.scale(),
+                    {{area.min.x, area.min.y + 2}, {area.max.x, area.min.y + 18 * mapping.scale()}},
+                    toU32({1, 1, 1, 0.9f}));
+}
+
+void LevelView::paint(const LevelContents& contents, const LevelProjection& view,
+                      const WindowBox& area, ImDrawList& list) {
+    list.PushClipRect(im(area.min), im(area.max), true);
     auto corners = [&](const engine::Bounds& b) {
         return std::pair{view.toWindow({b.min.x, 0, b.max.z}),
                          view.toWindow({b.max.x, 0, b.min.z})};
@@ -141,6 +168,13 @@ void LevelView::paint(const LevelContents& contents, const engine::PlatformState
                            toU32({LevelPalette::trigger.r, LevelPalette::trigger.g,
                                   LevelPalette::trigger.b, 0.12f}));
         list.AddRect(im(tl), im(br), toU32(LevelPalette::trigger), 0, 0, 2);
+    }
+    for (const auto& b : contents.deadly) {
+        auto [tl, br] = corners(b);
+        glm::vec4 fill = LevelPalette::deadly;
+        fill.a = 0.45f;
+        list.AddRectFilled(im(tl), im(br), toU32(fill));
+        list.AddRect(im(tl), im(br), toU32(LevelPalette::deadly), 0, 0, 2);
     }
 
     const float r = std::clamp(0.5f * view.pixelsPerUnit(), 5.0f, 18.0f);
@@ -169,7 +203,16 @@ void LevelView::paint(const LevelContents& contents, const engine::PlatformState
                     break;
                 }
                 case Kind::Enemy:
-                    list.AddCircleFilled(im(p), r, toU32(LevelPalette::enemy));
+                    // A fallen enemy is a dim cross, a live one a red dot.
+                    if (m.info.health == 0) {
+                        glm::vec4 dead = LevelPalette::enemy * glm::vec4(0.6f, 0.6f, 0.6f, 0.8f);
+                        list.AddLine(im(p - glm::vec2(r * 0.7f)), im(p + glm::vec2(r * 0.7f)),
+                                     toU32(dead), 2);
+                        list.AddLine(im(p + glm::vec2(-r, r) * 0.7f),
+                                     im(p + glm::vec2(r, -r) * 0.7f), toU32(dead), 2);
+                    } else {
+                        list.AddCircleFilled(im(p), r, toU32(LevelPalette::enemy));
+                    }
                     break;
                 case Kind::Grenade:
                     list.AddCircleFilled(im(p), r * 0.55f, toU32(LevelPalette::grenade));
@@ -188,23 +231,9 @@ void LevelView::paint(const LevelContents& contents, const engine::PlatformState
                     list.AddCircleFilled(im(p), r * 0.6f, toU32(LevelPalette::other));
                     break;
             }
-            if (m.info.health >= 0) {
-                float h = std::clamp(m.info.health, 0.0f, 1.0f);
-                glm::vec2 barMin = p + glm::vec2(-r * 1.5f, -r - 8);
-                glm::vec2 barMax = barMin + glm::vec2(r * 3, 4);
-                list.AddRectFilled(im(barMin), im(barMax), toU32({0, 0, 0, 0.8f}));
-                glm::vec4 fill =
-                    glm::mix(glm::vec4(0.9f, 0.15f, 0.1f, 1), glm::vec4(0.2f, 0.85f, 0.3f, 1), h);
-                list.AddRectFilled(im(barMin),
-                                   ImVec2(barMin.x + (barMax.x - barMin.x) * h, barMax.y),
-                                   toU32(fill));
-            }
-            if (!m.info.label.empty())
-                fonts.drawBlock(list, m.info.label, 14,
-                                {p + glm::vec2(r + 4, -8), p + glm::vec2(r + 400, 8)},
-                                toU32(glm::vec4(1, 1, 1, 0.85f)), FontSet::Align::Left);
         }
     }
+    list.PopClipRect();
 }
 
 }  // namespace frontend

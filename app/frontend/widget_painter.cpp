@@ -13,6 +13,8 @@ namespace {
 
 const glm::vec4 kFocusColor{0.25f, 0.55f, 1.0f, 1.0f};
 const glm::vec4 kGrey{0.5f, 0.5f, 0.5f, 1.0f};
+// How opaque a button's face is over the first-person view.
+constexpr float kPaneAlpha = 0.45f;
 
 ImU32 toU32(const glm::vec4& c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
@@ -131,6 +133,15 @@ void WidgetPainter::paintButton(const engine::Button& button, bool hasBackground
         else if (hovered)
             veil = {1, 1, 1, 0.15f};
         if (veil.a > 0) list.AddRectFilled(im(box.min), im(box.max), toU32(veil));
+    } else if (ctx_.overView) {
+        // Over the first-person view a control is a dark glass pane edged in its colour, so the
+        // level shows through it.
+        glm::vec4 pane{glm::mix(glm::vec3(fill), glm::vec3(0.08f, 0.09f, 0.11f), 0.7f),
+                       kPaneAlpha * fill.a};
+        list.AddRectFilled(im(box.min), im(box.max), toU32(pane), rounding);
+        glm::vec4 edge{glm::vec3(fill), 0.8f * fill.a};
+        list.AddRect(im(box.min), im(box.max), toU32(edge), rounding, 0, std::max(1.5f, 2 * s));
+        fill = pane;
     } else {
         list.AddRectFilled(im(box.min), im(box.max), toU32(fill), rounding);
         glm::vec4 edge = glm::vec4(glm::vec3(fill) * 0.6f, fill.a);
@@ -138,7 +149,7 @@ void WidgetPainter::paintButton(const engine::Button& button, bool hasBackground
     }
 
     if (button.label.empty() || hasChildText(button.gameObject())) return;
-    glm::vec4 ink = contrastOn(fill);
+    glm::vec4 ink = ctx_.overView ? glm::vec4(1.0f) : contrastOn(fill);
     if (!button.interactable) ink.a = 0.6f;
     float size = std::min((box.max.y - box.min.y) * 0.5f, 24 * s);
     ctx_.fonts.drawBlock(list, button.label, size, box, toU32(ink));

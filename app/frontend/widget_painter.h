@@ -17,6 +17,7 @@ struct PaintContext {
     const InputBridge& input;
     const engine::GameObject* hovered;  // under the pointer and taking input, or nullptr
     double time;                        // seconds, for the caret's blink and the spinner
+    bool overView = false;              // drawn over the first-person view: see-through faces
 };
 
 // What an input field shows: its text, masked for passwords, or the placeholder when empty.

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "frontend/level_view.h"
+#include "levels/gameover.h"
 #include "platform/physics.h"
+#include "platform/rendering.h"
 #include "platform/world_marker.h"
 #include "window_fixture.h"
 
@@ -35,13 +37,18 @@ GameObject& marked(World& world, const std::string& name, glm::vec3 at, MarkerIn
 
 using LevelViewTest = WindowTest;
 
-TEST_F(LevelViewTest, DrawsGroundWallsAndMarkersFromAbove) {
-    open(800, 600);
-    box(world, "ground", {0, -0.1f, 0}, {40, 0.2f, 40});
+// The minimap draws what the level is made of: ground, walls, deadly zones, bodies and markers,
+// around the player.
+TEST_F(LevelViewTest, MinimapDrawsGroundWallsZonesAndMarkers) {
+    open(1280, 720);
+    box(world, "ground", {0, -0.1f, 0}, {60, 0.2f, 60});
     box(world, "wall", {10, 1.5f, 0}, {2, 3, 20});
-    box(world, "dangerZone", {-10, 1, -10}, {4, 2, 4}).isTrigger = true;
+    BoxCollider& zone = box(world, "dangerZone", {-10, 1, -10}, {4, 2, 4});
+    zone.isTrigger = true;
+    zone.gameObject().addComponent<gameover>();
     GameObject& player = marked(world, "player", {0, 1, 0}, {MarkerInfo::Kind::Player, 1, ""});
     player.addComponent<CharacterController>();
+    world.createObject("eye", &player).addComponent<Camera>();
     GameObject& enemy =
         marked(world, "enemy", {0, 1, 12}, {MarkerInfo::Kind::Enemy, 0.5f, "soldier"});
     enemy.addComponent<BoxCollider>();  // its hit box is not a wall
@@ -52,19 +59,23 @@ TEST_F(LevelViewTest, DrawsGroundWallsAndMarkersFromAbove) {
 
     frontend::LevelContents level = frontend::LevelView::collect(world);
     EXPECT_EQ(level.solids.size(), 2u);
-    EXPECT_EQ(level.triggers.size(), 1u);
+    EXPECT_EQ(level.deadly.size(), 1u);
+    EXPECT_TRUE(level.triggers.empty());
     EXPECT_EQ(level.markers.size(), 2u);
     EXPECT_EQ(level.bodies.size(), 1u);
 
-    frontend::LevelProjection view(level, {800, 600});
+    frontend::WindowBox area = window->mapping().box(frontend::LevelView::minimapRect());
+    frontend::LevelProjection view(level, area, frontend::LevelView::kMinimapSpan);
     Picture p = picture();
     EXPECT_TRUE(looksLike(p.at(view.toWindow({10, 0, -6})), LevelPalette::wall));
     EXPECT_TRUE(looksLike(p.at(view.toWindow({5, 0, -15})), LevelPalette::ground));
-    EXPECT_TRUE(looksLike(p.at(view.toWindow({0, 0, 0}) + glm::vec2(0, 4)), LevelPalette::player));
+    EXPECT_TRUE(looksLike(p.at(view.toWindow({0, 0, 0}) + glm::vec2(0, 2)), LevelPalette::player));
     EXPECT_TRUE(looksLike(p.at(view.toWindow({0, 0, 12})), LevelPalette::enemy));
     EXPECT_TRUE(looksLike(p.at(view.toWindow({-12, 0, 8})), LevelPalette::body));
-    // Beyond the level: the background.
-    EXPECT_TRUE(looksLike(p.at({2, 2}), LevelPalette::background));
+    glm::ivec3 red = p.at(view.toWindow({-10, 0, -10}));
+    EXPECT_TRUE(red.r > 2 * red.g && red.r > 2 * red.b) << red.r << "," << red.g << "," << red.b;
+    // Nothing of the map spills out of its corner.
+    EXPECT_FALSE(looksLike(p.at(view.toWindow({5, 0, -27})), LevelPalette::ground));
 }
 
 TEST_F(LevelViewTest, AScreenOfWidgetsHasNoLevel) {

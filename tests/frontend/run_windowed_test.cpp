@@ -125,6 +125,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"display_unset", 640, "", "", "no display to open a window on"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A driver that offers only an older OpenGL (Mesa told to claim 2.1) gets a clear refusal.
+TEST_F(RunWindowedTest, WithoutOpenGl33SaysSoAndFails) {
+    EnvOverride version("MESA_GL_VERSION_OVERRIDE", "2.1");
+    AppOptions options;
+    options.width = 640;
+    options.height = 360;
+    options.frames = 1;
+    ::testing::internal::CaptureStderr();
+    int code = runWindowed(world, options);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("this game needs OpenGL 3.3"), std::string::npos) << err;
+}
+
 using MemoryDriverTest = WindowTest;
 
 // Drawing into memory is still there for a caller who names that driver.

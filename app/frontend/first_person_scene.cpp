@@ -1,0 +1,136 @@
+#include "frontend/first_person_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/game_object.h"
+#include "platform/rendering.h"
+
+namespace frontend {
+
+namespace {
+
+using Kind = engine::MarkerInfo::Kind;
+
+// Fog starts this far into the camera's range and is complete at its far clip.
+constexpr float kFogStartShare = 0.12f;
+
+bool isAncestorOrSelf(const engine::GameObject* ancestor, const engine::GameObject* o) {
+    for (; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// The object the marker stands for: the marker's own object when it moves itself, else the
+// nearest parent that does (an enemy's map marker is a child of the enemy).
+const engine::GameObject* bodyOf(const engine::GameObject* o) {
+    for (const engine::GameObject* p = o; p; p = p->parent())
+        if (p->getComponent<engine::CharacterController>() || p->getComponent<engine::Collider>())
+            return p;
+    return o;
+}
+
+engine::Bounds figureBounds(const LevelContents::Marker& m) {
+    const engine::GameObject* body = bodyOf(m.object);
+    if (auto* cc = body->getComponent<engine::CharacterController>()) return cc->bounds();
+    if (auto* col = body->getComponent<engine::Collider>()) return col->bounds();
+    float half = m.info.kind == Kind::Grenade ? 0.15f : 0.4f;
+    return {m.position - glm::vec3(half), m.position + glm::vec3(half)};
+}
+
+float horizontalDistance(const engine::Bounds& b, glm::vec3 p) {
+    glm::vec2 q{p.x, p.z};
+    glm::vec2 nearest = glm::clamp(q, glm::vec2(b.min.x, b.min.z), glm::vec2(b.max.x, b.max.z));
+    return glm::length(q - nearest);
+}
+
+}  // namespace
+
+glm::mat4 ViewCamera::view() const {
+    // Rows: right, up and backward, so the camera looks down -z whatever the world's
+    // handedness.
+    glm::vec3 back = -forward;
+    glm::mat4 m(1.0f);
+    m[0][0] = right.x, m[1][0] = right.y, m[2][0] = right.z;
+    m[0][1] = up.x, m[1][1] = up.y, m[2][1] = up.z;
+    m[0][2] = back.x, m[1][2] = back.y, m[2][2] = back.z;
+    m[3][0] = -glm::dot(right, position);
+    m[3][1] = -glm::dot(up, position);
+    m[3][2] = -glm::dot(back, position);
+    return m;
+}
+
+glm::mat4 ViewCamera::projection(float aspect) const {
+    float fov = glm::radians(std::clamp(verticalFov, 1.0f, 170.0f));
+    float farPlane = std::max(farClip, nearClip * 2);
+    return glm::perspective(fov, aspect, nearClip, farPlane);
+}
+
+Surface surfaceOf(const engine::Bounds& box) {
+    glm::vec3 size = box.max - box.min;
+    if (size.y <= 1.0f) return Surface::Floor;
+    if (size.y <= 2.0f) return Surface::Crate;
+    if (std::min(size.x, size.z) >= 1.5f) return Surface::Metal;
+    return Surface::Wall;
+}
+
+std::optional<float> FirstPersonScene::nearestDeadlyZone() const {
+    if (!camera) return std::nullopt;
+    std::optional<float> nearest;
+    for (const auto& z : deadlyZones) {
+        float d = horizontalDistance(z, camera->position);
+        if (!nearest || d < *nearest) nearest = d;
+    }
+    return nearest;
+}
+
+FirstPersonScene FirstPersonScene::collect(const engine::World& world,
+                                           const engine::PlatformState& platform,
+                                           const LevelContents& contents) {
+    FirstPersonScene out;
+    const engine::GameObject* eye = nullptr;
+    for (const engine::GameObject* o : world.objects()) {
+        if (!o->activeInHierarchy()) continue;
+        const auto* cam = o->getComponent<engine::Camera>();
+        if (!cam || !cam->enabled() || cam->destroyed()) continue;
+        const engine::Transform& t = o->transform();
+        ViewCamera c;
+        c.position = t.position();
+        c.forward = t.forward();
+        c.right = t.right();
+        c.up = t.up();
+        c.verticalFov = cam->fieldOfView;
+        c.farClip = cam->farClipPlane;
+        out.camera = c;
+        eye = o;
+        break;
+    }
+    out.fog.on = platform.fog;
+    out.fog.color = platform.fogColor;
+    if (out.camera) {
+        out.fog.end = out.camera->farClip;
+        out.fog.start = out.camera->farClip * kFogStartShare;
+    }
+
+    for (const auto& b : contents.solids) out.boxes.push_back({b, surfaceOf(b)});
+    out.deadlyZones = contents.deadly;
+    // The player's own body is around the camera: it is not drawn.
+    const engine::GameObject* self = eye;
+    while (self && self->parent()) self = self->parent();
+    std::vector<const engine::GameObject*> figureBodies;
+    for (const auto& m : contents.markers) {
+        if (self && isAncestorOrSelf(self, m.object)) continue;
+        out.figures.push_back({m.position, m.forward, m.info, figureBounds(m)});
+        figureBodies.push_back(bodyOf(m.object));
+    }
+    // A body whose marker sits on a child is drawn as that figure already.
+    for (const auto& b : contents.bodies) {
+        if (self && isAncestorOrSelf(self, b.object)) continue;
+        if (std::find(figureBodies.begin(), figureBodies.end(), b.object) != figureBodies.end())
+            continue;
+        out.bodies.push_back(b);
+    }
+    return out;
+}
+
+}  // namespace frontend

@@ -1,0 +1,84 @@
+#pragma once
+// Draws the first-person scene with OpenGL 3.3: the level's boxes textured and lit by a sun and
+// ambient light, the scene's fog up to the camera's far clip, deadly zones striped and glowing
+// red, the figures as boxes turned to their facing, and the held gun in front of the camera.
+#include <epoxy/gl.h>
+
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "frontend/first_person_scene.h"
+#include "frontend/gl_program.h"
+#include "frontend/screen_mapping.h"
+
+namespace frontend {
+
+// Triangles with position, normal, texture coordinates, texture layer and a colour (rgb tints
+// the texture, a is how much the surface glows by itself).
+class MeshBuilder {
+  public:
+    struct Vertex {
+        glm::vec3 position;
+        glm::vec3 normal;
+        glm::vec2 uv;
+        float layer;
+        glm::vec4 color;
+    };
+    // How a box's faces take their texture: repeated every `tile` world units, or once per face.
+    struct Look {
+        Surface surface = Surface::Plain;
+        glm::vec4 color{1.0f, 1.0f, 1.0f, 0.0f};
+        float tile = 0;  // 0: once per face
+    };
+
+    // A box around `centre` with half-extent vectors along its three axes.
+    void box(const glm::vec3& centre, const glm::vec3 axes[3], const Look& look);
+    void box(const engine::Bounds& bounds, const Look& look);
+    // One quad, corners counter-clockwise, uv (0,0) at the first and (1,1) at the third.
+    void quad(const glm::vec3 corners[4], const glm::vec3& normal, const Look& look,
+              glm::vec2 uvScale = {1, 1});
+    void clear() { vertices.clear(), indices.clear(); }
+    bool empty() const { return indices.empty(); }
+
+    std::vector<Vertex> vertices;
+    std::vector<GLuint> indices;
+};
+
+class SceneRenderer {
+  public:
+    SceneRenderer() = default;
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Needs a current OpenGL 3.3 context; false with `error` set when the shaders fail.
+    bool init(std::string& error);
+    // Draws into `viewport` (window pixels of the drawable, origin bottom-left, as glViewport
+    // takes them); `time` (seconds) makes the deadly zones pulse.
+    void draw(const FirstPersonScene& scene, const glm::ivec4& viewport, double time);
+
+    // The colour the sky is cleared to without fog.
+    static inline const glm::vec3 kSky{0.52f, 0.68f, 0.86f};
+    // Enemies' colour, bright and lit, so they stand out from every surface of the level.
+    static inline const glm::vec3 kEnemy{0.86f, 0.12f, 0.08f};
+
+  private:
+    struct Mesh {
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLsizei count = 0;
+        void upload(const MeshBuilder& builder);
+        void draw() const;
+        void release();
+    };
+    void buildMeshes(const FirstPersonScene& scene, double time);
+    void setFrameUniforms(const glm::mat4& viewProjection, const FirstPersonScene& scene, int mode,
+                          glm::vec3 eye);
+
+    GlProgram program_;
+    GLuint textures_ = 0;
+    MeshBuilder opaque_, decals_, glow_, gun_;
+    Mesh opaqueMesh_, decalMesh_, glowMesh_, gunMesh_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/keep_across_scenes.h"
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "frontend/level_view.h"
+#include "frontend/scene_renderer.h"
+#include "kits/enemy.h"
+#include "scenes/game_play_scene.h"
+#include "support/case_name.h"
+#include "window_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+using test_support::PrintTo;
+
+// Clearly the enemies' red: strong red, little green and blue.
+bool enemyRed(const glm::ivec3& p) { return p.r >= 110 && p.r > 2 * p.g && p.r > 2 * p.b; }
+
+int countIn(const Picture& p, glm::vec2 centre, float half, bool (*test)(const glm::ivec3&)) {
+    int n = 0;
+    for (float x = centre.x - half; x <= centre.x + half; ++x)
+        for (float y = centre.y - half; y <= centre.y + half; ++y) n += test(p.at({x, y}));
+    return n;
+}
+
+float luminance(const glm::ivec3& p) {
+    glm::vec3 c(p);
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+class FirstPersonWindow : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        SaveStore::resetInMemory();
+        KeepAcrossScenes::created = false;
+        static bool registered = [] {
+            registerGamePlayScene();
+            return true;
+        }();
+        (void)registered;
+    }
+    // The play screen on `level`, a few frames in: the player at the spawn, facing the level.
+    void play(int level, int width = 1280, int height = 720) {
+        SaveStore::setInt(save_keys::kLevel, level);
+        open(width, height);
+        world.loadScene("GamePlay");
+        frames(3);
+    }
+    glm::vec2 centre() const { return at({kScreenWidth / 2.0f, kScreenHeight / 2.0f}); }
+};
+
+// Level one puts its soldiers in a line ahead of the spawn: the nearest stands in the crosshair.
+TEST_F(FirstPersonWindow, AnEnemyAheadFillsTheCrosshairUntilKilled) {
+    play(1);
+    Picture alive = picture();
+    EXPECT_GT(countIn(alive, centre(), 16, enemyRed), 40);
+
+    for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>()) e->applyDamage(1e6f);
+    frames(2);
+    // The fallen lie on the ground, below the line of sight.
+    EXPECT_EQ(countIn(picture(), centre(), 16, enemyRed), 0);
+}
+
+glm::vec3 mean(const Picture& p, glm::vec2 lo, glm::vec2 hi) {
+    glm::vec3 sum{0.0f};
+    int n = 0;
+    for (float x = lo.x; x <= hi.x; x += 2)
+        for (float y = lo.y; y <= hi.y; y += 2) sum += glm::vec3(p.at({x, y})), ++n;
+    return sum / float(n);
+}
+
+// The second block's fog closes in up to the camera's far clip: the far wall that stands out
+// against the sky on a clear level melts into the fog, while the floor at the player's feet
+// keeps its own colour.
+TEST_F(FirstPersonWindow, FogHidesDistantWallsOnASecondBlockLevel) {
+    struct Look {
+        glm::vec3 farWall, skyAbove, nearFloor;
+    };
+    auto look = [&](int level) {
+        play(level);
+        // The view alone, without the play screen's controls and texts.
+        world.find("pnGamePlay")->setActive(false);
+        frames(1);
+        Picture p = picture();
+        // Beside the line of soldiers, at eye height, 58 and 64 world units away.
+        return Look{mean(p, {530, 352}, {590, 366}), mean(p, {530, 300}, {590, 316}),
+                    mean(p, {600, 690}, {680, 710})};
+    };
+    Look clear = look(1);
+    ASSERT_FALSE(world.platform().fog);
+    window.reset();
+    Look foggy = look(11);
+    ASSERT_TRUE(world.platform().fog);
+    const glm::vec3 fog = glm::vec3(world.platform().fogColor) * 255.0f;
+
+    EXPECT_GT(glm::length(clear.farWall - clear.skyAbove), 40.0f);
+    EXPECT_LT(glm::length(foggy.farWall - foggy.skyAbove), 12.0f);
+    EXPECT_LT(glm::length(foggy.farWall - fog), 12.0f);
+    EXPECT_GT(glm::length(foggy.nearFloor - fog), 25.0f);
+    EXPECT_LT(glm::length(foggy.nearFloor - clear.nearFloor), 30.0f);
+}
+
+struct ShapeCase {
+    const char* name;
+    int width, height;
+};
+
+class ResizedPlay : public FirstPersonWindow, public ::testing::WithParamInterface<ShapeCase> {};
+
+// Any window shape shows the same view, letterboxed: the reference screen's box, scaled to fit,
+// with black around it.
+TEST_P(ResizedPlay, KeepsTheViewsShape) {
+    play(1);
+    const ShapeCase& c = GetParam();
+    SDL_SetWindowSize(window->sdlWindow(), c.width, c.height);
+    frames(2);
+    Picture p = picture();
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+
+    glm::vec2 tl = at({0, kScreenHeight}), br = at({kScreenWidth, 0});
+    EXPECT_NEAR((br.x - tl.x) / (br.y - tl.y), 16.0f / 9.0f, 0.01f);
+    const glm::vec4 black{0, 0, 0, 1};
+    const bool wide = float(c.width) / float(c.height) > 16.0f / 9.0f;
+    if (wide) {
+        ASSERT_GT(tl.x, 20);
+        EXPECT_TRUE(looksLike(p.at({tl.x / 2, c.height / 2.0f}), black));
+        EXPECT_TRUE(looksLike(p.at({(br.x + c.width) / 2, c.height / 2.0f}), black));
+    } else {
+        ASSERT_GT(tl.y, 20);
+        EXPECT_TRUE(looksLike(p.at({c.width / 2.0f, tl.y / 2}), black));
+        EXPECT_TRUE(looksLike(p.at({c.width / 2.0f, (br.y + c.height) / 2}), black));
+    }
+    // Inside the box the view goes on: sky at its top, the soldier in its crosshair.
+    glm::ivec3 sky = glm::ivec3(frontend::SceneRenderer::kSky * 255.0f + 0.5f);
+    glm::ivec3 top = p.at(at({640, 700}));
+    EXPECT_LE(glm::length(glm::vec3(top - sky)), 10.0f) << top.r << "," << top.g << "," << top.b;
+    EXPECT_GT(countIn(p, centre(), 16 * window->mapping().scale(), enemyRed), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ResizedPlay,
+                         ::testing::Values(ShapeCase{"wide", 1600, 600},
+                                           ShapeCase{"tall", 800, 720}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A control over the middle of the view is see-through, and the crosshair stays on top of it.
+TEST_F(FirstPersonWindow, ControlsOverTheViewNeverHideTheCrosshair) {
+    play(1);
+    const glm::vec2 beside = centre() + glm::vec2(60, 40);
+    Picture without = picture();
+    Button& pad = button(world, "pad", {640, 360}, {300, 200});
+    pad.color = {1, 1, 1, 1};
+    frames(1);
+    Picture with = picture();
+
+    glm::ivec3 mid = with.at(centre());
+    EXPECT_GE(std::min({mid.r, mid.g, mid.b}), 220) << mid.r << "," << mid.g << "," << mid.b;
+    // The pad is there, but the view shows through it.
+    EXPECT_NE(with.at(beside), without.at(beside));
+    EXPECT_FALSE(looksLike(with.at(beside), pad.color));
+    EXPECT_GT(luminance(with.at(beside)), 0.2f * luminance(without.at(beside)));
+}
+
+// The minimap in its corner: north up around the player, with the soldiers where they stand.
+TEST_F(FirstPersonWindow, MinimapMarksThePlayerAndEnemiesWhereTheWorldHasThem) {
+    play(1);
+    const ScreenRect r = frontend::LevelView::minimapRect();
+    const glm::vec2 mapCentre = at({r.x + r.w / 2, r.y + r.h / 2});
+    const float perUnit = r.w * window->mapping().scale() / frontend::LevelView::kMinimapSpan;
+    auto enemyDot = [&](const GameObject& player) {
+        const glm::vec3 enemy = world.find("Levels1/Enemy1")->transform().position();
+        glm::vec3 d = enemy - player.transform().position();
+        return mapCentre + glm::vec2(d.x, -d.z) * perUnit;
+    };
+    GameObject& player = *world.find("Player");
+
+    Picture p = picture();
+    EXPECT_TRUE(looksLike(p.at(mapCentre + glm::vec2(0, 2)), frontend::LevelPalette::player));
+    EXPECT_TRUE(looksLike(p.at(enemyDot(player)), frontend::LevelPalette::enemy));
+
+    // Stepping to the right moves the map, not the player's mark.
+    player.transform().setPosition(player.transform().position() + glm::vec3(6, 0, 0));
+    frames(1);
+    p = picture();
+    EXPECT_TRUE(looksLike(p.at(mapCentre + glm::vec2(0, 2)), frontend::LevelPalette::player));
+    EXPECT_TRUE(looksLike(p.at(enemyDot(player)), frontend::LevelPalette::enemy));
+    EXPECT_FALSE(looksLike(p.at(enemyDot(player) + glm::vec2(6 * perUnit, 0)),
+                           frontend::LevelPalette::enemy));
+}
+
+}  // namespace
