@@ -49,6 +49,9 @@ bool isWidget(WidgetKind k) {
 
 // Far more copies than any screen holds: a number this big is a slip in the file.
 constexpr double kMaxRepeat = 1000;
+// Far more widgets than any screen holds; repeats inside repeats multiply, and a few lines of a
+// file must not ask for a billion objects.
+constexpr std::size_t kMaxWidgets = 20000;
 constexpr double kMaxNumber = 1e6;
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
@@ -68,7 +71,7 @@ class EntryReader {
 
     // Reads entry `e`, found at `where` (its parent's path), into one or more specs.
     void entry(const json& e, const std::string& parentPath, std::size_t index,
-               std::vector<WidgetSpec>& out) const {
+               std::vector<WidgetSpec>& out) {
         const std::string unnamed = join(parentPath, "[" + std::to_string(index) + "]");
         if (!e.is_object()) fail(unnamed, "(widget)", "must be an object");
         auto name = e.find("name");
@@ -132,6 +135,7 @@ class EntryReader {
             for (std::size_t i = 0; i < children.size(); ++i)
                 entry(children[i], path, i, spec.children);
         }
+        ++widgets_;  // its children are counted already
         if (!e.contains("repeat")) {
             out.push_back(std::move(spec));
             return;
@@ -147,6 +151,11 @@ class EntryReader {
             r.contains("first") ? whole(r["first"], path, "repeat.first", 0, kMaxNumber) : 1;
         const glm::vec2 step =
             r.contains("step") ? vec<2>(r["step"], path, "repeat.step") : glm::vec2(0);
+        const std::size_t copies = static_cast<std::size_t>(count - 1) * subtreeSize(spec);
+        if (copies > kMaxWidgets - std::min(widgets_, kMaxWidgets))
+            fail(path, "repeat.count",
+                 "makes the file hold more than " + std::to_string(kMaxWidgets) + " widgets");
+        widgets_ += copies;
         for (int i = 0; i < count; ++i) {
             WidgetSpec copy = spec;
             numbered(copy, std::to_string(first + i), step * static_cast<float>(i));
@@ -155,6 +164,12 @@ class EntryReader {
     }
 
   private:
+    static std::size_t subtreeSize(const WidgetSpec& s) {
+        std::size_t n = 1;
+        for (const WidgetSpec& c : s.children) n += subtreeSize(c);
+        return n;
+    }
+
     static std::string join(const std::string& parent, const std::string& name) {
         return parent.empty() ? name : parent + "/" + name;
     }
@@ -212,6 +227,8 @@ class EntryReader {
     }
 
     const std::string& source_;
+    // Widgets read so far, copies of repeats included.
+    std::size_t widgets_ = 0;
 };
 
 void placeAt(GameObject& o, glm::vec2 at) { o.transform().setPosition({at.x, at.y, 0}); }

@@ -126,6 +126,19 @@ TEST(UiLayout, ADamagedFileNamesTheFileTheWidgetAndTheField) {
          "widget 'level{n}': field 'repeat.count': must be from 1 to 1000"},
         {[](json& d) { d["widgets"][2]["repeat"]["count"] = 2.5; },
          "widget 'level{n}': field 'repeat.count': must be a whole number"},
+        // Repeats inside repeats multiply: three levels of 1000 would be a billion widgets.
+        {[](json& d) {
+             json inner = {{"kind", "group"}, {"name", "c{n}"}, {"repeat", {{"count", 1000}}}};
+             json middle = {{"kind", "group"},
+                            {"name", "b{n}"},
+                            {"repeat", {{"count", 1000}}},
+                            {"children", json::array({inner})}};
+             d["widgets"].push_back({{"kind", "group"},
+                                     {"name", "a{n}"},
+                                     {"repeat", {{"count", 1000}}},
+                                     {"children", json::array({middle})}});
+         },
+         "widget 'a{n}/b{n}': field 'repeat.count': makes the file hold more than 20000 widgets"},
         {[](json& d) { d["widgets"][1]["name"] = "panel"; },
          "widget 'panel': field 'name': another top-level widget has this name"},
         {[](json& d) { d["widgets"][1]["name"] = "a/b"; },
