@@ -168,6 +168,29 @@ TEST_F(FirstPersonWindow, ControlsOverTheViewNeverHideTheCrosshair) {
     EXPECT_GT(luminance(with.at(beside)), 0.2f * luminance(without.at(beside)));
 }
 
+bool reddish(const glm::ivec3& p) { return p.r >= 90 && p.r > 2 * p.g && p.r > 2 * p.b; }
+
+// Close to a deadly zone the screen warns, whichever way the player looks; away from it, not.
+TEST_F(FirstPersonWindow, NearingADeadlyZoneShowsAWarning) {
+    play(1);
+    const frontend::WindowBox warning = window->mapping().box({340, 200, 600, 56});
+    auto warned = [&] {
+        Picture p = picture();
+        int n = 0;
+        for (float x = warning.min.x; x < warning.max.x; x += 3)
+            for (float y = warning.min.y; y < warning.max.y; y += 3) n += reddish(p.at({x, y}));
+        return n;
+    };
+    EXPECT_EQ(warned(), 0);
+
+    // Beside level one's zone along the west wall, looking east, away from it.
+    GameObject& player = *world.find("Player");
+    player.transform().setPosition({-14, 1, 0});
+    player.transform().setEulerAngles({0, 90, 0});
+    frames(1);
+    EXPECT_GT(warned(), 200);
+}
+
 // The minimap in its corner: north up around the player, with the soldiers where they stand.
 TEST_F(FirstPersonWindow, MinimapMarksThePlayerAndEnemiesWhereTheWorldHasThem) {
     play(1);
