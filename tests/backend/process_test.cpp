@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -112,6 +113,8 @@ class ServerProcess {
 class ProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A client writing to a server that has just stopped gets an error, not a signal.
+        std::signal(SIGPIPE, SIG_IGN);
         std::ofstream(config_) << R"({"argon2_opslimit":1,"argon2_memlimit":8192,)"
                                   R"("worker_threads":4,"keep_alive_seconds":1})";
     }
@@ -171,16 +174,18 @@ TEST_F(ProcessTest, StartsOnAFreePortServesAndStopsOnSigterm) {
 }
 
 TEST_F(ProcessTest, StopWaitsForTheRequestInProgress) {
-    // A login at the shipped cost takes long enough to still be running when SIGTERM comes.
-    std::ofstream(config_) << R"({"worker_threads":4,"keep_alive_seconds":1})";
+    // A registration at four times the shipped cost is still being hashed when SIGTERM comes;
+    // the connection is made first, so the request is surely out by then.
+    std::ofstream(config_) << R"({"worker_threads":4,"keep_alive_seconds":10,"argon2_opslimit":8})";
     ServerProcess server(args());
     json ready = json::parse(server.readLine(), nullptr, false);
     ASSERT_TRUE(ready.is_object()) << server.errors();
     auto c = clientFor(ready);
+    ASSERT_EQ(code(*c, "/orderList", {{"sessionId", ""}}), 401);  // connected and warm
     const json ann = {{"gameType", "QX"}, {"userName", "ann"}, {"password", "secret1"}};
     int registered = 0;
     std::thread request([&] { registered = code(*c, "/register", ann); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(server.stopWith(SIGTERM), 0);
     request.join();
     EXPECT_EQ(registered, 200);
