@@ -50,14 +50,18 @@ bench: deps build
 # LeakSanitizer. Libraries opened at run time stay loaded for the leak check (see
 # tests/sanitize/keep_loaded.c); the preload comes before the ASan runtime, hence
 # verify_asan_link_order=0. Leaks inside system libraries are listed in tests/sanitize/lsan.supp.
+# The sanitizer builds make only the test programs (the suite starts the game and the server,
+# which come with them), with line tables for the stacks but no full debug information.
+TEST_TARGETS = $(foreach d,$(wildcard tests/*/),\
+	$(if $(shell find $(d) -name '*.cpp' -print -quit),test_$(notdir $(d:/=))))
 SANITIZE_DIR = $(abspath $(BUILD)-asan)
 SANITIZE_ENV = LD_PRELOAD=$(SANITIZE_DIR)/keep_loaded.so ASAN_OPTIONS=verify_asan_link_order=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer"
-	cmake --build $(BUILD)-asan -j $(JOBS)
+		-DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" -DCMAKE_CXX_FLAGS_DEBUG=-g1
+	cmake --build $(BUILD)-asan -j $(JOBS) --target $(TEST_TARGETS)
 	$(CC) -shared -fPIC -O2 -o $(SANITIZE_DIR)/keep_loaded.so tests/sanitize/keep_loaded.c
 	cd $(BUILD)-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
 
@@ -92,9 +96,9 @@ UBSAN_FLAGS = -fsanitize=undefined -fno-sanitize=function -fno-sanitize-recover=
 
 ubsan: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-ubsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS="-O1 $(UBSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined \
-		$(WERROR_FLAG)
-	cmake --build $(BUILD)-ubsan -j $(JOBS)
+		-DCMAKE_CXX_FLAGS="-O1 $(UBSAN_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined $(WERROR_FLAG)
+	cmake --build $(BUILD)-ubsan -j $(JOBS) --target $(TEST_TARGETS)
 	cd $(BUILD)-ubsan && UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
@@ -102,8 +106,8 @@ ubsan: deps
 # are built. Every race found is reported, and any report fails the run.
 tsan: deps
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
-		$(WERROR_FLAG)
+		-DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(WERROR_FLAG)
 	cmake --build $(BUILD)-tsan -j $(JOBS) --target test_backend
 	cd $(BUILD)-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ./test_backend
 
