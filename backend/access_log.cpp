@@ -12,6 +12,8 @@ namespace gameserver {
 namespace {
 
 constexpr std::size_t kMaxPath = 200;
+constexpr std::chrono::milliseconds kBatchTime{20};
+constexpr std::size_t kWakeAt = 256;
 
 std::string utcNow() {
     using namespace std::chrono;
@@ -73,6 +75,9 @@ void AccessLog::write(const AccessEntry& e) {
             return;
         }
         queue_.push_back(std::move(text));
+        // The writer looks by itself every kBatchTime; waking it for each line would cost a
+        // thread switch per request.
+        if (queue_.size() < kWakeAt) return;
     }
     wake_.notify_one();
 }
@@ -80,7 +85,8 @@ void AccessLog::write(const AccessEntry& e) {
 void AccessLog::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        wake_.wait_for(lock, kBatchTime, [this] { return closing_ || queue_.size() >= kWakeAt; });
+        if (queue_.empty() && !closing_) continue;
         if (queue_.empty()) return;  // closing with nothing left
         std::deque<std::string> batch;
         batch.swap(queue_);

@@ -203,13 +203,23 @@ net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work) {
 
 }  // namespace
 
+// One I/O context per I/O thread, each connection on one of them for its life: nothing of a
+// connection is shared between threads, so no strand and no lock of a shared scheduler sits on
+// the path of a request.
 struct GameServer::Net {
-    explicit Net(unsigned io_threads)
-        : ioc(static_cast<int>(io_threads)), acceptor(net::make_strand(ioc)) {}
+    explicit Net(unsigned io_threads) {
+        for (unsigned i = 0; i < std::max(1u, io_threads); ++i) {
+            contexts.push_back(std::make_unique<net::io_context>(1));
+            // A context with no connection yet must not end its thread.
+            idle_guards.push_back(net::make_work_guard(*contexts.back()));
+        }
+        acceptor.emplace(*contexts.front());
+    }
+    net::io_context& nextContext() { return *contexts[next_context++ % contexts.size()]; }
 
     net::awaitable<void> acceptLoop(GameServer& server);
 
-    // Declared before the I/O context: destroying it ends the connections still held by its
+    // Declared before the I/O contexts: destroying them ends the connections still held by its
     // handlers, and those deregister here and still hold their TLS state.
     std::mutex mutex;
     std::condition_variable drained;
@@ -220,8 +230,10 @@ struct GameServer::Net {
     std::atomic<bool> stopping{false};
     ssl::context tls{ssl::context::tls_server};
 
-    net::io_context ioc;
-    tcp::acceptor acceptor;
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> idle_guards;
+    std::size_t next_context = 0;  // used by the accept loop only
+    std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
 };
 
@@ -494,9 +506,9 @@ net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
     Net& n = *this;
     beast::error_code ec;
     while (true) {
-        tcp::socket socket(net::make_strand(n.ioc));
-        co_await n.acceptor.async_accept(socket, net::redirect_error(net::use_awaitable, ec));
-        if (!n.acceptor.is_open() || n.stopping) co_return;
+        tcp::socket socket(n.nextContext());
+        co_await n.acceptor->async_accept(socket, net::redirect_error(net::use_awaitable, ec));
+        if (!n.acceptor->is_open() || n.stopping) co_return;
         if (ec) {
             // Out of descriptors: the connection waits in the backlog until some close.
             net::steady_timer pause(co_await net::this_coro::executor,
@@ -570,13 +582,13 @@ void GameServer::start() {
     try {
         tcp::endpoint endpoint(net::ip::make_address(options_.address),
                                static_cast<unsigned short>(options_.port));
-        n->acceptor.open(endpoint.protocol());
+        n->acceptor->open(endpoint.protocol());
         // Address reuse alone, which restarts need; never SO_REUSEPORT, which would let a second
         // server bind the port and silently take half of the connections.
-        n->acceptor.set_option(tcp::acceptor::reuse_address(true));
-        n->acceptor.bind(endpoint);
-        n->acceptor.listen(net::socket_base::max_listen_connections);
-        port_ = n->acceptor.local_endpoint().port();
+        n->acceptor->set_option(tcp::acceptor::reuse_address(true));
+        n->acceptor->bind(endpoint);
+        n->acceptor->listen(net::socket_base::max_listen_connections);
+        port_ = n->acceptor->local_endpoint().port();
     } catch (const std::exception&) {
         throw std::runtime_error("cannot listen on " + options_.address + " port " +
                                  std::to_string(options_.port));
@@ -593,9 +605,9 @@ void GameServer::start() {
     api_ = std::make_unique<GameApi>(options_.config, *database_, *hasher_, *throttle_,
                                      publicBase(), options_.clock);
     net_ = std::move(n);
-    net::co_spawn(net_->acceptor.get_executor(), net_->acceptLoop(*this), net::detached);
-    for (unsigned i = 0; i < c.ioThreads(); ++i)
-        net_->threads.emplace_back([this] { net_->ioc.run(); });
+    net::co_spawn(net_->acceptor->get_executor(), net_->acceptLoop(*this), net::detached);
+    for (auto& context : net_->contexts)
+        net_->threads.emplace_back([io = context.get()] { io->run(); });
 }
 
 void GameServer::stop() {
@@ -603,9 +615,9 @@ void GameServer::stop() {
     Net& n = *net_;
     const SteadyClock::time_point deadline = SteadyClock::now() + kStopGrace;
     n.stopping = true;
-    net::post(n.acceptor.get_executor(), [&n] {
+    net::post(n.acceptor->get_executor(), [&n] {
         beast::error_code ignored;
-        n.acceptor.close(ignored);
+        n.acceptor->close(ignored);
     });
     api_->stopWaiting();
     auto everyConnection = [&n](bool force) {
@@ -623,7 +635,7 @@ void GameServer::stop() {
         n.drained.wait_until(lock, deadline, [&n] { return n.connections.empty(); });
     }
     everyConnection(true);
-    n.ioc.stop();
+    for (auto& context : n.contexts) context->stop();
     for (std::thread& t : n.threads) t.join();
     database_work_->stop();
     check_work_->stop();

@@ -1,5 +1,7 @@
 #include "backend/worker_pool.h"
 
+#include <chrono>
+
 namespace gameserver {
 
 WorkerPool::WorkerPool(unsigned threads, std::size_t queue_limit) : queue_limit_(queue_limit) {
@@ -11,12 +13,15 @@ WorkerPool::WorkerPool(unsigned threads, std::size_t queue_limit) : queue_limit_
 WorkerPool::~WorkerPool() { stop(); }
 
 bool WorkerPool::submit(Job job) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (stopped_ || queue_.size() >= queue_limit_) return false;
         queue_.push_back(std::move(job));
+        queued_.store(queue_.size(), std::memory_order_release);
+        wake = sleeping_ > 0;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
     return true;
 }
 
@@ -41,14 +46,24 @@ void WorkerPool::stop() {
 }
 
 void WorkerPool::work() {
+    // Under load the next job comes within microseconds: a thread that just finished one looks
+    // for a moment before it sleeps, which saves a wake-up (a thread switch) per job.
+    constexpr auto kSpin = std::chrono::microseconds(50);
     while (true) {
+        const auto spin_until = std::chrono::steady_clock::now() + kSpin;
+        while (queued_.load(std::memory_order_acquire) == 0 &&
+               std::chrono::steady_clock::now() < spin_until)
+            std::this_thread::yield();
         Job job;
         {
             std::unique_lock lock(mutex_);
+            ++sleeping_;
             wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+            --sleeping_;
             if (stopped_) return;
             job = std::move(queue_.front());
             queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_release);
         }
         job();
     }

@@ -2,6 +2,7 @@
 // A fixed set of threads taking jobs from a bounded queue. The server keeps one pool per kind of
 // work (database requests, password checks, registrations), so a flood of one kind cannot take
 // the threads of another, and the I/O threads never wait for any of them.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,6 +39,8 @@ class WorkerPool {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
+    std::atomic<std::size_t> queued_{0};  // queue_.size(), read without the lock
+    std::size_t sleeping_ = 0;            // threads waiting on wake_
     bool stopped_ = false;
     std::vector<std::thread> threads_;
 };

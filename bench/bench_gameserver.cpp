@@ -1,191 +1,573 @@
-// Load on the reference game server over 127.0.0.1: the order poll every player in the menu sends
-// every 5 s, from 50 keep-alive connections at once, and logins at the shipped argon2id cost.
-// Each run is bounded in time; the server's own CPU time (the process's minus the clients')
-// gives how many polling players one core serves.
+// Load on the reference game server over 127.0.0.1, measured side by side in one run on the same
+// cores (the process and its children are pinned to the same set):
+//  - 10,000 keep-alive connections, each polling "/orderList" every 5 s: latency percentiles and
+//    connections refused;
+//  - a newcomer's login (new connection, shipped argon2id cost) alone and while 1,000 slow
+//    clients trickle their headers a byte a second;
+//  - "/orderList" from 64 connections as fast as they go, against nginx serving the same bytes
+//    from a static file over TLS with as many workers as the server has I/O threads.
+// The server runs in a child process (a descriptor limit per process, and its CPU time apart from
+// the clients'); each phase is bounded in time and the whole run stops by itself.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
-#include <time.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+// clang-format off
+#include <utility>  // before Asio, whose awaitable uses std::exchange without including it
+#include <boost/asio.hpp>
+// clang-format on
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
+#include "backend/database.h"
 #include "backend/game_server.h"
+#include "backend/password_hasher.h"
+#include "backend/secret_token.h"
+
+extern char** environ;
 
 namespace {
 
-using nlohmann::json;
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using nlohmann::json;
 
-constexpr int kPollConnections = 50;
-constexpr double kPollSeconds = 5;  // one "/orderList" per player this often
-constexpr auto kRunTime = std::chrono::seconds(3);
+constexpr int kPollers = 10000;
+constexpr auto kPollEvery = std::chrono::seconds(5);
+constexpr auto kRampUp = std::chrono::seconds(10);  // 1,000 new connections a second
+constexpr auto kPollMeasure = std::chrono::seconds(15);
+constexpr int kPlayers = 1000;  // accounts behind the polls, with two orders each
+constexpr int kSlowClients = 1000;
+constexpr int kLogins = 15;
+constexpr int kBlastConnections = 64;
+constexpr auto kBlastTime = std::chrono::seconds(5);
+constexpr unsigned kIoThreads = 4;
+constexpr unsigned kClientThreads = 4;
 
-double cpuSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+struct Setup {
+    std::filesystem::path dir;
+    int port = 0;
+    pid_t server = -1;
+    std::vector<std::string> sessions;
+    std::filesystem::path cert, key;
+} setup;
+
+double serverCpuSeconds() {
+    std::ifstream stat("/proc/" + std::to_string(setup.server) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A server in a fresh temporary data folder, removed afterwards.
-class BenchServer {
-  public:
-    explicit BenchServer(gameserver::ServerConfig config) {
-        std::string pattern = std::filesystem::temp_directory_path() / "gameserver-bench-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        gameserver::ServerOptions options;
-        options.port = 0;
-        options.data_dir = dir_;
-        options.config = std::move(config);
-        options.config.access_log = (dir_ / "access.log").string();
-        server_ = std::make_unique<gameserver::GameServer>(options);
-        server_->start();
+// The server's side of the run: seeds the players, serves until SIGTERM.
+[[noreturn]] void runServer(int ready_fd) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    gameserver::ServerOptions options;
+    options.port = 0;
+    options.data_dir = setup.dir / "data";
+    auto& c = options.config;
+    c.io_threads = kIoThreads;
+    c.max_connections = 20000;
+    c.connections_per_address = 20000;  // every client is 127.0.0.1
+    c.header_timeout_seconds = 60;      // the slow clients stay for the whole phase
+    c.keep_alive_seconds = 60;
+    c.register_address_limit = 1000000;
+    c.access_log = (setup.dir / "access.log").string();
+    gameserver::GameServer server(options);
+    {
+        gameserver::Database& db = server.database();
+        gameserver::PasswordHasher hasher(c.argon2_opslimit,
+                                          static_cast<std::size_t>(c.argon2_memlimit), 1);
+        const std::string hash = hasher.hash("password1");
+        const int64_t now = gameserver::nowMs();
+        std::ofstream out(setup.dir / "sessions");
+        for (int i = 0; i < kPlayers; ++i) {
+            int64_t id = *db.addAccount("player" + std::to_string(i), hash, now);
+            std::string session = gameserver::randomToken();
+            db.addSession(gameserver::tokenDigest(session), id, now, now + 86400000);
+            for (int k = 0; k < 2; ++k) {
+                std::string token = gameserver::randomToken();
+                db.addOrder({{"ORD" + gameserver::randomToken(12), "COIN_5000", "COIN 5000", "499",
+                              "googlepay", now, std::nullopt},
+                             id,
+                             gameserver::tokenDigest(token)});
+                if (k == 0) db.markPaid(gameserver::tokenDigest(token), now);
+            }
+            out << session << "\n";
+        }
     }
-    ~BenchServer() {
-        server_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    server.start();
+    std::string port = std::to_string(server.port()) + "\n";
+    if (write(ready_fd, port.data(), port.size()) < 0) _exit(1);
+    close(ready_fd);
+    int signal = 0;
+    sigwait(&stop, &signal);
+    server.stop();
+    _exit(0);
+}
 
-    std::unique_ptr<httplib::SSLClient> client() const {
-        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->port());
-        c->set_ca_cert_path(server_->certificatePath().c_str());
-        c->enable_server_certificate_verification(true);
-        c->set_tcp_nodelay(true);
-        c->set_keep_alive(true);
-        return c;
-    }
+// ---- clients ----
 
-    static json post(httplib::SSLClient& c, const std::string& path, const json& body) {
-        auto res = c.Post(("/gameapi" + path).c_str(), body.dump(), "application/json");
-        return res ? json::parse(res->body, nullptr, false) : json();
-    }
-
-    // Registers `name` and gives a session of it.
-    std::string player(const std::string& name) const {
-        auto c = client();
-        json account = {{"gameType", "QX"}, {"userName", name}, {"password", "password1"}};
-        post(*c, "/register", account);
-        return post(*c, "/login", account).value("/data/sessionId"_json_pointer, std::string());
-    }
-
-  private:
-    std::filesystem::path dir_;
-    std::unique_ptr<gameserver::GameServer> server_;
+struct Connection {
+    explicit Connection(net::any_io_executor ex, ssl::context& tls)
+        : stream(beast::tcp_stream(ex), tls) {}
+    beast::ssl_stream<beast::tcp_stream> stream;
+    beast::flat_buffer buffer;
 };
 
-struct LoadResult {
-    int64_t done = 0;
-    int64_t failed = 0;
-    double wall_seconds = 0;
-    double server_cpu_seconds = 0;
-};
+net::awaitable<bool> open(Connection& c, int port) {
+    beast::error_code ec;
+    auto token = net::redirect_error(net::use_awaitable, ec);
+    auto& tcp = beast::get_lowest_layer(c.stream);
+    tcp.expires_after(std::chrono::seconds(20));
+    co_await tcp.async_connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
+        token);
+    if (ec) co_return false;
+    tcp.socket().set_option(tcp::no_delay(true), ec);
+    co_await c.stream.async_handshake(ssl::stream_base::client, token);
+    co_return !ec;
+}
 
-// `clients` threads, each on its own connection, send `request(i)` until the run time is over.
-template <class Request>
-LoadResult runLoad(const BenchServer& server, int clients, Request request) {
-    std::atomic<int64_t> done{0}, failed{0};
-    std::atomic<double> client_cpu{0};
-    std::barrier ready(clients + 1);
-    Clock::time_point deadline;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i) {
-        threads.emplace_back([&, i] {
-            auto c = server.client();
-            request(*c, i);  // handshake and warm-up outside the measurement
-            ready.arrive_and_wait();
-            double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-            int64_t ok = 0, bad = 0;
-            while (Clock::now() < deadline) (request(*c, i) ? ok : bad)++;
-            client_cpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
-            done += ok;
-            failed += bad;
-        });
+http::request<http::string_body> request(http::verb verb, const std::string& target,
+                                         const std::string& body) {
+    http::request<http::string_body> r{verb, target, 11};
+    r.set(http::field::host, "127.0.0.1");
+    if (verb == http::verb::post) {
+        r.set(http::field::content_type, "application/json");
+        r.body() = body;
     }
-    double process_cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    Clock::time_point start = Clock::now();
-    deadline = start + kRunTime;
-    ready.arrive_and_wait();
-    for (auto& t : threads) t.join();
-    LoadResult r;
-    r.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    r.server_cpu_seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_cpu - client_cpu;
-    r.done = done;
-    r.failed = failed;
+    r.prepare_payload();
+    r.keep_alive(true);
     return r;
 }
 
-void report(benchmark::State& state, const LoadResult& r) {
-    state.SetIterationTime(r.wall_seconds);
-    state.counters["per_second"] = static_cast<double>(r.done) / r.wall_seconds;
-    state.counters["failed"] = static_cast<double>(r.failed);
-    state.counters["server_cores"] = r.server_cpu_seconds / r.wall_seconds;
-    state.counters["per_core_second"] = static_cast<double>(r.done) / r.server_cpu_seconds;
+// One exchange; its milliseconds, or none when it failed.
+net::awaitable<std::optional<double>> roundTrip(Connection& c,
+                                                const http::request<http::string_body>& r,
+                                                std::string* body = nullptr) {
+    beast::error_code ec;
+    auto token = net::redirect_error(net::use_awaitable, ec);
+    Clock::time_point start = Clock::now();
+    beast::get_lowest_layer(c.stream).expires_after(std::chrono::seconds(20));
+    co_await http::async_write(c.stream, r, token);
+    if (ec) co_return std::nullopt;
+    http::response<http::string_body> response;
+    co_await http::async_read(c.stream, c.buffer, response, token);
+    if (ec || response.result_int() != 200) co_return std::nullopt;
+    if (body) *body = response.body();
+    co_return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void BM_OrderListPoll(benchmark::State& state) {
-    gameserver::ServerConfig config;
-    config.argon2_opslimit = 1;  // setting up the players is not what is measured here
-    config.argon2_memlimit = 8192;
-    BenchServer server(config);
-    std::vector<json> polls;
-    for (int i = 0; i < kPollConnections; ++i) {
-        std::string session = server.player("player" + std::to_string(i));
-        auto c = server.client();
-        // Two orders each, one of them paid: a typical list.
-        for (const char* pack : {"COIN_5000", "COIN_10000"})
-            BenchServer::post(*c, "/createOrder",
-                              {{"sessionId", session},
-                               {"payId", pack},
-                               {"itemName", pack},
-                               {"amount", pack == std::string("COIN_5000") ? "499" : "999"},
-                               {"payChannel", "googlepay"}});
-        polls.push_back({{"sessionId", session}});
-    }
-    for (auto _ : state) {
-        LoadResult r = runLoad(server, kPollConnections, [&](httplib::SSLClient& c, int i) {
-            return BenchServer::post(c, "/orderList", polls[i]).value("code", 0) == 200;
-        });
-        report(state, r);
-        double players = r.done / r.server_cpu_seconds * kPollSeconds;
-        state.counters["players_per_core"] = players;
-        state.SetLabel("one core serves ~" + std::to_string(static_cast<int64_t>(players)) +
-                       " players polling every 5 s");
-    }
+// A client io_context on kClientThreads threads, run until its work is done.
+void runClients(net::io_context& io) {
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < kClientThreads; ++i) threads.emplace_back([&] { io.run(); });
+    for (auto& t : threads) t.join();
 }
-BENCHMARK(BM_OrderListPoll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LoginShippedCost(benchmark::State& state) {
-    gameserver::ServerConfig config;  // the shipped argon2id cost
-    BenchServer server(config);
-    const int clients = static_cast<int>(config.hashThreads());
-    std::vector<json> accounts;
-    for (int i = 0; i < clients; ++i) {
-        json account = {{"gameType", "QX"},
-                        {"userName", "player" + std::to_string(i)},
-                        {"password", "password1"}};
-        server.player(account["userName"]);
-        accounts.push_back(account);
+ssl::context clientTls() {
+    ssl::context tls(ssl::context::tls_client);
+    tls.set_verify_mode(ssl::verify_none);  // the run knows whom it talks to
+    return tls;
+}
+
+// The "ms" of the server's access log lines from byte `from` on: the server's own time per
+// request, from its header read to its answer ready.
+std::vector<double> serverTimes(std::uintmax_t from) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the log writes in batches
+    std::ifstream log(setup.dir / "access.log");
+    log.seekg(static_cast<std::streamoff>(from));
+    std::vector<double> ms;
+    for (std::string line; std::getline(log, line);) {
+        json entry = json::parse(line, nullptr, false);
+        if (entry.is_object() && entry.contains("ms")) ms.push_back(entry["ms"].get<double>());
     }
+    return ms;
+}
+
+std::uintmax_t logSize() {
+    std::error_code ignored;
+    return std::filesystem::file_size(setup.dir / "access.log", ignored);
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+std::string pollBody(int i) {
+    return json{{"sessionId", setup.sessions[static_cast<std::size_t>(i) % setup.sessions.size()]}}
+        .dump();
+}
+
+void BM_TenThousandPollers(benchmark::State& state) {
     for (auto _ : state) {
-        LoadResult r = runLoad(server, clients, [&](httplib::SSLClient& c, int i) {
-            return BenchServer::post(c, "/login", accounts[i]).value("code", 0) == 200;
+        net::io_context io;
+        ssl::context tls = clientTls();
+        std::mutex mutex;
+        std::vector<double> latencies;
+        std::atomic<int> refused{0}, failed{0}, connected{0};
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point measure_from = start + kRampUp + kPollEvery;
+        const Clock::time_point end = measure_from + kPollMeasure;
+        for (int i = 0; i < kPollers; ++i) {
+            net::co_spawn(
+                io,
+                [&, i]() -> net::awaitable<void> {
+                    net::steady_timer timer(co_await net::this_coro::executor);
+                    timer.expires_at(start + kRampUp * i / kPollers);
+                    co_await timer.async_wait(net::use_awaitable);
+                    auto ex = co_await net::this_coro::executor;
+                    auto c = std::make_unique<Connection>(ex, tls);
+                    if (!co_await open(*c, setup.port)) {
+                        ++refused;
+                        co_return;
+                    }
+                    ++connected;
+                    auto poll = request(http::verb::post, "/gameapi/orderList", pollBody(i));
+                    // Each player's poll at its own phase of the 5 s, as games started apart.
+                    Clock::time_point next = start + kRampUp + kPollEvery * (i % 1000) / 1000;
+                    std::vector<double> mine;
+                    while (next < end) {
+                        timer.expires_at(next);
+                        co_await timer.async_wait(net::use_awaitable);
+                        std::optional<double> ms = co_await roundTrip(*c, poll);
+                        if (!ms) {
+                            ++failed;
+                            break;
+                        }
+                        if (next >= measure_from) mine.push_back(*ms);
+                        next += kPollEvery;
+                    }
+                    std::lock_guard lock(mutex);
+                    latencies.insert(latencies.end(), mine.begin(), mine.end());
+                },
+                net::detached);
+        }
+        const double cpu = serverCpuSeconds();
+        const std::uintmax_t log_from = logSize();
+        std::thread measure_cpu;
+        double measured_cpu = 0;
+        measure_cpu = std::thread([&] {
+            std::this_thread::sleep_until(measure_from);
+            double from = serverCpuSeconds();
+            std::this_thread::sleep_until(end);
+            measured_cpu = serverCpuSeconds() - from;
         });
-        report(state, r);
-        state.SetLabel(std::to_string(clients) + " at once, opslimit " +
-                       std::to_string(config.argon2_opslimit) + ", memlimit " +
-                       std::to_string(config.argon2_memlimit >> 20) + " MiB");
+        runClients(io);
+        measure_cpu.join();
+        (void)cpu;
+        std::vector<double> inside = serverTimes(log_from);
+        const double seconds = std::chrono::duration<double>(kPollMeasure).count();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["connections"] = connected.load();
+        state.counters["refused"] = refused.load();
+        state.counters["failed"] = failed.load();
+        state.counters["polls_per_s"] = static_cast<double>(latencies.size()) / seconds;
+        state.counters["p50_ms"] = percentile(latencies, 0.50);
+        state.counters["p99_ms"] = percentile(latencies, 0.99);
+        state.counters["max_ms"] = percentile(latencies, 1.0);
+        state.counters["server_cores"] = measured_cpu / seconds;
+        state.counters["in_server_p99_ms"] = percentile(inside, 0.99);
+        state.SetLabel("target: p99 < 10 ms, none refused");
     }
 }
-BENCHMARK(BM_LoginShippedCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// `kLogins` newcomers one after another, each on a new connection: milliseconds of each.
+std::vector<double> newcomerLogins(ssl::context& tls) {
+    net::io_context io;
+    std::vector<double> times;
+    net::co_spawn(
+        io,
+        [&]() -> net::awaitable<void> {
+            auto body =
+                json{{"gameType", "QX"}, {"userName", "player1"}, {"password", "password1"}}.dump();
+            for (int i = 0; i < kLogins; ++i) {
+                Clock::time_point t = Clock::now();
+                auto ex = co_await net::this_coro::executor;
+                Connection c(ex, tls);
+                if (!co_await open(c, setup.port)) continue;
+                auto r = request(http::verb::post, "/gameapi/login", body);
+                if (co_await roundTrip(c, r))
+                    times.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+            }
+        },
+        net::detached);
+    io.run();
+    return times;
+}
+
+void BM_SlowClientsVersusANewcomersLogin(benchmark::State& state) {
+    for (auto _ : state) {
+        ssl::context tls = clientTls();
+        Clock::time_point start = Clock::now();
+        std::vector<double> alone = newcomerLogins(tls);
+
+        net::io_context io;
+        std::atomic<bool> done{false};
+        std::atomic<int> slow_open{0};
+        for (int i = 0; i < kSlowClients; ++i) {
+            net::co_spawn(
+                io,
+                [&]() -> net::awaitable<void> {
+                    auto ex = co_await net::this_coro::executor;
+                    Connection c(ex, tls);
+                    if (!co_await open(c, setup.port)) co_return;
+                    ++slow_open;
+                    beast::error_code ec;
+                    auto token = net::redirect_error(net::use_awaitable, ec);
+                    std::string head =
+                        "POST /gameapi/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                    co_await net::async_write(c.stream, net::buffer(head), token);
+                    net::steady_timer timer(co_await net::this_coro::executor);
+                    while (!ec && !done) {  // one byte a second, never the end of the header
+                        timer.expires_after(std::chrono::seconds(1));
+                        co_await timer.async_wait(token);
+                        co_await net::async_write(c.stream, net::buffer("a", 1), token);
+                    }
+                },
+                net::detached);
+        }
+        std::thread clients([&] { runClients(io); });
+        while (slow_open < kSlowClients && Clock::now() - start < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<double> beside = newcomerLogins(tls);
+        done = true;
+        clients.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["slow_clients"] = slow_open.load();
+        state.counters["alone_p50_ms"] = percentile(alone, 0.5);
+        state.counters["alone_max_ms"] = percentile(alone, 1.0);
+        state.counters["beside_slow_p50_ms"] = percentile(beside, 0.5);
+        state.counters["beside_slow_max_ms"] = percentile(beside, 1.0);
+        state.counters["logins_ok"] = static_cast<double>(alone.size() + beside.size());
+        state.SetLabel("new connection + login at the shipped argon2id cost");
+    }
+}
+
+// Requests per second from kBlastConnections connections sending `r` back to back.
+double blast(int port, const http::request<http::string_body>& r, int64_t& failed) {
+    net::io_context io;
+    ssl::context tls = clientTls();
+    std::atomic<int64_t> done{0}, bad{0};
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(1) + kBlastTime;
+    const Clock::time_point from = end - kBlastTime;
+    for (int i = 0; i < kBlastConnections; ++i) {
+        net::co_spawn(
+            io,
+            [&]() -> net::awaitable<void> {
+                auto ex = co_await net::this_coro::executor;
+                Connection c(ex, tls);
+                if (!co_await open(c, port)) {
+                    ++bad;
+                    co_return;
+                }
+                while (Clock::now() < end) {
+                    std::optional<double> ms = co_await roundTrip(c, r);
+                    if (!ms) {
+                        ++bad;
+                        co_return;
+                    }
+                    if (Clock::now() >= from) ++done;
+                }
+            },
+            net::detached);
+    }
+    runClients(io);
+    failed = bad;
+    return static_cast<double>(done) / std::chrono::duration<double>(kBlastTime).count();
+}
+
+// nginx with the server's certificate, serving `body` as a static file; its pid, or -1.
+pid_t startNginx(const std::string& body, int& port) {
+    const char* binary = "/usr/sbin/nginx";
+    if (access(binary, X_OK) != 0) return -1;
+    std::filesystem::path dir = setup.dir / "nginx";
+    std::filesystem::create_directories(dir / "www");
+    std::ofstream(dir / "www" / "orderList") << body;
+    // A free port: bound and let go; nothing else on 127.0.0.1 races for it in this run.
+    {
+        net::io_context io;
+        tcp::acceptor a(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+        port = a.local_endpoint().port();
+    }
+    std::ofstream conf(dir / "nginx.conf");
+    conf << "daemon off;\nmaster_process on;\nworker_processes " << kIoThreads
+         << ";\nuser root;\npid " << (dir / "nginx.pid").string() << ";\nerror_log "
+         << (dir / "error.log").string()
+         << " warn;\nevents { worker_connections 4096; }\nhttp {\n access_log "
+         << (dir / "access.log").string() << ";\n client_body_temp_path " << (dir / "tmp").string()
+         << ";\n keepalive_requests 1000000;\n keepalive_timeout 60s;\n"
+            " server {\n  listen 127.0.0.1:"
+         << port << " ssl;\n  ssl_certificate " << setup.cert.string()
+         << ";\n  ssl_certificate_key " << setup.key.string()
+         << ";\n  ssl_protocols TLSv1.2 TLSv1.3;\n  root " << (dir / "www").string()
+         << ";\n  default_type application/json;\n }\n}\n";
+    conf.close();
+    std::string conf_path = (dir / "nginx.conf").string();
+    std::vector<std::string> args = {binary, "-c", conf_path, "-p", dir.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, binary, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    // Up when it answers.
+    for (int i = 0; i < 200; ++i) {
+        net::io_context io;
+        tcp::socket s(io);
+        beast::error_code ec;
+        s.connect(
+            tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
+            ec);
+        if (!ec) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+void BM_OrderListVersusNginx(benchmark::State& state) {
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        auto poll = request(http::verb::post, "/gameapi/orderList", pollBody(0));
+        std::string body;
+        {
+            net::io_context io;
+            ssl::context tls = clientTls();
+            net::co_spawn(
+                io,
+                [&]() -> net::awaitable<void> {
+                    auto ex = co_await net::this_coro::executor;
+                    Connection c(ex, tls);
+                    if (co_await open(c, setup.port)) co_await roundTrip(c, poll, &body);
+                },
+                net::detached);
+            io.run();
+        }
+        int64_t server_failed = 0, nginx_failed = 0;
+        double cpu = serverCpuSeconds();
+        double server_rate = blast(setup.port, poll, server_failed);
+        double server_cpu = serverCpuSeconds() - cpu;
+        int nginx_port = 0;
+        double nginx_rate = 0;
+        pid_t nginx = startNginx(body, nginx_port);
+        if (nginx > 0) {
+            nginx_rate =
+                blast(nginx_port, request(http::verb::get, "/orderList", ""), nginx_failed);
+            kill(nginx, SIGTERM);
+            waitpid(nginx, nullptr, 0);
+        } else {
+            state.SkipWithError("nginx (/usr/sbin/nginx) could not be started: make deps");
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["server_per_s"] = server_rate;
+        state.counters["nginx_per_s"] = nginx_rate;
+        state.counters["ratio"] = nginx_rate > 0 ? server_rate / nginx_rate : 0;
+        state.counters["server_failed"] = static_cast<double>(server_failed);
+        state.counters["nginx_failed"] = static_cast<double>(nginx_failed);
+        state.counters["server_cores"] =
+            server_cpu / (std::chrono::duration<double>(kBlastTime).count() + 1);
+        state.counters["reply_bytes"] = static_cast<double>(body.size());
+        state.SetLabel("64 connections; target ratio >= 0.5");
+    }
+}
+
+BENCHMARK(BM_TenThousandPollers)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlowClientsVersusANewcomersLogin)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_OrderListVersusNginx)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    // Server, nginx and clients share the same cores.
+    unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned i = 0; i < cores; ++i) CPU_SET(i, &set);
+    sched_setaffinity(0, sizeof set, &set);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string pattern = std::filesystem::temp_directory_path() / "gameserver-bench-XXXXXX";
+    if (!mkdtemp(pattern.data())) return 1;
+    setup.dir = pattern;
+    setup.cert = setup.dir / "data" / "cert.pem";
+    setup.key = setup.dir / "data" / "key.pem";
+    int ready[2];
+    if (pipe(ready) != 0) return 1;
+    setup.server = fork();  // before any thread of this process starts
+    if (setup.server == 0) {
+        close(ready[0]);
+        runServer(ready[1]);
+    }
+    close(ready[1]);
+    std::string line;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') line += c;
+    close(ready[0]);
+    int status = 0;
+    if (line.empty()) {
+        std::fprintf(stderr, "bench_gameserver: the server did not start\n");
+        waitpid(setup.server, &status, 0);
+        return 1;
+    }
+    setup.port = std::stoi(line);
+    std::ifstream sessions(setup.dir / "sessions");
+    for (std::string s; std::getline(sessions, s);) setup.sessions.push_back(s);
+    std::printf("server pid %d on 127.0.0.1:%d, %u cores shared by server, nginx and clients\n",
+                setup.server, setup.port, cores);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    kill(setup.server, SIGTERM);
+    waitpid(setup.server, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(setup.dir, ignored);
+    return 0;
+}
