@@ -103,10 +103,13 @@ ubsan: deps
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The game server's tests under ThreadSanitizer: only test_backend and the programs it starts
-# are built. Every race found is reported, and any report fails the run.
+# are built. Every race found is reported, and any report fails the run. GCC warns (-Wtsan) that
+# ThreadSanitizer does not follow the standalone fences inside Asio's handler completion; that is
+# a limit of the tool, not of our code, so the warning stays off even with WERROR=1.
 tsan: deps
-	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	# clang: GCC refuses Asio's memory fences under ThreadSanitizer (-Wtsan) once warnings are errors.
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread -Wno-tsan" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(WERROR_FLAG)
 	cmake --build $(BUILD)-tsan -j $(JOBS) --target test_backend
 	cd $(BUILD)-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ./test_backend
