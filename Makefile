@@ -107,8 +107,7 @@ ubsan: deps
 # ThreadSanitizer does not follow the standalone fences inside Asio's handler completion; that is
 # a limit of the tool, not of our code, so the warning stays off even with WERROR=1.
 tsan: deps
-	# clang: GCC refuses Asio's memory fences under ThreadSanitizer (-Wtsan) once warnings are errors.
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread -Wno-tsan" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(WERROR_FLAG)
 	cmake --build $(BUILD)-tsan -j $(JOBS) --target test_backend
