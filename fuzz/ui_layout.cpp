@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     engine::World world;
-    for (const engine::WidgetSpec& root : layout.roots()) engine::buildWidget(world, root, nullptr);
+    for (const engine::WidgetEntry& root : layout.roots())
+        engine::buildWidget(world, root, nullptr);
     world.frame(0);
     return 0;
 }

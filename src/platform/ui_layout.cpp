@@ -69,9 +69,9 @@ class EntryReader {
         throw LayoutError(source_ + ": widget '" + widget + "': field '" + field + "': " + problem);
     }
 
-    // Reads entry `e`, found at `where` (its parent's path), into one or more specs.
+    // Reads entry `e`, found at `where` (its parent's path), into one or more widget entries.
     void entry(const json& e, const std::string& parentPath, std::size_t index,
-               std::vector<WidgetSpec>& out) {
+               std::vector<WidgetEntry>& out) {
         const std::string unnamed = join(parentPath, "[" + std::to_string(index) + "]");
         if (!e.is_object()) fail(unnamed, "(widget)", "must be an object");
         auto name = e.find("name");
@@ -97,47 +97,47 @@ class EntryReader {
             fail(path, key, std::string("unknown for a ") + info->name);
         }
 
-        WidgetSpec spec;
-        spec.kind = info->kind;
-        spec.name = name->get<std::string>();
-        spec.shown = flag(e, "shown", path).value_or(true);
-        if (e.contains("at")) spec.at = vec<2>(e["at"], path, "at");
-        if (isWidget(spec.kind)) {
-            if (!spec.at) fail(path, "at", "missing");
+        WidgetEntry item;
+        item.kind = info->kind;
+        item.name = name->get<std::string>();
+        item.shown = flag(e, "shown", path).value_or(true);
+        if (e.contains("at")) item.at = vec<2>(e["at"], path, "at");
+        if (isWidget(item.kind)) {
+            if (!item.at) fail(path, "at", "missing");
             if (!e.contains("size")) fail(path, "size", "missing");
-            spec.size = vec<2>(e["size"], path, "size");
-            if (spec.size.x <= 0 || spec.size.y <= 0) fail(path, "size", "must be positive");
+            item.size = vec<2>(e["size"], path, "size");
+            if (item.size.x <= 0 || item.size.y <= 0) fail(path, "size", "must be positive");
         }
         if (e.contains("color")) {
-            spec.color = vec<4>(e["color"], path, "color");
+            item.color = vec<4>(e["color"], path, "color");
             for (int i = 0; i < 4; ++i)
-                if ((*spec.color)[i] < 0 || (*spec.color)[i] > 1)
+                if ((*item.color)[i] < 0 || (*item.color)[i] > 1)
                     fail(path, "color", "must hold numbers from 0 to 1");
-        } else if (spec.kind == WidgetKind::Shade) {
+        } else if (item.kind == WidgetKind::Shade) {
             fail(path, "color", "missing");
         }
-        spec.raycastTarget = flag(e, "raycastTarget", path);
-        spec.text = string(e, "text", path);
-        spec.label = string(e, "label", path);
-        spec.placeholder = string(e, "placeholder", path);
-        spec.picture = string(e, "picture", path);
+        item.raycastTarget = flag(e, "raycastTarget", path);
+        item.text = string(e, "text", path);
+        item.label = string(e, "label", path);
+        item.placeholder = string(e, "placeholder", path);
+        item.picture = string(e, "picture", path);
         if (e.contains("fontSize")) {
-            spec.fontSize = number(e["fontSize"], path, "fontSize");
-            if (*spec.fontSize <= 0) fail(path, "fontSize", "must be positive");
+            item.fontSize = number(e["fontSize"], path, "fontSize");
+            if (*item.fontSize <= 0) fail(path, "fontSize", "must be positive");
         }
-        spec.password = flag(e, "password", path);
-        spec.readOnly = flag(e, "readOnly", path);
-        spec.interactable = flag(e, "interactable", path);
-        spec.isOn = flag(e, "isOn", path);
+        item.password = flag(e, "password", path);
+        item.readOnly = flag(e, "readOnly", path);
+        item.interactable = flag(e, "interactable", path);
+        item.isOn = flag(e, "isOn", path);
         if (e.contains("children")) {
             const json& children = e["children"];
             if (!children.is_array()) fail(path, "children", "must be a list of widgets");
             for (std::size_t i = 0; i < children.size(); ++i)
-                entry(children[i], path, i, spec.children);
+                entry(children[i], path, i, item.children);
         }
         ++widgets_;  // its children are counted already
         if (!e.contains("repeat")) {
-            out.push_back(std::move(spec));
+            out.push_back(std::move(item));
             return;
         }
         const json& r = e["repeat"];
@@ -151,22 +151,22 @@ class EntryReader {
             r.contains("first") ? whole(r["first"], path, "repeat.first", 0, kMaxNumber) : 1;
         const glm::vec2 step =
             r.contains("step") ? vec<2>(r["step"], path, "repeat.step") : glm::vec2(0);
-        const std::size_t copies = static_cast<std::size_t>(count - 1) * subtreeSize(spec);
+        const std::size_t copies = static_cast<std::size_t>(count - 1) * subtreeSize(item);
         if (copies > kMaxWidgets - std::min(widgets_, kMaxWidgets))
             fail(path, "repeat.count",
                  "makes the file hold more than " + std::to_string(kMaxWidgets) + " widgets");
         widgets_ += copies;
         for (int i = 0; i < count; ++i) {
-            WidgetSpec copy = spec;
+            WidgetEntry copy = item;
             numbered(copy, std::to_string(first + i), step * static_cast<float>(i));
             out.push_back(std::move(copy));
         }
     }
 
   private:
-    static std::size_t subtreeSize(const WidgetSpec& s) {
+    static std::size_t subtreeSize(const WidgetEntry& s) {
         std::size_t n = 1;
-        for (const WidgetSpec& c : s.children) n += subtreeSize(c);
+        for (const WidgetEntry& c : s.children) n += subtreeSize(c);
         return n;
     }
 
@@ -174,12 +174,12 @@ class EntryReader {
         return parent.empty() ? name : parent + "/" + name;
     }
 
-    static void numbered(WidgetSpec& s, const std::string& n, glm::vec2 offset) {
+    static void numbered(WidgetEntry& s, const std::string& n, glm::vec2 offset) {
         replaceAll(s.name, "{n}", n);
         for (std::optional<std::string>* t : {&s.text, &s.label, &s.placeholder, &s.picture})
             if (*t) replaceAll(**t, "{n}", n);
         if (s.at) *s.at += offset;
-        for (WidgetSpec& c : s.children) numbered(c, n, offset);
+        for (WidgetEntry& c : s.children) numbered(c, n, offset);
     }
 
     float number(const json& v, const std::string& path, const std::string& field) const {
@@ -234,7 +234,7 @@ class EntryReader {
 void placeAt(GameObject& o, glm::vec2 at) { o.transform().setPosition({at.x, at.y, 0}); }
 
 template <class W>
-W& addWidget(GameObject& o, const WidgetSpec& s) {
+W& addWidget(GameObject& o, const WidgetEntry& s) {
     W& w = o.addComponent<W>();
     w.size = s.size;
     if (s.color) w.color = *s.color;
@@ -242,7 +242,7 @@ W& addWidget(GameObject& o, const WidgetSpec& s) {
     return w;
 }
 
-void makeWidget(GameObject& o, const WidgetSpec& s) {
+void makeWidget(GameObject& o, const WidgetEntry& s) {
     switch (s.kind) {
         case WidgetKind::Group:
             if (s.at) placeAt(o, *s.at);
@@ -297,14 +297,14 @@ void makeWidget(GameObject& o, const WidgetSpec& s) {
     }
 }
 
-GameObject& buildAt(World& world, const WidgetSpec& spec, GameObject* parent,
+GameObject& buildAt(World& world, const WidgetEntry& item, GameObject* parent,
                     const std::string& path,
                     const std::function<void(const std::string&, GameObject&)>& onMade) {
-    GameObject& o = world.createObject(spec.name, parent);
-    makeWidget(o, spec);
-    if (!spec.shown) o.setActive(false);
+    GameObject& o = world.createObject(item.name, parent);
+    makeWidget(o, item);
+    if (!item.shown) o.setActive(false);
     if (onMade) onMade(path, o);
-    for (const WidgetSpec& c : spec.children) buildAt(world, c, &o, path + "/" + c.name, onMade);
+    for (const WidgetEntry& c : item.children) buildAt(world, c, &o, path + "/" + c.name, onMade);
     return o;
 }
 
@@ -324,7 +324,7 @@ UiLayout UiLayout::parse(std::string_view text, const std::string& source) {
     for (std::size_t i = 0; i < all.size(); ++i) reader.entry(all[i], "", i, layout.roots_);
     // The scene code reaches its top-level objects by name.
     std::set<std::string> names;
-    for (const WidgetSpec& r : layout.roots_)
+    for (const WidgetEntry& r : layout.roots_)
         if (!names.insert(r.name).second)
             reader.fail(r.name, "name", "another top-level widget has this name");
     return layout;
@@ -338,9 +338,9 @@ UiLayout UiLayout::load(const std::filesystem::path& file) {
     return parse(text.str(), file.string());
 }
 
-GameObject& buildWidget(World& world, const WidgetSpec& spec, GameObject* parent,
+GameObject& buildWidget(World& world, const WidgetEntry& item, GameObject* parent,
                         const std::function<void(const std::string&, GameObject&)>& onMade) {
-    return buildAt(world, spec, parent, spec.name, onMade);
+    return buildAt(world, item, parent, item.name, onMade);
 }
 
 SceneWiring::SceneWiring(World& world, std::string scene, std::shared_ptr<const UiLayout> layout)
@@ -353,7 +353,7 @@ void SceneWiring::fail(const std::string& problem) const {
 GameObject& SceneWiring::buildThrough(std::string_view root) {
     const auto& roots = layout_->roots();
     auto it = std::find_if(roots.begin(), roots.end(),
-                           [&](const WidgetSpec& r) { return r.name == root; });
+                           [&](const WidgetEntry& r) { return r.name == root; });
     if (it == roots.end()) fail("no object '" + std::string(root) + "' in " + layout_->source());
     const auto index = static_cast<std::size_t>(it - roots.begin());
     if (index < built_) fail("'" + std::string(root) + "' is built already");

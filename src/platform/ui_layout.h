@@ -55,7 +55,7 @@ class SceneWiringError : public std::runtime_error {
 enum class WidgetKind { Group, Panel, Shade, Text, Button, Image, Input, Toggle };
 
 // One object of a layout with its widget, repeats already expanded.
-struct WidgetSpec {
+struct WidgetEntry {
     WidgetKind kind = WidgetKind::Group;
     std::string name;
     bool shown = true;
@@ -69,7 +69,7 @@ struct WidgetSpec {
     std::optional<std::string> picture;
     std::optional<float> fontSize;
     std::optional<bool> password, readOnly, interactable, isOn;
-    std::vector<WidgetSpec> children;
+    std::vector<WidgetEntry> children;
 };
 
 class UiLayout {
@@ -81,17 +81,17 @@ class UiLayout {
 
     const std::string& source() const { return source_; }
     // The screen's top-level objects, in the order they are made.
-    const std::vector<WidgetSpec>& roots() const { return roots_; }
+    const std::vector<WidgetEntry>& roots() const { return roots_; }
 
   private:
     std::string source_;
-    std::vector<WidgetSpec> roots_;
+    std::vector<WidgetEntry> roots_;
 };
 
 // Makes one entry and its children below `parent`. `onMade` is called with each object's path
 // from the entry ("panel/okButton") right after the object and its widget exist, before its
 // children.
-GameObject& buildWidget(World& world, const WidgetSpec& spec, GameObject* parent,
+GameObject& buildWidget(World& world, const WidgetEntry& item, GameObject* parent,
                         const std::function<void(const std::string&, GameObject&)>& onMade = {});
 
 // Builds a scene's layout and wires its code to the objects by name. Every lookup that fails

@@ -42,7 +42,7 @@ TEST(UiLayout, BuildsEachWidgetWithItsPlaceHierarchyAndStyle) {
     HeadlessWorld h;
     UiLayout layout = UiLayout::parse(kScreen, "screen.json");
     ASSERT_EQ(layout.roots().size(), 5u);
-    for (const WidgetSpec& root : layout.roots()) buildWidget(h.world, root, nullptr);
+    for (const WidgetEntry& root : layout.roots()) buildWidget(h.world, root, nullptr);
 
     GameObject& panel = *h.world.findIncludingHidden("panel");
     EXPECT_FALSE(panel.activeSelf());

@@ -28,7 +28,7 @@ TEST(SceneLayouts, EveryShippedLayoutLoadsAndEverySceneBuildsFromIt) {
         EXPECT_EQ(world.sceneName(), scene);
         EXPECT_FALSE(log.containsError("")) << scene;
         // Each top-level widget of the file stands in the scene.
-        for (const engine::WidgetSpec& root : shippedLayout(scene)->roots())
+        for (const engine::WidgetEntry& root : shippedLayout(scene)->roots())
             EXPECT_NE(world.findIncludingHidden(root.name), nullptr) << scene << ": " << root.name;
     }
     SaveStore::resetInMemory();
