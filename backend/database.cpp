@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 #include "backend/sql_query.h"
@@ -72,7 +73,6 @@ enum Sql {
     kRenewSession,
     kRemoveSession,
     kRemoveExpiredSessions,
-    kAddOrder,
     kAddOrderWithin,
     kOrdersOf,
     kOrderByToken,
@@ -98,8 +98,6 @@ const char* const kSqlText[kSqlCount] = {
     "UPDATE sessions SET expires_ms = ? WHERE digest = ?",
     "DELETE FROM sessions WHERE digest = ?",
     "DELETE FROM sessions WHERE expires_ms <= ?",
-    "INSERT INTO orders (order_no, account_id, pay_id, item_name, amount, pay_channel, "
-    "pay_token_digest, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
     // One statement, so parallel orders of one account cannot pass its cap of open orders.
     "INSERT INTO orders (order_no, account_id, pay_id, item_name, amount, pay_channel, "
     "pay_token_digest, created_ms) SELECT ?, ?, ?, ?, ?, ?, ?, ? WHERE (SELECT COUNT(*) FROM "
@@ -332,24 +330,7 @@ std::optional<int64_t> Database::sessionAccount(const std::string& digest, int64
 }
 
 bool Database::addOrder(const NewOrder& n) {
-    auto c = acquire();
-    const Order& o = n.order;
-    std::lock_guard write(write_mutex_);
-    try {
-        c->query(kAddOrder)
-            .bind(o.order_no)
-            .bind(n.account_id)
-            .bindOrNull(o.pay_id)
-            .bind(o.item_name)
-            .bind(o.amount)
-            .bind(o.pay_channel)
-            .bindBlobOrNull(n.pay_token_digest)
-            .bind(o.created_ms)
-            .run();
-    } catch (const SqlConstraintError&) {
-        return false;
-    }
-    return true;
+    return addOrderWithin(n, 0, std::numeric_limits<int64_t>::max()) == OrderAdded::kAdded;
 }
 
 Database::OrderAdded Database::addOrderWithin(const NewOrder& n, int64_t open_since_ms,

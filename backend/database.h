@@ -81,7 +81,7 @@ class Database {
     std::optional<int64_t> sessionAccount(const std::string& digest, int64_t now_ms,
                                           int64_t lifetime_ms);
 
-    // False when the order number or the pay token is already in use.
+    // False when the order number or the pay token is already in use; no cap on open orders.
     bool addOrder(const NewOrder& order);
     enum class OrderAdded { kAdded, kNumberTaken, kTooManyOpen };
     // The same, unless the account holds `max_open` unpaid orders made after `open_since_ms`.
