@@ -132,6 +132,21 @@ class ProcessTest : public ::testing::Test {
         return c;
     }
 
+    // Sends a registration on a warm connection, stops the server with SIGTERM while it is being
+    // hashed, and expects the stop within `seconds` with the registration answered.
+    static void expectRegistrationAnsweredThroughStop(ServerProcess& server, const json& ready,
+                                                      int seconds) {
+        auto c = clientFor(ready);
+        ASSERT_EQ(code(*c, "/orderList", {{"sessionId", ""}}), 401);  // connected and warm
+        const json ann = {{"gameType", "QX"}, {"userName", "ann"}, {"password", "secret1"}};
+        int registered = 0;
+        std::thread request([&] { registered = code(*c, "/register", ann); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(server.stopWith(SIGTERM, seconds), 0);
+        request.join();
+        EXPECT_EQ(registered, 200);
+    }
+
     static int code(httplib::SSLClient& c, const std::string& path, const json& body) {
         auto res = c.Post(("/gameapi" + path).c_str(), body.dump(), "application/json");
         return res ? json::parse(res->body)["code"].get<int>() : -1;
@@ -180,15 +195,7 @@ TEST_F(ProcessTest, StopWaitsForTheRequestInProgress) {
     ServerProcess server(args());
     json ready = json::parse(server.readLine(), nullptr, false);
     ASSERT_TRUE(ready.is_object()) << server.errors();
-    auto c = clientFor(ready);
-    ASSERT_EQ(code(*c, "/orderList", {{"sessionId", ""}}), 401);  // connected and warm
-    const json ann = {{"gameType", "QX"}, {"userName", "ann"}, {"password", "secret1"}};
-    int registered = 0;
-    std::thread request([&] { registered = code(*c, "/register", ann); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(server.stopWith(SIGTERM), 0);
-    request.join();
-    EXPECT_EQ(registered, 200);
+    expectRegistrationAnsweredThroughStop(server, ready, 20);
 }
 
 // Idle, slow and half-sent clients cannot hold the stop up; the request being carried out is
@@ -214,15 +221,7 @@ TEST_F(ProcessTest, SigtermStopsWithinFiveSecondsWhateverClientsDo) {
         half.send("POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                   "Content-Length: 100\r\n\r\n{\"sess"));
 
-    auto c = clientFor(ready);
-    ASSERT_EQ(code(*c, "/orderList", {{"sessionId", ""}}), 401);  // connected and warm
-    const json ann = {{"gameType", "QX"}, {"userName", "ann"}, {"password", "secret1"}};
-    int registered = 0;
-    std::thread request([&] { registered = code(*c, "/register", ann); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(server.stopWith(SIGTERM, 5), 0);
-    request.join();
-    EXPECT_EQ(registered, 200);
+    expectRegistrationAnsweredThroughStop(server, ready, 5);
     for (RawClient* c : {&idle, &slow, &half})
         EXPECT_TRUE(c->closedWithin(std::chrono::seconds(1)));
 }
