@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frontend/utf8.h"
-#include "platform/http_transport.h"
-#include "platform/widgets.h"
+#include "platform/services/http_transport.h"
+#include "platform/ui/widgets.h"
 
 using engine::GameObject;
 using engine::QueuedPointerEvent;

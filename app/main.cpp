@@ -8,9 +8,9 @@
 #include "frontend/frontend.h"
 #include "frontend/utf8.h"
 #include "headless_runner.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/services/settings.h"
 #include "scenes/scenes.h"
 
 namespace {

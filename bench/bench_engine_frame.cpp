@@ -2,8 +2,8 @@
 // ratio between the two sizes.
 #include <benchmark/benchmark.h>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 namespace {
 

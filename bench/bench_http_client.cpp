@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "../tests/server/tls_test_server.h"
-#include "platform/http_transport.h"
-#include "platform/log.h"
-#include "platform/network_pump.h"
-#include "platform/settings.h"
+#include "platform/engine/log.h"
+#include "platform/services/http_transport.h"
+#include "platform/services/network_pump.h"
+#include "platform/services/settings.h"
 #include "server/http_client.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/save_store.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/http_transport.h"
+#include "platform/services/http_transport.h"
 #include "server/reply_fields.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "economy/coin_orders.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "server/http_client.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "headless_runner.h"
-#include "platform/component.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/component.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The settings file, read from a file as the game reads it. Whatever the file holds, load either
 // throws std::runtime_error or returns settings the game can use: a value it takes is the file's
 // own value, never a conversion of it, and anything it does not take is named in the problems.
-#include "platform/settings.h"
+#include "platform/services/settings.h"
 
 #include <unistd.h>
 

@@ -1,14 +1,14 @@
 // The screen layout files. Whatever the text, parse either throws LayoutError or returns widgets
 // that can be built: each accepted layout is built into a fresh world, every top-level entry in
 // turn, as a scene builds it.
-#include "platform/ui_layout.h"
+#include "platform/ui/ui_layout.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::Log::setEcho(false);

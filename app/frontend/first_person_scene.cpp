@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/game_object.h"
-#include "platform/rendering.h"
+#include "platform/engine/game_object.h"
+#include "platform/ui/rendering.h"
 
 namespace frontend {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frontend/level_view.h"
-#include "platform/physics.h"
-#include "platform/world.h"
-#include "platform/world_marker.h"
+#include "platform/engine/world.h"
+#include "platform/engine/world_marker.h"
+#include "platform/physics/physics.h"
 
 namespace frontend {
 

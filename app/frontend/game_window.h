@@ -14,7 +14,7 @@
 #include "frontend/input_bridge.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/screen_mapping.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace frontend {
 

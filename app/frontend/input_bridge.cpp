@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "frontend/utf8.h"
-#include "platform/game_object.h"
+#include "platform/engine/game_object.h"
 
 namespace frontend {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "frontend/screen_mapping.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/handle.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 
 namespace frontend {
 

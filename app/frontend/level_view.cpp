@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "levels/gameover.h"
-#include "platform/game_object.h"
-#include "platform/log.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
 
 namespace frontend {
 

@@ -3,7 +3,7 @@
 // centred, so the layout keeps its proportions (and circles stay round) on any window shape.
 #include <glm/glm.hpp>
 
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 namespace frontend {
 

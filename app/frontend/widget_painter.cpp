@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "frontend/utf8.h"
-#include "platform/game_object.h"
+#include "platform/engine/game_object.h"
 
 namespace frontend {
 

@@ -6,8 +6,8 @@
 #include "frontend/font_set.h"
 #include "frontend/input_bridge.h"
 #include "frontend/screen_mapping.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 
 namespace frontend {
 

@@ -17,8 +17,8 @@
 #include "kits/enemy.h"
 #include "kits/player_health.h"
 #include "levels/level_catalog.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "scenes/game_play_scene.h"
 #include "x_display.h"
 

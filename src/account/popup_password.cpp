@@ -1,7 +1,7 @@
 #include "account/popup_password.h"
 
 #include "core/tips.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "server/data_utils.h"
 #include "server/http_client.h"
 #include "server/reply_fields.h"

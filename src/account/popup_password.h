@@ -2,10 +2,10 @@
 // The main menu's popup in which the signed-in player changes the password of the bound account.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class PopupPassword : public engine::Component {
   public:

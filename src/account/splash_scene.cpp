@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/tips.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "server/data_utils.h"
 #include "server/http_client.h"
 #include "server/reply_fields.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The login screen: binds the device to one game-server account, signs in with it (by itself
 // once an account is stored) and opens the main menu with the server's session.
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class ServerReply;
 struct SignInResult;

@@ -1,6 +1,6 @@
 #include "controls/auto_fire_btn.h"
 
-#include "platform/game_object.h"
+#include "platform/engine/game_object.h"
 
 void AutoFireBtn::start() {
     autoFire->gameObject().setActive(false);

@@ -1,8 +1,8 @@
 #pragma once
 // Hides the play screen's auto-fire switch and switches it off when the scene starts.
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class AutoFireBtn : public engine::Component {
   public:

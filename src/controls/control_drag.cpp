@@ -1,6 +1,6 @@
 #include "controls/control_drag.h"
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 void ControlDrag::start() { SetKey(); }
 

@@ -5,8 +5,8 @@
 // control's own name; the work is shared in ControlDrag.
 #include "controls/control_position.h"
 #include "controls/control_table.h"
-#include "platform/component.h"
-#include "platform/input.h"
+#include "platform/engine/component.h"
+#include "platform/ui/input.h"
 
 class ControlDrag : public engine::Component, public engine::DragHandler {
   public:

@@ -7,7 +7,7 @@
 
 #include "controls/control_position.h"
 #include "controls/control_table.h"
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 class ControlDrop : public engine::Component {
   public:

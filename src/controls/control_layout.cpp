@@ -5,7 +5,7 @@
 
 #include "controls/control_drag.h"
 #include "controls/control_drop.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 namespace controls {
 

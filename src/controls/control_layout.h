@@ -5,8 +5,8 @@
 #include <glm/glm.hpp>
 #include <string_view>
 
-#include "platform/game_object.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 
 namespace controls {
 

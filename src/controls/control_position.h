@@ -4,8 +4,8 @@
 // reports them, kept unscaled and unclamped.
 #include <array>
 
-#include "platform/game_object.h"
-#include "platform/handle.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
 
 namespace controls {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 void KeyPressPaused::update() {
     auto& w = world();

@@ -3,7 +3,7 @@
 // engine's key names, so '7' is "7" (key code 55).
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 class KeyPressPaused : public engine::Component {
   public:

@@ -1,8 +1,8 @@
 #include "core/keep_across_scenes.h"
 
-#include "platform/game_object.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 bool KeepAcrossScenes::created = false;
 

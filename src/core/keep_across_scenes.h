@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the first object that carries it alive across every later scene load; any later copy,
 // whatever its name, removes itself as it is created.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 class KeepAcrossScenes : public engine::Component {
   public:

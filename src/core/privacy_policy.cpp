@@ -2,8 +2,8 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "platform/settings.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/services/settings.h"
 
 void PrivacyPolicy::start() {
     // Only exactly 1 is a consent.

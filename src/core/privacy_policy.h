@@ -1,9 +1,9 @@
 #pragma once
 // The privacy consent of the main menu: until the player has accepted the policy on this device,
 // the menu opens with the consent panel in front and its 3D preview hidden.
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
 
 class PrivacyPolicy : public engine::Component {
   public:

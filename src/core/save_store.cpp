@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace fs = std::filesystem;
 using engine::Log;

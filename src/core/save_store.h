@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store_backend.h"
+#include "platform/services/store_backend.h"
 
 class SaveStore {
   public:

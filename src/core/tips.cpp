@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/game_object.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 
 engine::Handle<Tips> Tips::Ins;
 

@@ -5,9 +5,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class Tips : public engine::Component {
   public:

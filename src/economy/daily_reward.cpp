@@ -8,7 +8,7 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "economy/deduction_money.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace keys = save_keys;
 

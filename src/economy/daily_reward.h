@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class DailyReward : public engine::Component {
   public:

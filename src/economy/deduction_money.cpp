@@ -6,8 +6,8 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "economy/coin_orders.h"
-#include "platform/counters.h"
-#include "platform/world.h"
+#include "platform/engine/counters.h"
+#include "platform/engine/world.h"
 #include "server/data_utils.h"
 
 namespace keys = save_keys;

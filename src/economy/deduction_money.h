@@ -4,9 +4,9 @@
 // below zero.
 #include <cstdint>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
 
 class DeductionMoney : public engine::Component {
   public:

@@ -4,9 +4,9 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "platform/counters.h"
-#include "platform/log.h"
-#include "platform/random.h"
+#include "platform/engine/counters.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
 
 engine::Handle<ScoreScript> ScoreScript::instance;
 

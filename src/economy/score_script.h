@@ -3,10 +3,10 @@
 // every kill of a first-kit enemy pays.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class ScoreScript : public engine::Component {
   public:

@@ -4,7 +4,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "platform/random.h"
+#include "platform/engine/random.h"
 
 engine::Handle<Statistics> Statistics::instance;
 

@@ -1,9 +1,9 @@
 #pragma once
 // The level's counters, driven by the kits: kills, level score, shots that hit and grenades
 // thrown, each shown in three text elements of the scene.
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class Statistics : public engine::Component {
   public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 void AnimationPlayer::play() {
     playing_ = true;

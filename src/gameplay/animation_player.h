@@ -3,7 +3,7 @@
 // time.
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 struct AnimationClip {
     std::string name;

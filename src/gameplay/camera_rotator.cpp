@@ -1,7 +1,7 @@
 #include "gameplay/camera_rotator.h"
 
-#include "platform/transform.h"
-#include "platform/world.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/world.h"
 
 void CameraRotator::update() {
     const float swipe = world().input().getAxis("Mouse X");

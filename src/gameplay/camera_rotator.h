@@ -1,7 +1,7 @@
 #pragma once
 // Turns its object about the vertical axis: a slow spin of its own, or the player's horizontal
 // swipes when there are any.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 class CameraRotator : public engine::Component {
   public:

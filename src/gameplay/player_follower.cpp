@@ -4,9 +4,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <sstream>
 
-#include "platform/log.h"
-#include "platform/transform.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/world.h"
 
 namespace {
 // Closer than this the character stops walking.

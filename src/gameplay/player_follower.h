@@ -3,10 +3,10 @@
 #include <glm/glm.hpp>
 
 #include "gameplay/animation_player.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/physics.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/physics/physics.h"
 
 class PlayerFollower : public engine::Component {
   public:

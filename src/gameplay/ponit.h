@@ -1,6 +1,6 @@
 #pragma once
 // A marker on a scene point; it starts unassigned.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 class Ponit : public engine::Component {
   public:

@@ -1,6 +1,6 @@
 #include "gameplay/wheel_mover.h"
 
-#include "platform/transform.h"
+#include "platform/engine/transform.h"
 
 void WheelMover::update() {
     // Each turn is about the axis as the previous one left it.

@@ -1,6 +1,6 @@
 #pragma once
 // Spins its object (a wheel, a fan) about its own axes by a fixed angle every frame.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 class WheelMover : public engine::Component {
   public:

@@ -1,6 +1,6 @@
 #include "kits/damageable.h"
 
-#include "platform/game_object.h"
+#include "platform/engine/game_object.h"
 
 namespace kits {
 

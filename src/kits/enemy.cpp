@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <glm/glm.hpp>
 
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 
 namespace kits {
 namespace {

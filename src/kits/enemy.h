@@ -3,10 +3,10 @@
 // hit points are gone. Needs a CharacterController on the same object. The two kits' enemies
 // differ only in what their death does (see FirstKitEnemy, SecondKitEnemy).
 #include "kits/damageable.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
 
 namespace engine {
 class GameObject;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kits/enemy.h"
-#include "platform/game_object.h"
+#include "platform/engine/game_object.h"
 
 namespace kits {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The map marker of an enemy: a child object of the enemy, removed or hidden with it.
-#include "platform/component.h"
-#include "platform/world_marker.h"
+#include "platform/engine/component.h"
+#include "platform/engine/world_marker.h"
 
 namespace kits {
 

@@ -1,7 +1,7 @@
 #include "kits/first_kit_enemy.h"
 
 #include "kits/enemy_marker.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace kits {
 

@@ -1,8 +1,8 @@
 #pragma once
 // First-person movement: the "Horizontal" and "Vertical" axes walk, "Mouse X" turns the body and
 // "Mouse Y" tilts the eye. Needs a CharacterController on the same object.
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
 
 namespace engine {
 class GameObject;

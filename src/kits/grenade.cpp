@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kits/damageable.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 
 namespace kits {
 

@@ -1,9 +1,9 @@
 #pragma once
 // A thrown grenade: it flies under gravity and bursts after its fuse, hurting everything within
 // its radius.
-#include "platform/component.h"
-#include "platform/routine.h"
-#include "platform/world_marker.h"
+#include "platform/engine/component.h"
+#include "platform/engine/world_marker.h"
+#include "platform/time/routine.h"
 
 namespace kits {
 

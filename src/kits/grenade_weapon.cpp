@@ -1,8 +1,8 @@
 #include "kits/grenade_weapon.h"
 
 #include "kits/grenade.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 
 namespace kits {
 

@@ -1,6 +1,6 @@
 #include "kits/gun.h"
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace kits {
 

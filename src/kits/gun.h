@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "kits/weapon.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace kits {
 

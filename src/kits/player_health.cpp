@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace kits {
 

@@ -4,11 +4,11 @@
 #include <functional>
 
 #include "kits/damageable.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
-#include "platform/world_marker.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/handle.h"
+#include "platform/engine/world_marker.h"
+#include "platform/ui/widgets.h"
 
 namespace kits {
 

@@ -1,7 +1,7 @@
 #include "kits/player_weapons.h"
 
 #include "kits/damageable.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace kits {
 

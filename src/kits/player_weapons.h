@@ -5,9 +5,9 @@
 
 #include "kits/grenade_weapon.h"
 #include "kits/gun.h"
-#include "platform/event.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/event.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 namespace kits {
 

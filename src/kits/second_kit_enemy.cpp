@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/counters.h"
-#include "platform/game_object.h"
-#include "platform/random.h"
+#include "platform/engine/counters.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/random.h"
 
 namespace kits {
 

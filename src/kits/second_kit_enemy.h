@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kits/enemy.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 namespace kits {
 

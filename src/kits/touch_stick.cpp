@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/game_object.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 
 namespace kits {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The on-screen movement stick: dragging inside its pad walks the player, like the keyboard's
 // WASD. The further from the pad's centre, the faster, up to full speed at its edge.
-#include "platform/component.h"
-#include "platform/input.h"
+#include "platform/engine/component.h"
+#include "platform/ui/input.h"
 
 namespace kits {
 

@@ -2,7 +2,7 @@
 // What the game decides about any weapon: whether the player may select it, and its rounds.
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace kits {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Counts the enemies still to kill and shows the count; two seconds after it reaches zero the
 // level is complete.
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
+#include "platform/ui/widgets.h"
 
 class EnemyLeft : public engine::Component {
   public:

@@ -7,8 +7,8 @@
 #include "kits/weapon.h"
 #include "levels/level_manager.h"
 #include "levels/preferences.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 engine::Handle<GameManager> GameManager::instance;
 

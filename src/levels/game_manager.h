@@ -2,11 +2,11 @@
 // The controller of a level in play: its panels, how it ends (the first of GameOver and
 // LevelComplete decides), the progress rules at its end, and the ways out of it. Every frame it
 // hands the rented weapons and the grenade count to the player's kit.
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
+#include "platform/ui/widgets.h"
 
 class LevelManager;
 

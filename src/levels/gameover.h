@@ -1,6 +1,6 @@
 #pragma once
 // A deadly volume: the player entering it loses the level. Anything else may pass.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 class gameover : public engine::Component {
   public:

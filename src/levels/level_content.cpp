@@ -11,9 +11,9 @@
 #include "kits/second_kit_enemy.h"
 #include "levels/enemy_left.h"
 #include "levels/gameover.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "levels/preferences.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 void LevelManager::start() {
     if (testLevel) {

@@ -3,10 +3,10 @@
 // at its spawn point, and gives the second block its fog and short view distance.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/rendering.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/rendering.h"
 
 class LevelManager : public engine::Component {
   public:

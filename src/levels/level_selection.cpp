@@ -1,8 +1,8 @@
 #include "levels/level_selection.h"
 
 #include "levels/preferences.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 void LevelSelection::startDialog() {
     engine::World::current().platform().startActivityIndicator(

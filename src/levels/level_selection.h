@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
+#include "platform/ui/widgets.h"
 
 class LevelSelection : public engine::Component {
   public:

@@ -1,7 +1,7 @@
 #include "levels/loading_scene.h"
 
 #include "levels/level_selection.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 void LoadingScene::start() {
     world().clock().setTimeScale(1);

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "levels/game_manager.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 namespace {
 

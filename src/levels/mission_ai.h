@@ -5,12 +5,12 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/physics.h"
-#include "platform/routine.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/physics/physics.h"
+#include "platform/time/routine.h"
+#include "platform/ui/widgets.h"
 
 enum class Mission : std::int32_t {
     Mission1 = 0,  // plain objective

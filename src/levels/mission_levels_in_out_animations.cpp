@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 engine::Handle<MissionLevelsInOutAnimations> MissionLevelsInOutAnimations::instance;
 

@@ -1,11 +1,11 @@
 #pragma once
 // The two animated challenge panels of the missions panel: panel 1 opens by itself each time the
 // missions panel appears, and a tab button per panel toggles it.
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
+#include "platform/ui/widgets.h"
 
 class MissionLevelsInOutAnimations : public engine::Component {
   public:

@@ -6,9 +6,9 @@
 #include "kits/enemy.h"
 #include "levels/mission_ai.h"
 #include "levels/mission_trigger.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 
 namespace {
 

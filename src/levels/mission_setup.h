@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "levels/level_catalog.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class MissionAI;
 

@@ -1,7 +1,7 @@
 #include "levels/mission_trigger.h"
 
 #include "levels/mission_ai.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 bool MissionTrigger::onMessage(std::string_view name, const engine::MessageArg&) {
     if (name != "Action") return false;

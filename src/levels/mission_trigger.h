@@ -3,8 +3,8 @@
 // for the level's MissionAI. The special car waits for its "Action" before it counts.
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
 
 class MissionAI;
 

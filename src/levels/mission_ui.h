@@ -1,8 +1,8 @@
 #pragma once
 // Opens and closes a mission's briefing panel.
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
 
 class MissionUI : public engine::Component {
   public:

@@ -3,10 +3,10 @@
 // its sound object, whose line plays as it appears.
 #include <array>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
 
 class PlayVoice : public engine::Component {
   public:

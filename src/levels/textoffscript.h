@@ -1,9 +1,9 @@
 #pragma once
 // Hides a text object 0.8 seconds after it starts.
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
 
 class textoffscript : public engine::Component {
   public:

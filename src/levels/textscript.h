@@ -1,9 +1,9 @@
 #pragma once
 // Hides a text picture a fixed time after its object is shown.
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
 
 class textscript : public engine::Component {
   public:

@@ -4,8 +4,8 @@
 
 #include "levels/mission_ai.h"
 #include "levels/preferences.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 void Tutorial::start() {
     count = 0;

@@ -3,10 +3,10 @@
 // a second later the next one shows, and after the last the mission is done.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
 
 class Tutorial : public engine::Component {
   public:

@@ -1,8 +1,8 @@
 #include "levels/tutorial_input.h"
 
 #include "levels/tutorial.h"
-#include "platform/input.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/input.h"
 
 // Only while that step is the one due: the axes stay held for many frames.
 void TutorialInput::update() {

@@ -1,8 +1,8 @@
 #pragma once
 // Hands the tutorial the two controls that are not buttons: walking (the "Horizontal" and
 // "Vertical" axes) and looking round ("Mouse X").
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
 
 class Tutorial;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/game_object.h"
-#include "platform/widgets.h"
+#include "platform/engine/game_object.h"
+#include "platform/ui/widgets.h"
 
 namespace armory {
 

@@ -7,9 +7,9 @@
 #include "core/save_store.h"
 #include "levels/preferences.h"
 #include "menu/armory.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/services/settings.h"
 #include "server/data_utils.h"
 
 namespace keys = save_keys;

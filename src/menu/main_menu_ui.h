@@ -5,12 +5,12 @@
 #include <string>
 
 #include "account/popup_password.h"
-#include "platform/audio.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
-#include "platform/widgets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/handle.h"
+#include "platform/services/audio.h"
+#include "platform/time/routine.h"
+#include "platform/ui/widgets.h"
 
 class MainMenuUI : public engine::Component {
   public:

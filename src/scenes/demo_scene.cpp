@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/input.h"
-#include "platform/routine.h"
-#include "platform/ui_layout.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/time/routine.h"
+#include "platform/ui/input.h"
+#include "platform/ui/ui_layout.h"
+#include "platform/ui/widgets.h"
 #include "scenes/scenes.h"
 #include "scenes/screen_layouts.h"
 

@@ -29,11 +29,11 @@
 #include "levels/textscript.h"
 #include "levels/tutorial.h"
 #include "levels/tutorial_input.h"
-#include "platform/audio.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
-#include "platform/ui_layout.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
+#include "platform/services/audio.h"
+#include "platform/ui/rendering.h"
+#include "platform/ui/ui_layout.h"
 #include "scenes/screen_layouts.h"
 
 namespace {

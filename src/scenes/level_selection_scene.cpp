@@ -6,9 +6,9 @@
 #include "core/keep_across_scenes.h"
 #include "levels/level_catalog.h"
 #include "levels/level_selection.h"
-#include "platform/audio.h"
-#include "platform/ui_layout.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/services/audio.h"
+#include "platform/ui/ui_layout.h"
 #include "scenes/screen_layouts.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "scenes/loading_scene.h"
 
 #include "levels/loading_scene.h"
-#include "platform/ui_layout.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/ui_layout.h"
 #include "scenes/screen_layouts.h"
 
 void registerLoadingScene() {

@@ -2,8 +2,8 @@
 
 #include "account/splash_scene.h"
 #include "core/tips.h"
-#include "platform/ui_layout.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/ui_layout.h"
 #include "scenes/screen_layouts.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "gameplay/wheel_mover.h"
 #include "levels/mission_levels_in_out_animations.h"
 #include "menu/main_menu_ui.h"
-#include "platform/audio.h"
-#include "platform/ui_layout.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/services/audio.h"
+#include "platform/ui/ui_layout.h"
 #include "scenes/login_scene.h"
 #include "scenes/screen_layouts.h"
 

@@ -1,8 +1,8 @@
 #include "scenes/password_popup_scene.h"
 
 #include "account/popup_password.h"
-#include "platform/ui_layout.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/ui_layout.h"
 #include "scenes/login_scene.h"
 #include "scenes/screen_layouts.h"
 

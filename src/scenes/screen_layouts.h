@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/ui_layout.h"
+#include "platform/ui/ui_layout.h"
 
 // The layout of that name, read once; throws engine::LayoutError when the file is damaged.
 std::shared_ptr<const engine::UiLayout> shippedLayout(std::string_view name);

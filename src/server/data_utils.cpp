@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "core/save_store.h"
-#include "platform/credential_vault.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
+#include "platform/services/credential_vault.h"
 
 namespace {
 

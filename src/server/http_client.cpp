@@ -6,9 +6,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "platform/http_transport.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/engine/log.h"
+#include "platform/services/http_transport.h"
+#include "platform/services/settings.h"
 #include "server/data_utils.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "server/data_utils.h"
 #include "server/http_client.h"
 #include "server/reply_fields.h"

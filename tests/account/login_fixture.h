@@ -15,9 +15,9 @@
 
 #include "core/save_store.h"
 #include "core/tips.h"
-#include "platform/credential_vault.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/services/credential_vault.h"
+#include "platform/ui/widgets.h"
 #include "server/client_fixture.h"
 
 // Holds answers back until the test opens it (or 10 s pass, so a failing test cannot hang).

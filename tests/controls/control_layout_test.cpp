@@ -11,8 +11,8 @@
 #include "controls/control_drag.h"
 #include "controls/control_drop.h"
 #include "core/save_store.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 
 using engine::GameObject;
 

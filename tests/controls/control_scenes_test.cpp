@@ -11,8 +11,8 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "menu/main_menu_ui.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 #include "scenes/scenes.h"
 
 using engine::GameObject;

@@ -7,8 +7,8 @@
 #include "../platform/world_fixture.h"
 #include "controls/auto_fire_btn.h"
 #include "controls/key_press_paused.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/save_keys.h"
 #include "menu/menu_fixture.h"
-#include "platform/settings.h"
+#include "platform/services/settings.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/save_store.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace save_file_test {
 

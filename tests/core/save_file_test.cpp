@@ -16,7 +16,7 @@
 
 #include "core/save_file_fixture.h"
 #include "core/save_store.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "support/case_name.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/save_keys.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace {
 

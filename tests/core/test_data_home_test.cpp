@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "backend/command_line.h"
-#include "platform/settings.h"
+#include "platform/services/settings.h"
 
 TEST(TestDataHome, TheDefaultDataFoldersLieInTheBuildTree) {
     const std::filesystem::path home = TEST_DATA_HOME;

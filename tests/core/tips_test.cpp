@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 #include "platform/world_fixture.h"
 #include "support/case_name.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "e2e/game_driver.h"
-#include "platform/store_backend.h"
+#include "platform/services/store_backend.h"
 #include "support/run_process.h"
 
 namespace {

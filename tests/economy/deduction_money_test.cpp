@@ -10,8 +10,8 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "support/case_name.h"
 #include "support/memory_store.h"
 

@@ -4,9 +4,9 @@
 
 #include "frontend/level_view.h"
 #include "levels/gameover.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
-#include "platform/world_marker.h"
+#include "platform/engine/world_marker.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/rendering.h"
 #include "window_fixture.h"
 
 using namespace engine;

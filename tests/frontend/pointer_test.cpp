@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
+#include "platform/ui/input.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 

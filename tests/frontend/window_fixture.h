@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "frontend/game_window.h"
-#include "platform/game_object.h"
-#include "platform/log.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 
 struct Picture {
     int width = 0, height = 0;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gameplay/animation_player.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "platform/world_fixture.h"
 #include "support/case_name.h"
 

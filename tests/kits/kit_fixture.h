@@ -11,9 +11,9 @@
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
 #include "kits/second_kit_enemy.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 
 struct KitWorld {
     engine::World world;

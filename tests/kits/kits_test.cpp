@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_fixture.h"
-#include "platform/random.h"
+#include "platform/engine/random.h"
 
 using namespace engine;
 

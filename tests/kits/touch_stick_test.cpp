@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_fixture.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 namespace {
 

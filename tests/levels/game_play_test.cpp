@@ -7,8 +7,8 @@
 #include "kits/player_health.h"
 #include "levels/enemy_left.h"
 #include "levels/level_manager.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/rendering.h"
 
 using namespace engine;
 

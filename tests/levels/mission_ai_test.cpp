@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mission_fixture.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "levels/play_voice.h"
 #include "levels/textoffscript.h"
 #include "levels/textscript.h"
-#include "platform/audio.h"
-#include "platform/widgets.h"
+#include "platform/services/audio.h"
+#include "platform/ui/widgets.h"
 #include "platform/world_fixture.h"
 
 namespace {

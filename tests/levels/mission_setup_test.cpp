@@ -9,7 +9,7 @@
 #include "kits/enemy.h"
 #include "levels/mission_ai.h"
 #include "levels/tutorial.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace {
 

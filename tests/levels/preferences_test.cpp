@@ -9,7 +9,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "support/memory_store.h"
 
 namespace {

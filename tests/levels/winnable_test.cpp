@@ -7,7 +7,7 @@
 #include "kits/enemy.h"
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 using namespace engine;
 

@@ -11,8 +11,8 @@
 #include "core/save_keys.h"
 #include "levels/preferences.h"
 #include "menu/menu_fixture.h"
-#include "platform/audio.h"
-#include "platform/settings.h"
+#include "platform/services/audio.h"
+#include "platform/services/settings.h"
 #include "server/data_utils.h"
 #include "support/case_name.h"
 

@@ -15,10 +15,10 @@
 #include "economy/daily_reward.h"
 #include "economy/deduction_money.h"
 #include "menu/main_menu_ui.h"
-#include "platform/log.h"
-#include "platform/store_backend.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/services/store_backend.h"
+#include "platform/ui/widgets.h"
 #include "support/memory_store.h"
 
 namespace menu_test {

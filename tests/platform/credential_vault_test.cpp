@@ -1,4 +1,4 @@
-#include "platform/credential_vault.h"
+#include "platform/services/credential_vault.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace {
 

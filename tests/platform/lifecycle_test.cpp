@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/game_object.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 #include "world_fixture.h"
 
 using namespace engine;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 #include "world_fixture.h"
 
 using namespace engine;

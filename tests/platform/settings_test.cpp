@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "platform/services/settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

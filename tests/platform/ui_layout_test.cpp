@@ -1,6 +1,6 @@
 // Screens read from layout files: what a file builds, how a damaged file is refused, and how a
 // scene's wiring reports a missing object.
-#include "platform/ui_layout.h"
+#include "platform/ui/ui_layout.h"
 
 #include <gtest/gtest.h>
 

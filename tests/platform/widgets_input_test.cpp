@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/services.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/world.h"
+#include "platform/services/services.h"
+#include "platform/ui/widgets.h"
 #include "world_fixture.h"
 
 using namespace engine;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 struct HeadlessWorld {
     HeadlessWorld() { engine::Log::setEcho(false); }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/save_store.h"
-#include "platform/log.h"
-#include "platform/ui_layout.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/ui/ui_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/screen_layouts.h"
 

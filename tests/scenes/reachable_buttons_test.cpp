@@ -5,9 +5,9 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "core/tips.h"
-#include "platform/log.h"
-#include "platform/widgets.h"
-#include "platform/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/ui/widgets.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/http_transport.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/engine/log.h"
+#include "platform/services/http_transport.h"
+#include "platform/services/settings.h"
 #include "server/data_utils.h"
 #include "server/http_client.h"
 #include "tls_test_server.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/save_store.h"
-#include "platform/credential_vault.h"
-#include "platform/log.h"
-#include "platform/store_backend.h"
+#include "platform/engine/log.h"
+#include "platform/services/credential_vault.h"
+#include "platform/services/store_backend.h"
 #include "tls_test_server.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/network_pump.h"
+#include "platform/services/network_pump.h"
 
 namespace tls_test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/save_store.h"
-#include "platform/store_backend.h"
+#include "platform/services/store_backend.h"
 
 // `entries` start the store, as a restart of the game on that saved state would.
 inline engine::MemoryStoreBackend* useMemoryStore(

@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "platform/engine/random.h"
 
 #include <random>
 #include <utility>

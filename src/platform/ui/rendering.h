@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace engine {
 

@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/transform.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+#include "platform/engine/transform.h"
 
 namespace engine {
 

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/game_object.h"
-#include "platform/input.h"
-#include "platform/routine.h"
-#include "platform/services.h"
+#include "platform/engine/game_object.h"
+#include "platform/services/services.h"
+#include "platform/time/clock.h"
+#include "platform/time/routine_scheduler.h"
+#include "platform/ui/input.h"
+#include "platform/ui/pointer_routing.h"
 
 namespace engine {
 
@@ -45,14 +46,6 @@ struct PlatformState {
         activityRunning = true;
     }
     bool quitRequested = false;
-};
-
-// A pointer event waiting for the next frame's input step.
-struct QueuedPointerEvent {
-    enum class Kind { Click, BeginDrag, Drag, EndDrag };
-    Kind kind;
-    Handle<GameObject> target;
-    glm::vec2 position{0.0f};
 };
 
 class World {
@@ -118,7 +111,7 @@ class World {
     PlatformState& platform() { return platform_; }
 
     // Pointer events for the next frame (front end and runner).
-    void queuePointer(QueuedPointerEvent event) { pointerQueue_.push_back(std::move(event)); }
+    void queuePointer(QueuedPointerEvent event) { pointer_.queue(std::move(event)); }
     // The top shown object at a screen point that takes clicks or drags, or nullptr.
     GameObject* hitTest(glm::vec2 screen) const;
 
@@ -137,16 +130,6 @@ class World {
     friend class Component;
     friend class Collider;
 
-    struct RoutineSlot {
-        RoutineSlot(Routine r, Component* o) : routine(std::move(r)), owner(o) {}
-        Routine routine;
-        Component* owner;
-        std::uint64_t ownerId = 0;
-        long startFrame = 0;
-        bool running = false;
-        bool cancelled = false;
-    };
-
     void registerComponent(Component& c);
     void awaken(Component& c);
     void wake(Component& c);  // now, or after the current build
@@ -162,7 +145,6 @@ class World {
     // One step of every started, enabled component on an active object.
     void runStep(const char* name, void (Component::*step)());
     void runRoutines();
-    void deliverPointer(const QueuedPointerEvent& event);
     void stopRoutinesOfInactive();
     GameObject* findIn(std::string_view nameOrPath, bool shownOnly) const;
     GameObject& copyTree(const GameObject& original, GameObject* parent);
@@ -173,10 +155,10 @@ class World {
     std::vector<Component*> destroyedComponents_;
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
-    std::vector<std::unique_ptr<RoutineSlot>> routines_;
+    RoutineScheduler routines_;
     std::vector<Component*> deferredAwake_;
     int building_ = 0;
-    std::vector<QueuedPointerEvent> pointerQueue_;
+    PointerRouter pointer_;
     bool destroysPending_ = false;
     std::uint64_t nextId_ = 1;
     std::string sceneName_;

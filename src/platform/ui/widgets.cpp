@@ -1,7 +1,7 @@
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
-#include "platform/game_object.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "platform/network_pump.h"
+#include "platform/services/network_pump.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "platform/game_object.h"
+#include "platform/engine/game_object.h"
 
 #include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace engine {
 

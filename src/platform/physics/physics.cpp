@@ -1,11 +1,11 @@
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "platform/game_object.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 
 namespace engine {
 namespace {

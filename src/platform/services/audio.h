@@ -2,7 +2,7 @@
 // Audio sources. The headless world keeps their state; the front end may make them heard.
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "platform/routine.h"
+#include "platform/time/routine.h"
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "platform/audio.h"
+#include "platform/services/audio.h"
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace engine {
 

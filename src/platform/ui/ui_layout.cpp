@@ -1,4 +1,4 @@
-#include "platform/ui_layout.h"
+#include "platform/ui/ui_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "platform/http_transport.h"
+#include "platform/services/http_transport.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -13,9 +13,9 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/log.h"
-#include "platform/network_pump.h"
-#include "platform/settings.h"
+#include "platform/engine/log.h"
+#include "platform/services/network_pump.h"
+#include "platform/services/settings.h"
 
 namespace engine {
 namespace {

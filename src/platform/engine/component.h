@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/engine/handle.h"
+#include "platform/time/routine.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace engine {
 namespace {

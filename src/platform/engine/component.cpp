@@ -1,9 +1,9 @@
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 #include <stdexcept>
 
-#include "platform/game_object.h"
-#include "platform/world.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 
 namespace engine {
 

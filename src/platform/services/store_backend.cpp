@@ -1,4 +1,4 @@
-#include "platform/store_backend.h"
+#include "platform/services/store_backend.h"
 
 #include <sqlite3.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace engine {
 

@@ -1,13 +1,13 @@
-#include "platform/world.h"
+#include "platform/engine/world.h"
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 
-#include "platform/log.h"
-#include "platform/network_pump.h"
-#include "platform/physics.h"
-#include "platform/widgets.h"
+#include "platform/engine/log.h"
+#include "platform/physics/physics.h"
+#include "platform/services/network_pump.h"
+#include "platform/ui/pointer_routing.h"
 
 namespace engine {
 namespace {
@@ -49,18 +49,6 @@ void reportStepError(const Component& c, const char* step, const char* what) {
     std::string where = c.typeName() + "." + step;
     if (c.id() != 0) where += " on \"" + c.gameObject().name + "\"";
     Log::error(where + " failed: " + what);
-}
-
-// A routine that ended with an error: logged like a failed step.
-void reportRoutineError(const Component& owner, const std::exception_ptr& error) {
-    if (!error) return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        reportStepError(owner, "routine", e.what());
-    } catch (...) {
-        reportStepError(owner, "routine", "unknown error");
-    }
 }
 
 World::World(Services services) : services_(std::move(services)) {
@@ -298,89 +286,11 @@ void World::frame(float unscaledDelta) {
 
 void World::runInput() {
     input_.beginFrame();
-    if (pointerQueue_.empty()) return;
-    auto events = std::move(pointerQueue_);
-    pointerQueue_.clear();
-    for (const auto& e : events) deliverPointer(e);
+    pointer_.deliver(*this);
 }
-
-void World::deliverPointer(const QueuedPointerEvent& e) {
-    GameObject* target = e.target.get();
-    if (!target || !target->activeInHierarchy()) return;
-    if (EventSystem::inputBlocked(*this)) {
-        Log::info("touch input is switched off: input to \"" + target->name + "\" dropped");
-        return;
-    }
-    input_.setPointer(e.position);
-    auto comps = target->components_;
-    for (auto& c : comps) {
-        if (c->destroyed_) continue;
-        if (e.kind == QueuedPointerEvent::Kind::Click) {
-            if (auto* b = dynamic_cast<Button*>(c.get()))
-                guarded(*c, "onClick", [&] { b->press(); });
-            else if (auto* t = dynamic_cast<Toggle*>(c.get()))
-                guarded(*c, "onValueChanged", [&] {
-                    if (t->interactable) t->setIsOn(!t->isOn);
-                });
-        } else if (auto* d = dynamic_cast<DragHandler*>(c.get())) {
-            PointerEvent pe{e.position, {0, 0}};
-            switch (e.kind) {
-                case QueuedPointerEvent::Kind::BeginDrag:
-                    guarded(*c, "onBeginDrag", [&] { d->onBeginDrag(pe); });
-                    break;
-                case QueuedPointerEvent::Kind::Drag:
-                    guarded(*c, "onDrag", [&] { d->onDrag(pe); });
-                    break;
-                case QueuedPointerEvent::Kind::EndDrag:
-                    guarded(*c, "onEndDrag", [&] { d->onEndDrag(pe); });
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
-}
-
-namespace {
-bool takesPointer(const GameObject& o) {
-    for (const auto& c : o.components()) {
-        if (c->destroyed() || !c->enabled()) continue;
-        if (dynamic_cast<Button*>(c.get()) || dynamic_cast<Toggle*>(c.get()) ||
-            dynamic_cast<InputField*>(c.get()) || dynamic_cast<DragHandler*>(c.get()))
-            return true;
-    }
-    return false;
-}
-
-// A widget that catches the pointer at `screen`: one that takes input, or one that blocks it.
-bool catches(const GameObject& o, glm::vec2 screen) {
-    for (const auto& c : o.components()) {
-        auto* w = dynamic_cast<Widget*>(c.get());
-        if (!w || c->destroyed() || !c->enabled() || !w->rect().contains(screen)) continue;
-        if (w->raycastTarget || takesPointer(o)) return true;
-    }
-    return false;
-}
-}  // namespace
 
 GameObject* World::hitTest(glm::vec2 screen) const {
-    // The top widget under the pointer catches it; the press goes to the nearest object from
-    // there up that takes input, so a label on a button presses the button and a panel in
-    // front keeps presses from what lies behind it.
-    auto order = objects();
-    // Objects kept across scene loads (the banner) lie over the scene, as the front end draws them.
-    std::stable_partition(order.begin(), order.end(), [](const GameObject* o) {
-        while (o->parent()) o = o->parent();
-        return !o->survivesSceneLoad();
-    });
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        GameObject* o = *it;
-        if (!o->activeInHierarchy() || !catches(*o, screen)) continue;
-        for (GameObject* at = o; at; at = at->parent())
-            if (takesPointer(*at)) return at;
-        return nullptr;
-    }
-    return nullptr;
+    return PointerRouter::hitTest(objects(), screen);
 }
 
 void World::runStarts() {
@@ -437,60 +347,20 @@ void World::addRoutine(Component& owner, Routine routine) {
         return;
     }
     if (owner.destroyed() || !owner.object_->activeInHierarchy()) return;
-    auto slot = std::make_unique<RoutineSlot>(std::move(routine), &owner);
-    slot->ownerId = owner.id_;
-    slot->startFrame = clock_.frameCount();
-    routines_.push_back(std::move(slot));
+    routines_.add(owner, owner.id_, std::move(routine), clock_.frameCount());
 }
 
-void World::stopRoutines(const Component& owner) {
-    for (auto& slot : routines_)
-        if (slot->ownerId == owner.id_) slot->cancelled = true;
-}
+void World::stopRoutines(const Component& owner) { routines_.stop(owner.id_); }
 
 void World::stopRoutinesOfInactive() {
-    for (auto& slot : routines_)
-        if (slot->owner->destroyed() || !slot->owner->object_->activeInHierarchy())
-            slot->cancelled = true;
+    routines_.stopWhere([](const Component& owner) {
+        return owner.destroyed() || !owner.gameObject().activeInHierarchy();
+    });
 }
 
-std::size_t World::routineCount() const {
-    return std::count_if(routines_.begin(), routines_.end(),
-                         [](const auto& s) { return !s->cancelled; });
-}
+std::size_t World::routineCount() const { return routines_.count(); }
 
-void World::runRoutines() {
-    std::size_t n = routines_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        RoutineSlot* slot = routines_[i].get();
-        if (slot->cancelled || slot->startFrame == clock_.frameCount()) continue;
-        auto& p = slot->routine.promise();
-        bool ready = false;
-        switch (p.wait) {
-            case WaitKind::GameTime:
-                ready = clock_.time() >= p.until;
-                break;
-            case WaitKind::RealTime:
-                ready = clock_.unscaledTime() >= p.until;
-                break;
-            case WaitKind::NextFrame:
-            case WaitKind::None:
-                ready = true;
-                break;
-        }
-        if (!ready) continue;
-        slot->running = true;
-        p.wait = WaitKind::None;
-        slot->routine.resume();
-        slot->running = false;
-        slot->startFrame = clock_.frameCount();
-        if (slot->routine.done()) {
-            reportRoutineError(*slot->owner, p.error);
-            slot->cancelled = true;
-        }
-    }
-    std::erase_if(routines_, [](const auto& s) { return s->cancelled && !s->running; });
-}
+void World::runRoutines() { routines_.run(clock_); }
 
 void World::runDestroys() {
     // onDestroy steps may destroy more; go round until nothing is left.
@@ -515,7 +385,7 @@ void World::runDestroys() {
                 c->destroyed_ = true;
                 finish(*c);
             }
-        std::erase_if(routines_, [](const auto& s) { return s->cancelled && !s->running; });
+        routines_.dropStopped();
         auto gone = [](Component* c) { return c->destroyed(); };
         std::erase_if(components_, gone);
         std::erase_if(pendingStart_, gone);

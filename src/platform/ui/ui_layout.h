@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/widgets.h"
+#include "platform/engine/game_object.h"
+#include "platform/ui/widgets.h"
 
 namespace engine {
 

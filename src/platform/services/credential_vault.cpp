@@ -1,4 +1,4 @@
-#include "platform/credential_vault.h"
+#include "platform/services/credential_vault.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/engine/log.h"
+#include "platform/services/settings.h"
 
 namespace engine {
 namespace {

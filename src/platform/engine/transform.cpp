@@ -1,9 +1,9 @@
-#include "platform/transform.h"
+#include "platform/engine/transform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
-#include "platform/game_object.h"
+#include "platform/engine/game_object.h"
 
 namespace engine {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
 
 namespace engine {
 
