@@ -9,7 +9,8 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev \
 	libsodium-dev libglm-dev libcpp-httplib-dev libboost-dev libssl-dev openssl zlib1g-dev nginx-light \
 	libbrotli-dev libsdl2-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth clang \
-	libclang-rt-14-dev
+	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
+	espeak-ng librsvg2-dev
 
 .PHONY: deps build test run bench sanitize clang fuzz clean
 
