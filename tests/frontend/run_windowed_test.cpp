@@ -54,6 +54,10 @@ TEST_F(RunWindowedTest, ScreenshotFlagWritesThePictureAfterTheFrames) {
     EXPECT_FALSE(std::filesystem::exists(temp.path / "shot.png.partial"));
 }
 
+void PrintTo(FrameCounter::Ending ending, std::ostream* os) {
+    *os << (ending == FrameCounter::Ending::QuitButton ? "QuitButton" : "CloseWindow");
+}
+
 class QuitTest : public WindowTest, public ::testing::WithParamInterface<FrameCounter::Ending> {};
 
 TEST_P(QuitTest, EndsTheLoopAtOnce) {
