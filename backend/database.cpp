@@ -240,6 +240,12 @@ Database::Database(const std::filesystem::path& file) : file_(file) {
 
 Database::~Database() = default;
 
+std::unique_ptr<Database> Database::open(const std::string& location) {
+    if (location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0)
+        throw std::runtime_error("this server was built without PostgreSQL");
+    return std::make_unique<Database>(std::filesystem::path(location));
+}
+
 int Database::latestSchemaVersion() { return static_cast<int>(std::size(kMigrations)); }
 
 Database::Lease Database::acquire() {

@@ -58,6 +58,9 @@ class Database {
     // Opens or creates the file and brings its schema up to date. Throws std::runtime_error when
     // the file cannot be opened or was written by a newer server.
     explicit Database(const std::filesystem::path& file);
+    // A "postgresql://" or "postgres://" connection string opens that PostgreSQL database;
+    // anything else is the path of a SQLite file.
+    static std::unique_ptr<Database> open(const std::string& location);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

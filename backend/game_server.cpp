@@ -431,7 +431,8 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     key_file_ = std::filesystem::absolute(key_file_);
 
     const ServerConfig& c = options_.config;
-    database_ = std::make_unique<Database>(options_.data_dir / "gameserver.db");
+    database_ = Database::open(c.database.empty() ? (options_.data_dir / "gameserver.db").string()
+                                                  : c.database);
     hasher_ = std::make_unique<PasswordHasher>(
         c.argon2_opslimit, static_cast<std::size_t>(c.argon2_memlimit), c.hashThreads());
     throttle_ = std::make_unique<LoginThrottle>(

@@ -114,6 +114,10 @@ ServerConfig ServerConfig::fromJson(const Json& doc) {
             readPublicUrl(value, config);
             continue;
         }
+        if (key == "database") {
+            config.database = textValue(key, value);
+            continue;
+        }
         if (key == "access_log") {
             config.access_log = textValue(key, value);
             continue;

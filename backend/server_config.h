@@ -94,6 +94,10 @@ struct ServerConfig {
     // "https://games.example.com"; empty: the listening address.
     std::string public_url;
 
+    // The database: a "postgresql://" connection string, or empty for the SQLite file in the
+    // data folder.
+    std::string database;
+
     // Where the access log goes: a file appended to, or empty for standard output.
     std::string access_log;
 
