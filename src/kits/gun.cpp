@@ -10,6 +10,7 @@ std::optional<engine::RaycastHit> Gun::shoot(const engine::Transform& eye,
     fired = now >= readyAt_;
     if (!fired) return std::nullopt;
     readyAt_ = now + fireInterval;
+    ++shotsFired;
     return engine::Physics::raycast(world(), eye.position(), eye.forward(), range, shooter);
 }
 

@@ -12,6 +12,8 @@ class Gun : public Weapon {
     float damage = 25;
     float range = 120;
     float fireInterval = 0.15f;
+    // Shots that have left this gun, hit or miss, for a view that shows each one.
+    long shotsFired = 0;
 
     // Fires if the gun is ready: `fired` tells whether a shot left, the result what it hit.
     std::optional<engine::RaycastHit> shoot(const engine::Transform& eye,
