@@ -26,8 +26,8 @@ deps:
 		$$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-# WERROR=1 (what CI passes) makes every compiler warning an error, in this build and in the ubsan
-# and tsan builds; WERROR=0 turns that off again in an existing build folder.
+# WERROR=1 (what CI passes) makes every compiler warning an error, in this build and in the
+# sanitizer and tsan builds; WERROR=0 turns that off again in an existing build folder.
 WERROR ?=
 WERROR_FLAG = $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(if $(filter 1,$(WERROR)),ON,OFF))
 
@@ -47,21 +47,25 @@ run: deps build
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# The whole suite in a Debug build under AddressSanitizer (memory errors, use after free) and
-# LeakSanitizer. Libraries opened at run time stay loaded for the leak check (see
-# tests/sanitize/keep_loaded.c); the preload comes before the ASan runtime, hence
-# verify_asan_link_order=0. Leaks inside system libraries are listed in tests/sanitize/lsan.supp.
-# The sanitizer builds make only the test programs (the suite starts the game and the server,
-# which come with them), with line tables for the stacks but no full debug information.
+# The whole suite built with clang under AddressSanitizer (memory errors, use after free),
+# LeakSanitizer and UndefinedBehaviorSanitizer, in one build that also holds the fuzz targets
+# (GAME_FUZZ adds libFuzzer's coverage hooks, which cost the tests little), so CI compiles the
+# game once for all three. -O1 keeps the suite quick. Libraries opened at run time stay loaded
+# for the leak check (see tests/sanitize/keep_loaded.c); leaks inside system libraries are listed
+# in tests/sanitize/lsan.supp. An undefined-behaviour finding ends the program with its stack.
+# The sanitizer build makes only the test programs (the suite starts the game and the server,
+# which come with them).
 TEST_TARGETS = $(foreach d,$(wildcard tests/*/),\
 	$(if $(shell find $(d) -name '*.cpp' -print -quit),test_$(notdir $(d:/=))))
 SANITIZE_DIR = $(abspath $(BUILD)-asan)
-SANITIZE_ENV = LD_PRELOAD=$(SANITIZE_DIR)/keep_loaded.so ASAN_OPTIONS=verify_asan_link_order=0 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
+SANITIZE_ENV = LD_PRELOAD=$(SANITIZE_DIR)/keep_loaded.so \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+SANITIZE_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(BUILD)-asan -G Ninja \
+	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+	-DGAME_FUZZ=ON $(WERROR_FLAG)
 
 sanitize: deps
-	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" -DCMAKE_CXX_FLAGS_DEBUG=-g1
+	$(SANITIZE_CONFIGURE)
 	cmake --build $(BUILD)-asan -j $(JOBS) --target $(TEST_TARGETS)
 	$(CC) -shared -fPIC -O2 -o $(SANITIZE_DIR)/keep_loaded.so tests/sanitize/keep_loaded.c
 	cd $(BUILD)-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
@@ -71,7 +75,7 @@ clang: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD)-clang -j $(JOBS)
 
-.PHONY: format-check lint ubsan tsan
+.PHONY: format-check lint tsan
 # The linters of `make lint`.
 PACKAGES += clang-format clang-tidy
 
@@ -89,20 +93,6 @@ lint: format-check
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-lint -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	python3 tests/lint/tidy.py $(BUILD)-lint $(JOBS) $(TIDY_REPORT_ONLY)
 
-# The whole suite built with clang under UndefinedBehaviorSanitizer; a finding ends the program
-# with its stack. -O1 keeps the suite quick. The function-type check stays off: clang 14 cannot
-# emit it for a coroutine split into parts (the routines, the server's Asio handlers).
-UBSAN_FLAGS = -fsanitize=undefined -fno-sanitize=function -fno-sanitize-recover=undefined \
-	-fno-omit-frame-pointer
-
-ubsan: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-ubsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS="-O1 $(UBSAN_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined $(WERROR_FLAG)
-	cmake --build $(BUILD)-ubsan -j $(JOBS) --target $(TEST_TARGETS)
-	cd $(BUILD)-ubsan && UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) --timeout 900
-
 # The game server's tests under ThreadSanitizer: only test_backend and the programs it starts
 # are built. Every race found is reported, and any report fails the run. GCC warns (-Wtsan) that
 # ThreadSanitizer does not follow the standalone fences inside Asio's handler completion; that is
@@ -114,27 +104,31 @@ tsan: deps
 	cmake --build $(BUILD)-tsan -j $(JOBS) --target test_backend
 	cd $(BUILD)-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ./test_backend
 
-# The libFuzzer targets of fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer), each run
-# for FUZZ_SECONDS on a scratch copy of its seed corpus, so the tree's corpus stays as it is, with
-# its dictionary fuzz/<name>.dict. Fails when a target finds a crash; the input that caused it is
-# left in $(BUILD)-fuzz/runs/<name>/findings/.
+# The libFuzzer targets of fuzz/ (in the sanitizer build: clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer), all at once, each for FUZZ_SECONDS on a scratch copy of its seed
+# corpus, so the tree's corpus stays as it is, with its dictionary fuzz/<name>.dict. Fails when
+# a target finds a crash; the input that caused it is left in $(BUILD)-asan/runs/<name>/findings/
+# and the target's output in runs/<name>/log.
 FUZZ_SECONDS ?= 60
-FUZZ_DIR = $(abspath $(BUILD)-fuzz)
+FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(wildcard fuzz/corpus/*/)))
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DGAME_FUZZ=ON
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
-	@failed=""; \
-	for seeds in fuzz/corpus/*/; do \
-		name=$$(basename $$seeds); scratch=$(FUZZ_DIR)/runs/$$name; \
+	$(SANITIZE_CONFIGURE)
+	cmake --build $(BUILD)-asan -j $(JOBS) --target fuzz_targets
+	@for name in $(FUZZ_TARGETS); do \
+		scratch=$(SANITIZE_DIR)/runs/$$name; \
 		rm -rf $$scratch && mkdir -p $$scratch/corpus $$scratch/findings && \
-		cp -r $$seeds. $$scratch/corpus/ && \
+		cp -r fuzz/corpus/$$name/. $$scratch/corpus/ && \
 		echo "== $$name: $(FUZZ_SECONDS) s" && \
-		( cd $$scratch && $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+		( cd $$scratch && $(SANITIZE_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 			-dict=$(CURDIR)/fuzz/$$name.dict -print_final_stats=1 \
-			-artifact_prefix=$$scratch/findings/ corpus ) \
-			|| failed="$$failed $$name"; \
+			-artifact_prefix=$$scratch/findings/ corpus >log 2>&1; echo $$? >status ) & \
+	done; wait; \
+	failed=""; \
+	for name in $(FUZZ_TARGETS); do \
+		scratch=$(SANITIZE_DIR)/runs/$$name; \
+		echo "== $$name"; grep -E '^stat::(number_of_executed_units|peak_rss_mb)' $$scratch/log; \
+		if [ "$$(cat $$scratch/status)" != 0 ]; then tail -n 40 $$scratch/log; failed="$$failed $$name"; fi; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzzing found faults in:$$failed"; exit 1; fi
 
