@@ -19,7 +19,7 @@ bool toNumber(const std::string& text, double& out) {
 }  // namespace
 
 const char* AppOptions::usage() {
-    return "usage: game [--headless [--script FILE]] [--data-dir DIR] [--settings FILE]\n"
+    return "usage: game [--headless] [--script FILE] [--data-dir DIR] [--settings FILE]\n"
            "            [--scene NAME] [--clock UNIX_SECONDS] [--server-base URL] [--ca-file "
            "FILE]\n"
            "            [--width W --height H] [--screenshot FILE.png --frames N]\n";

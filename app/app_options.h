@@ -7,7 +7,9 @@
 
 struct AppOptions {
     bool headless = false;
-    std::filesystem::path script;   // headless: script file; empty reads standard input
+    // Headless: script file, empty reads standard input. Windowed: a script to play in the
+    // window instead of the player.
+    std::filesystem::path script;
     std::filesystem::path dataDir;  // overrides the settings' data_dir
     std::filesystem::path settingsFile;
     std::string scene;                      // start here instead of the login scene

@@ -78,7 +78,10 @@ int HeadlessRunner::run(std::istream& script, std::ostream& errors) {
 
 void HeadlessRunner::frames(long n) {
     for (long i = 0; i < n && !world_.platform().quitRequested; ++i) {
-        world_.frame(kFrameTime);
+        if (step_)
+            step_();
+        else
+            world_.frame(kFrameTime);
         // Simulated time runs as fast as it can, except while the game waits for its server:
         // then a frame takes as long as a real one, so "wait 2" gives a reply 2 real seconds.
         if (engine::HttpTransport::instance().inFlight() > 0)
@@ -184,7 +187,7 @@ void HeadlessRunner::execute(const std::string& raw) {
         noMore();
         out_ << state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         out_.flush();
-    } else {
+    } else if (!extra_ || !extra_(command, in)) {
         throw ScriptError("unknown command '" + command + "'");
     }
 }

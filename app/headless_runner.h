@@ -25,6 +25,14 @@ class HeadlessRunner {
     HeadlessRunner(engine::World& world, std::ostream& out, std::function<nlohmann::json()> saved,
                    std::vector<engine::LogLine> earlier = {});
 
+    // A window plays the same scripts: it runs each frame itself (events, the world's frame,
+    // drawing) and adds commands of its own. `extra` gets the command word and the rest of the
+    // line, and returns false for a command it does not know; it reports a bad line by throwing
+    // ScriptError.
+    using Extra = std::function<bool(const std::string& command, std::istream& rest)>;
+    void setFrameStep(std::function<void()> step) { step_ = std::move(step); }
+    void setExtraCommands(Extra extra) { extra_ = std::move(extra); }
+
     // Runs every line; returns 0, or 2 after a line that failed (reported on `errors`).
     int run(std::istream& script, std::ostream& errors);
     // One line; throws ScriptError.
@@ -38,4 +46,6 @@ class HeadlessRunner {
     std::ostream& out_;
     std::function<nlohmann::json()> saved_;
     engine::LogCapture log_;
+    std::function<void()> step_;
+    Extra extra_;
 };

@@ -71,7 +71,7 @@ int play(const AppOptions& o, std::vector<engine::LogLine> startupLog) {
     }
     engine::World world(makeServices(o));
     world.loadScene(first);
-    if (!o.headless) return runWindowed(world, o);
+    if (!o.headless) return runWindowed(world, o, savedState, std::move(startupLog));
 
     HeadlessRunner runner(world, std::cout, savedState, std::move(startupLog));
     world.frame(0);  // the first scene loads at the end of this frame

@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 
 #include "frontend/game_window.h"
+#include "headless_runner.h"
 
 namespace {
 
@@ -16,15 +18,52 @@ constexpr double kLongestFrame = 1.0 / 3;
 // is the same on every run.
 constexpr float kScreenshotFrame = 1.0f / 60;
 
+// The script's frames: events, a frame of the world, the picture drawn and shown. Frames run
+// as fast as the machine draws them, at the runner's fixed step, so a script plays the same on
+// every run.
+int runScript(engine::World& world, frontend::GameWindow& window, const AppOptions& options,
+              std::function<nlohmann::json()> saved, std::vector<engine::LogLine> earlier) {
+    std::ifstream script(options.script);
+    if (!script) {
+        std::cerr << "error: cannot read script " << options.script.string() << "\n";
+        return 2;
+    }
+    HeadlessRunner runner(world, std::cout, std::move(saved), std::move(earlier));
+    runner.setFrameStep([&] {
+        window.step(HeadlessRunner::kFrameTime);
+        // Closing the window ends the script as quitting ends the game.
+        if (window.closeRequested()) world.platform().quitRequested = true;
+        window.draw();
+        window.present();
+    });
+    runner.setExtraCommands([&](const std::string& command, std::istream& rest) {
+        if (command != "screenshot") return false;
+        std::string file;
+        if (!(rest >> file)) throw ScriptError("screenshot: missing the file name");
+        std::string extra;
+        if (rest >> extra) throw ScriptError("screenshot: unexpected '" + extra + "'");
+        window.draw();
+        std::string why;
+        if (!window.capture(file, why)) throw ScriptError("screenshot: " + why);
+        window.present();
+        return true;
+    });
+    window.step(0);  // the first scene loads at the end of this frame
+    return runner.run(script, std::cerr);
+}
+
 }  // namespace
 
-int runWindowed(engine::World& world, const AppOptions& options) {
+int runWindowed(engine::World& world, const AppOptions& options,
+                std::function<nlohmann::json()> saved, std::vector<engine::LogLine> earlier) {
     std::string error;
     auto window = frontend::GameWindow::open(world, options.width, options.height, error);
     if (!window) {
         std::cerr << "game: " << error << "\n";
         return 1;
     }
+    if (!options.script.empty())
+        return runScript(world, *window, options, std::move(saved), std::move(earlier));
     const bool screenshot = !options.screenshot.empty();
     const double framePeriod = 1.0 / window->refreshRate();
     const double tick = 1.0 / double(SDL_GetPerformanceFrequency());
