@@ -65,6 +65,12 @@ constexpr std::size_t kLingerBytes = 1 << 20;
 // Newcomers past max_connections are told so with HTTP 503 (a handshake and a short reply);
 // this many at once, and past that closed unanswered.
 constexpr std::size_t kMaxRefusing = 64;
+// The TLS 1.2 suites: ECDHE with AES-GCM (fast where the CPU has AES instructions) or
+// ChaCha20-Poly1305.
+constexpr char kTls12Ciphers[] =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 void prepareDataDir(const std::filesystem::path& dir) {
     if (dir.empty()) throw std::invalid_argument("no data folder given");
@@ -575,6 +581,11 @@ void GameServer::start() {
         throw std::runtime_error("cannot use certificate " + cert_file_.string() + " with key " +
                                  key_file_.string());
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    // TLS 1.2 offers forward-secret AEAD suites only, for ECDSA and RSA keys alike; the CBC
+    // suites (padding oracles, SHA-1 MACs) are gone. TLS 1.3 has only AEAD suites anyway.
+    if (SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) != 1)
+        throw std::runtime_error("the TLS library offers none of the AEAD cipher suites");
+    SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE);
     // Renegotiation is a cheap way to make a server compute handshakes; idle connections give
     // their read and write buffers back.
     SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);

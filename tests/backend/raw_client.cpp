@@ -32,8 +32,18 @@ RawClient::~RawClient() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool RawClient::handshake() {
+std::string RawClient::handshakeTls12(const std::string& ciphers) {
     ctx_ = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
+    if (SSL_CTX_set_cipher_list(ctx_, ciphers.c_str()) != 1)
+        throw std::invalid_argument("the TLS library knows none of " + ciphers);
+    if (!handshake()) return "";
+    return SSL_get_cipher_name(ssl_);
+}
+
+bool RawClient::handshake() {
+    if (!ctx_) ctx_ = SSL_CTX_new(TLS_client_method());
     ssl_ = SSL_new(ctx_);
     SSL_set_fd(ssl_, fd_);
     // A bounded wait: a server that never answers must not hang the test.

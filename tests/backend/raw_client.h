@@ -19,6 +19,9 @@ class RawClient {
     // TLS handshake (no certificate check: the tests know whom they talk to). False when the
     // server refuses or closes.
     bool handshake();
+    // The same offering TLS 1.2 alone with only the suites of an OpenSSL cipher list; gives
+    // the suite agreed on, empty when the handshake fails.
+    std::string handshakeTls12(const std::string& ciphers);
     // False when the bytes could not be sent (the server closed).
     bool send(const std::string& bytes);
     // Reads until `until` appears, the server closes or `wait` passes; gives what arrived.

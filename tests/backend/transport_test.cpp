@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include "backend/raw_client.h"
 #include "backend/server_fixture.h"
+#include "support/case_name.h"
 
 namespace backend_test {
 namespace {
@@ -102,6 +104,37 @@ TEST_F(TransportTest, ServerSocketsSendWithoutDelay) {
     ASSERT_EQ(post("/orderList", {{"sessionId", ""}}).status, 200);  // the connection stays open
     EXPECT_EQ(serverSideNoDelay(server_->port()), 1);
 }
+
+struct CipherCase {
+    const char* name;  // the only TLS 1.2 suite the client offers
+    bool accepted;
+};
+using test_support::PrintTo;
+
+class TlsCipherTest : public ServerTest, public ::testing::WithParamInterface<CipherCase> {};
+
+// TLS 1.2 clients get forward-secret AEAD suites only; a client offering nothing else than CBC
+// is refused at the handshake.
+TEST_P(TlsCipherTest, OnlyAeadSuitesAreAgreed) {
+    RawClient client(server_->port());
+    std::string agreed = client.handshakeTls12(GetParam().name);
+    if (!GetParam().accepted) {
+        EXPECT_EQ(agreed, "");
+        return;
+    }
+    EXPECT_EQ(agreed, GetParam().name);
+    ASSERT_TRUE(
+        client.send("POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Content-Length: 2\r\n\r\n{}"));
+    EXPECT_EQ(statusOf(client.reply()), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, TlsCipherTest,
+                         ::testing::Values(CipherCase{"ECDHE-ECDSA-AES128-SHA", false},
+                                           CipherCase{"ECDHE-ECDSA-AES256-SHA384", false},
+                                           CipherCase{"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+                                           CipherCase{"ECDHE-ECDSA-AES256-GCM-SHA384", true},
+                                           CipherCase{"ECDHE-ECDSA-CHACHA20-POLY1305", true}));
 
 TEST_F(TransportTest, KeyIsPrivateAndCertificateReadable) {
     struct stat key {
