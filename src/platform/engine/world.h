@@ -46,6 +46,8 @@ struct PlatformState {
         activityRunning = true;
     }
     bool quitRequested = false;
+    // The game's window has the keyboard; the front end clears it while another window has it.
+    bool hasFocus = true;
 };
 
 class World {
