@@ -1,50 +1,124 @@
 #pragma once
-// An enemy soldier: it walks towards its target, shoots at it when in range and dies once its
-// hit points are gone. Needs a CharacterController on the same object. The two kits' enemies
-// differ only in what their death does (see FirstKitEnemy, SecondKitEnemy).
+// An enemy soldier. It stands, then patrols round where it was placed; it notices its target by
+// sight (within its sight range and field of view, with nothing solid between), by hearing
+// (shots and blasts within its hearing range) and by being hit from any distance. Once it knows
+// where the target is it fights: the first kit's soldier rushes in and flanks, the second kit's
+// keeps its distance and fights from cover. A soldier that loses the target searches where it
+// was last seen. It walks the level's navigation mesh in the level's crowd, so soldiers go round
+// cover and keep apart. Needs a CharacterController on the same object. The two kits' enemies
+// also differ in what their death does (see FirstKitEnemy, SecondKitEnemy).
+#include <glm/glm.hpp>
+
 #include "kits/damageable.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
+#include "platform/physics/navigation.h"
+#include "platform/physics/physics.h"
 #include "platform/time/routine.h"
 
 namespace engine {
 class GameObject;
-}
+class World;
+}  // namespace engine
 
 namespace kits {
+
+enum class EnemyState { Idle, Patrol, Alert, Attack, TakeCover, Search };
+// "Idle", "Patrol", ... : also the name of the animation clip of that state.
+const char* stateName(EnemyState state);
 
 class Enemy : public engine::Component, public Damageable {
   public:
     float hitPoints = 100;
     float maxHitPoints = 100;
     float speed = 2.5f;
-    float sightRange = 60;   // notices the target this close
-    float range = 18;        // shoots from this close
-    float stopDistance = 5;  // comes no closer than this
+    float sightRange = 60;    // sees the target this close, inside its field of view
+    float fieldOfView = 140;  // degrees, centred on where it faces
+    float hearingRange = 45;  // hears shots and blasts this close
+    float range = 18;         // shoots from this close
+    float stopDistance = 5;   // comes no closer than this
     float damage = 4;
     float fireInterval = 1.2f;
+    // The chance that a shot at a standing target close by hits; it falls with distance and
+    // with the target's speed, and rises while the target stands still.
+    float accuracy = 0.8f;
+    float patrolRadius = 5;
     float corpseTime = 3;                       // the body stays this long after death
     engine::Handle<engine::GameObject> target;  // the player; found by the tag "Player" if unset
     // Raised once, in the frame the enemy dies.
     engine::Event<> onDeath;
+    // Raised when the state changes, with the new state.
+    engine::Event<EnemyState> onStateChanged;
 
     bool dead() const { return dead_; }
+    EnemyState state() const { return state_; }
+    // Whether the target was in sight at the last look.
+    bool seesTarget() const { return sees_; }
+    // Where the target was last seen or heard.
+    glm::vec3 lastKnownPosition() const { return lastKnown_; }
+    // The chance that a shot fired now would hit, 0 to 1.
+    float hitChance() const;
+
     void applyDamage(float amount) override;
+    // A noise at `where` (a shot, a blast): heard when within the hearing range.
+    void hear(const glm::vec3& where);
 
     void start() override;
     void update() override;
+    void onDestroy() override;
 
   protected:
+    // Where the soldier goes while it fights a target it knows to be at `at`.
+    virtual glm::vec3 fightingPosition(const glm::vec3& at);
+    // How fast it moves while it fights.
+    virtual float fightingPace() const { return speed; }
+    // Whether it breaks off to take cover after being hit.
+    virtual bool coversWhenHit() const { return false; }
     // The kit's own part of a death, after onDeath.
     virtual void died() {}
 
+    void setState(EnemyState state);
+    // A spot on the far side of some cover from `from`, within reach; false when there is none.
+    bool findCover(const glm::vec3& from, glm::vec3& spot) const;
+    float stateTime() const;
+    glm::vec3 home() const { return home_; }
+    int side() const { return side_; }
+
   private:
     void die();
+    void look();
+    void think();
     void shootAt(engine::GameObject& target);
+    void walkTo(const glm::vec3& where, float pace);
+    void halt();
+    void stepBody();
+    void face(const glm::vec3& where);
+    void trackTarget();
     engine::Routine removeBody();
+
     bool dead_ = false;
+    bool sees_ = false;
+    EnemyState state_ = EnemyState::Idle;
+    double stateSince_ = 0;
     double nextShot_ = 0;
+    double nextLook_ = 0;
+    double lastSeen_ = -1e9;
+    glm::vec3 home_{0.0f};
+    glm::vec3 lastKnown_{0.0f};
+    glm::vec3 goal_{0.0f};
+    bool walking_ = false;
+    float pace_ = 0;
+    int side_ = 1;  // which way it flanks
+    // The target's speed, smoothed, and how long it has stood still.
+    glm::vec3 targetWas_{0.0f};
+    float targetSpeed_ = 0;
+    float targetStill_ = 0;
+    engine::Handle<engine::Navigation> nav_;
+    int agent_ = -1;
 };
+
+// Every enemy in play within its hearing range of `where` hears it.
+void makeNoise(engine::World& world, const glm::vec3& where);
 
 }  // namespace kits

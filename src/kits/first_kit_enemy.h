@@ -1,12 +1,18 @@
 #pragma once
-// The first kit's enemy: its death raises onDeath for the game to count, then takes its map
-// marker off the map at once.
+// The first kit's enemy rushes its target and comes in from one side. Its death raises onDeath
+// for the game to count, then takes its map marker off the map at once.
 #include "kits/enemy.h"
 
 namespace kits {
 
 class FirstKitEnemy : public Enemy {
+  public:
+    float flankAngle = 50;    // degrees off the straight line it closes in on
+    float rushFactor = 1.3f;  // its pace in a fight, against its walking speed
+
   protected:
+    glm::vec3 fightingPosition(const glm::vec3& at) override;
+    float fightingPace() const override { return speed * rushFactor; }
     void died() override;
 };
 

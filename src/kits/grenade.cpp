@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kits/damageable.h"
+#include "kits/enemy.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 
@@ -25,6 +26,7 @@ void Grenade::explode() {
             hurt.push_back(d);
     // Every victim is collected before any is hurt: a death may change the scene.
     for (Damageable* d : hurt) d->applyDamage(damage);
+    makeNoise(world(), transform().position());
     world().destroy(gameObject());
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "kits/control_keys.h"
 #include "platform/engine/world.h"
 
 namespace kits {
@@ -15,7 +16,7 @@ void PlayerHealth::HealthPack() {
 }
 
 void PlayerHealth::update() {
-    if (world().input().getKeyDown("h")) HealthPack();
+    if (world().input().getKeyDown("h") && keyAllowed(*this, "HealthPack")) HealthPack();
     if (hitPoints <= 1) onHealthLow.invoke();
     if (healthPackText && healthPackCount) healthPackText->text = std::to_string(healthPackCount());
     if (hitPointsText) hitPointsText->text = std::to_string(static_cast<int>(std::ceil(hitPoints)));

@@ -1,6 +1,8 @@
 #pragma once
 // The player's arsenal: the guns in switching order and the off-hand grenade. Buttons call Fire,
-// GunChange and Gernade; on a keyboard f (held) fires, q changes the gun and g throws.
+// GunChange, Gernade, Zoom, Reload, GunPickup and GunDrop; on a keyboard f (held) fires, q
+// changes the gun, g throws, z zooms, r reloads, e picks up and x drops. A key works only while
+// its control is shown (see ControlKeys).
 #include <vector>
 
 #include "kits/grenade_weapon.h"
@@ -15,8 +17,9 @@ class PlayerWeapons : public engine::Component {
   public:
     std::vector<engine::Handle<Gun>> guns;  // each on its own object, shown while selected
     engine::Handle<GrenadeWeapon> grenade;
-    engine::Handle<engine::GameObject> eye;  // shots and throws leave from here
+    engine::Handle<engine::GameObject> eye;  // shots and throws leave from here; may hold a Camera
     engine::Handle<engine::Text> weaponText;
+    engine::Handle<engine::Text> ammoText;  // "rounds / spare rounds", or "reloading"
     // Raised for each shot whose ray hit a collider, before the damage is dealt.
     engine::Event<> onShotHit;
     // Raised when a throw is released.
@@ -25,7 +28,21 @@ class PlayerWeapons : public engine::Component {
     void Fire();
     void GunChange();
     void Gernade();
+    // Narrows the view while held in; a gun with a scope looks through it.
+    void Zoom();
+    void Reload();
+    // Takes the nearest gun lying within reach.
+    void GunPickup();
+    // Throws the gun in hand down, when it is a rented one and another gun is left to hold.
+    void GunDrop();
     Gun* currentGun() const;
+
+    bool zoomed() const { return zoomed_; }
+    // Zoomed with a scoped gun: the view shows the scope.
+    bool scoped() const;
+    // How far the next shot may stray, in degrees: moving scatters, crouching and zoom steady.
+    float spread() const;
+    std::string ammoLine() const;
 
     void start() override;
     void update() override;
@@ -34,7 +51,10 @@ class PlayerWeapons : public engine::Component {
     // Nothing is fired or thrown while the game is frozen.
     bool frozen() const;
     void select(std::size_t index);
+    void setZoom(bool on);
     std::size_t current_ = 0;
+    bool zoomed_ = false;
+    float normalFieldOfView_ = 0;
 };
 
 }  // namespace kits

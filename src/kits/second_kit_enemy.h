@@ -1,6 +1,7 @@
 #pragma once
-// The second kit's enemy pays its own bounty: on death it shows one of its reward objects at
-// random and adds 100 to 199 coins to the balance the game keeps, showing the new balance.
+// The second kit's enemy keeps its distance, falls back to cover when hit and drops its gun
+// where it dies. It pays its own bounty: on death it shows one of its reward objects at random
+// and adds 100 to 199 coins to the balance the game keeps, showing the new balance.
 #include <functional>
 #include <vector>
 
@@ -15,10 +16,14 @@ class SecondKitEnemy : public Enemy {
     engine::Handle<engine::Text> coinText;
     std::function<int()> readCoins;
     std::function<void(int)> writeCoins;
+    float keepAway = 0.75f;    // of its range: where it likes to fight from
+    int droppedMagazines = 2;  // what the gun it drops carries
 
     void start() override;
 
   protected:
+    glm::vec3 fightingPosition(const glm::vec3& at) override;
+    bool coversWhenHit() const override { return true; }
     void died() override;
 
   private:

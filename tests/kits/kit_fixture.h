@@ -3,10 +3,12 @@
 // enemies and walls.
 #include <string>
 
+#include "kits/control_keys.h"
 #include "kits/enemy_marker.h"
 #include "kits/first_kit_enemy.h"
 #include "kits/fps_controller.h"
 #include "kits/grenade_weapon.h"
+#include "kits/ground_gun.h"
 #include "kits/gun.h"
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"

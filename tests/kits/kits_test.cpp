@@ -120,6 +120,7 @@ TEST(Enemies, TheSecondKitPaysItsOwnBountyAndShowsTheBalance) {
 TEST(Enemies, WalkToTheirTargetStopShortAndShootWhenInRange) {
     KitWorld k;
     auto& e = k.enemy(0, 30);
+    e.transform().setEulerAngles({0, 180, 0});  // facing the player
     e.speed = 5;
     e.range = 12;
     e.stopDistance = 6;
@@ -128,12 +129,13 @@ TEST(Enemies, WalkToTheirTargetStopShortAndShootWhenInRange) {
     k.frames(60);
     EXPECT_FLOAT_EQ(k.health->hitPoints, 100);  // still out of range
     k.frames(60 * 5);
-    EXPECT_NEAR(e.transform().position().z, 6, 0.2f);
+    // It comes in from one side, so it ends beside the straight line, at its stop distance.
+    EXPECT_NEAR(glm::length(e.transform().position() - k.player->transform().position()), 6, 0.5f);
     EXPECT_LT(k.health->hitPoints, 100);
 
     // A wall between them blocks its shots.
     float hp = k.health->hitPoints;
-    k.wall({0, 1, 3}, {6, 4, 1});
+    k.wall({0, 1, e.transform().position().z / 2}, {16, 4, 1});
     k.frames(120);
     EXPECT_FLOAT_EQ(k.health->hitPoints, hp);
 }

@@ -42,6 +42,19 @@ bool isStatic(const Collider& c) {
            !c.gameObject().getComponent<Rigidbody>();
 }
 
+// What stops `self`: walls and floors, and for a walker also every other walker, so that
+// soldiers and the player never walk into one another.
+bool blocks(const Collider& self, const Collider& other) {
+    if (isStatic(other)) return true;
+    return !other.isTrigger && dynamic_cast<const CharacterController*>(&self) &&
+           dynamic_cast<const CharacterController*>(&other);
+}
+
+bool strictlyInside(const glm::vec3& p, const Bounds& b) {
+    return p.x > b.min.x && p.x < b.max.x && p.y > b.min.y && p.y < b.max.y && p.z > b.min.z &&
+           p.z < b.max.z;
+}
+
 bool isMover(const Collider& c) {
     return dynamic_cast<const CharacterController*>(&c) || c.gameObject().getComponent<Rigidbody>();
 }
@@ -62,7 +75,7 @@ glm::bvec3 sweep(World& world, Collider& self, const glm::vec3& motion) {
         if (d == 0) continue;
         Bounds now = self.bounds();
         for (Collider* other : world.colliders()) {
-            if (other == &self || !live(*other) || !isStatic(*other) ||
+            if (other == &self || !live(*other) || !blocks(self, *other) ||
                 &other->gameObject() == &self.gameObject())
                 continue;
             Bounds o = other->bounds();
@@ -170,6 +183,9 @@ std::optional<RaycastHit> Physics::raycast(World& world, const glm::vec3& origin
     std::optional<RaycastHit> best;
     for (Collider* c : world.colliders()) {
         if (!live(*c) || c->isTrigger || (ignore && within(&c->gameObject(), ignore))) continue;
+        // A ray leaves whatever it starts inside: a shot from within a crowd is not wasted on
+        // a neighbour's body.
+        if (strictlyInside(origin, c->bounds())) continue;
         if (auto t = c->raycast(origin, d, maxDistance); t && (!best || *t < best->distance))
             best = RaycastHit{c, origin + d * *t, *t};
     }

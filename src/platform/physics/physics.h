@@ -51,7 +51,8 @@ class SphereCollider : public Collider {
     bool overlapsSphere(const glm::vec3& c, float r) const override;
 };
 
-// Moves with collisions against the static (non-trigger, bodiless) box colliders of the scene.
+// Moves with collisions against the static (non-trigger, bodiless) box colliders of the scene
+// and against the other character controllers.
 class CharacterController : public Collider {
   public:
     float radius = 0.5f;
@@ -89,7 +90,7 @@ class Physics {
   public:
     static inline glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     // The nearest non-trigger collider on the ray (direction need not be unit length), skipping
-    // the colliders of `ignore` and its children.
+    // the colliders of `ignore` and its children and any collider the ray starts inside.
     static std::optional<RaycastHit> raycast(World& world, const glm::vec3& origin,
                                              const glm::vec3& direction, float maxDistance,
                                              const GameObject* ignore = nullptr);

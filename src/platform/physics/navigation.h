@@ -1,0 +1,84 @@
+#pragma once
+// Walking round things: a navigation mesh built with Recast from a level's solid boxes, paths
+// over it with Detour, and a crowd of agents steered by DetourCrowd so that they go round cover
+// and keep apart from each other.
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/physics/physics.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtCrowd;
+
+namespace engine {
+
+struct NavMeshSettings {
+    float cellSize = 0.3f;
+    float cellHeight = 0.2f;
+    float agentRadius = 0.5f;  // kept clear of walls
+    float agentHeight = 2.0f;
+    float agentClimb = 0.3f;
+};
+
+class NavMesh {
+  public:
+    // The walkable tops of `boxes` with room above them; nullptr when nothing is walkable.
+    static std::unique_ptr<NavMesh> build(const std::vector<Bounds>& boxes,
+                                          const NavMeshSettings& settings = {});
+    ~NavMesh();
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+
+    // The nearest point of the mesh to `p`, looking `reach` units each way.
+    std::optional<glm::vec3> nearest(const glm::vec3& p, const glm::vec3& reach = {2, 4, 2}) const;
+    // The corners of a path from `from` to `to` (both ends included); empty when no path joins
+    // them. A path to a point off the mesh ends at the mesh point nearest to it.
+    std::vector<glm::vec3> path(const glm::vec3& from, const glm::vec3& to) const;
+    int polygonCount() const;
+
+    dtNavMesh& detourMesh() const { return *mesh_; }
+    dtNavMeshQuery& query() const { return *query_; }
+
+  private:
+    NavMesh() = default;
+    dtNavMesh* mesh_ = nullptr;
+    dtNavMeshQuery* query_ = nullptr;
+};
+
+// The navigation of one level: its mesh and the crowd walking on it, stepped once a frame.
+// Agents' positions are their feet.
+class Navigation : public Component {
+  public:
+    static constexpr int kMaxAgents = 64;
+
+    ~Navigation() override;
+
+    // The navigation on `root` (the whole world's, on an object of its own, when root is null),
+    // built from the solid boxes below it the first time it is asked for.
+    static Navigation& of(World& world, GameObject* root);
+    const NavMesh* mesh() const { return mesh_.get(); }
+
+    // -1 when there is no mesh, the crowd is full or `at` is off the mesh.
+    int addAgent(const glm::vec3& at, float radius, float maxSpeed);
+    void removeAgent(int agent);
+    void setTarget(int agent, const glm::vec3& to);
+    void stop(int agent);
+    void setMaxSpeed(int agent, float maxSpeed);
+    // Where the crowd moved the agent in its last step.
+    glm::vec3 agentPosition(int agent) const;
+    // Where the agent really is, once its body has moved (bodies stop at one another).
+    void placeAgent(int agent, const glm::vec3& at);
+
+    void update() override;
+
+  private:
+    void build(GameObject* root);
+    std::unique_ptr<NavMesh> mesh_;
+    dtCrowd* crowd_ = nullptr;
+};
+
+}  // namespace engine
