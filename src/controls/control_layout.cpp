@@ -9,21 +9,6 @@
 
 namespace controls {
 
-// Thumbs reach the bottom corners: movement on the left, the shooting buttons on the right.
-const std::array<ControlHome, 11> kHomes = {{
-    {"Fire", "Fire", {1150, 150}, {150, 150}},
-    {"Zoom", "Zoom", {1150, 480}, {110, 70}},
-    {"GunChange", "Gun", {1150, 320}, {120, 80}},
-    {"GunPickup", "Pick up", {345, 70}, {120, 60}},
-    {"GunDrop", "Drop", {475, 70}, {110, 60}},
-    {"Jump", "Jump", {990, 220}, {120, 90}},
-    {"Movement", "Move", {170, 130}, {220, 220}},
-    {"Reload", "Reload", {1000, 330}, {110, 70}},
-    {"Run", "Run", {860, 90}, {110, 80}},
-    {"Crouch", "Crouch", {860, 200}, {110, 80}},
-    {"Gernade", "Grenade", {990, 90}, {120, 90}},
-}};
-
 namespace {
 
 using Adder = void (*)(engine::GameObject& control);
@@ -33,28 +18,62 @@ using Adder = void (*)(engine::GameObject& control);
     [](engine::GameObject& o) { o.addComponent<NAME##_Drag>().NAME = o.handle(); },
 #define SQUAD_LOADER(NAME, NUMBER) \
     [](engine::GameObject& o) { o.addComponent<NAME##_Drop>().NAME = o.handle(); },
+#define SQUAD_NAME(NAME, NUMBER) #NAME,
 constexpr Adder kEditors[] = {SQUAD_CONTROLS(SQUAD_EDITOR)};
 constexpr Adder kLoaders[] = {SQUAD_CONTROLS(SQUAD_LOADER)};
+constexpr std::string_view kNames[] = {SQUAD_CONTROLS(SQUAD_NAME)};
 #undef SQUAD_EDITOR
 #undef SQUAD_LOADER
-static_assert(std::size(kEditors) == std::tuple_size_v<decltype(kHomes)>);
+#undef SQUAD_NAME
+static_assert(std::size(kEditors) == std::tuple_size_v<ControlHomes>);
+static_assert(std::size(kNames) == std::tuple_size_v<ControlHomes>);
+
+const engine::WidgetEntry* childNamed(const std::vector<engine::WidgetEntry>& entries,
+                                      std::string_view name) {
+    for (const engine::WidgetEntry& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+[[noreturn]] void missing(const engine::UiLayout& layout, const std::string& what) {
+    throw engine::SceneWiringError(layout.source() + ": " + what);
+}
 
 }  // namespace
 
-const ControlHome& home(std::string_view name) {
-    for (const ControlHome& h : kHomes)
+ControlHomes homesIn(const engine::UiLayout& playScreen) {
+    const engine::WidgetEntry* screen = childNamed(playScreen.roots(), kPlayScreen);
+    if (!screen) missing(playScreen, "no object '" + std::string(kPlayScreen) + "'");
+    ControlHomes homes;
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        const std::string path = std::string(kPlayScreen) + "/" + std::string(kNames[i]);
+        const engine::WidgetEntry* control = childNamed(screen->children, kNames[i]);
+        if (!control) missing(playScreen, "no object '" + path + "'");
+        if (!control->at) missing(playScreen, "object '" + path + "' has no place ('at')");
+        ControlHome& h = homes[i];
+        h.name = kNames[i];
+        h.caption = control->label.value_or(control->picture.value_or(h.name));
+        h.at = *control->at;
+        h.size = control->size;
+    }
+    return homes;
+}
+
+const ControlHome& home(const ControlHomes& homes, std::string_view name) {
+    for (const ControlHome& h : homes)
         if (name == h.name) return h;
     throw std::out_of_range("no on-screen control \"" + std::string(name) + "\"");
 }
 
-void buildEditor(engine::World& w, engine::GameObject& panel) {
+void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLayout& playScreen) {
+    const ControlHomes homes = homesIn(playScreen);
     engine::GameObject& back = w.createObject("customizationBackdrop", &panel);
     back.transform().setPosition({engine::kScreenWidth / 2, engine::kScreenHeight / 2, 0});
     auto& backdrop = back.addComponent<engine::Image>();
     backdrop.size = {engine::kScreenWidth, engine::kScreenHeight};
     backdrop.color = {0.08f, 0.1f, 0.12f, 0.92f};
-    for (std::size_t i = 0; i < kHomes.size(); ++i) {
-        const ControlHome& h = kHomes[i];
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        const ControlHome& h = homes[i];
         engine::GameObject& copy = w.createObject(h.name, &panel);
         copy.transform().setPosition({h.at.x, h.at.y, 0});
         auto& image = copy.addComponent<engine::Image>();
@@ -65,14 +84,9 @@ void buildEditor(engine::World& w, engine::GameObject& panel) {
     }
 }
 
-void addLoaders(engine::GameObject& screen) {
-    for (std::size_t i = 0; i < kHomes.size(); ++i) {
-        engine::GameObject* control = screen.findChild(kHomes[i].name);
-        if (!control)
-            throw std::logic_error("\"" + screen.name + "\" has no control \"" + kHomes[i].name +
-                                   "\"");
-        kLoaders[i](*control);
-    }
+void addLoaders(engine::SceneWiring& ui, std::string_view screen) {
+    for (std::size_t i = 0; i < std::size(kLoaders); ++i)
+        kLoaders[i](ui.object(std::string(screen) + "/" + std::string(kNames[i])));
 }
 
 }  // namespace controls

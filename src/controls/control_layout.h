@@ -3,32 +3,43 @@
 // player moves it, the editor's draggable copies, and the loaders on the live controls.
 #include <array>
 #include <glm/glm.hpp>
+#include <string>
 #include <string_view>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
+#include "platform/ui/ui_layout.h"
 
 namespace controls {
 
 struct ControlHome {
-    const char* name;     // the control's field name, and the name of its objects
-    const char* caption;  // what the copy shows
-    glm::vec2 at;         // centre on the 1280 x 720 screen
-    glm::vec2 size;
+    std::string name;     // the control's field name, and the name of its objects
+    std::string caption;  // what the copy shows: the live control's label or picture
+    glm::vec2 at{0.0f};   // centre on the 1280 x 720 screen
+    glm::vec2 size{0.0f};
 };
 
 // In the order of the controls' numbers.
-extern const std::array<ControlHome, 11> kHomes;
+using ControlHomes = std::array<ControlHome, 11>;
+
+// The object below which the play screen's layout holds the live controls.
+inline constexpr std::string_view kPlayScreen = "pnGamePlay";
+
+// The homes are where the play screen's layout (assets/ui/GamePlay.json) puts the live controls:
+// the layout is the one place they are written. Throws engine::SceneWiringError naming the
+// layout and the control when one is missing or has no place.
+ControlHomes homesIn(const engine::UiLayout& playScreen);
 
 // Throws std::out_of_range for a name that is not one of the eleven controls.
-const ControlHome& home(std::string_view name);
+const ControlHome& home(const ControlHomes& homes, std::string_view name);
 
 // Fills an editor panel: a backdrop that keeps presses from the screen behind it, then one
-// draggable copy per control at its home, named after the control and carrying its editor.
-void buildEditor(engine::World& w, engine::GameObject& panel);
+// draggable copy per control at its home in `playScreen`, named after the control and carrying
+// its editor.
+void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLayout& playScreen);
 
-// Puts its loader on each of the eleven live controls below `screen`, found by name. Throws
-// std::logic_error naming the first control that is missing.
-void addLoaders(engine::GameObject& screen);
+// Puts its loader on each of the eleven live controls below the object at `screen`, found by
+// name. A missing control is a wiring error of the scene (engine::SceneWiringError).
+void addLoaders(engine::SceneWiring& ui, std::string_view screen);
 
 }  // namespace controls

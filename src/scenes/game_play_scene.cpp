@@ -103,7 +103,7 @@ GameObject& buildPlayer(SceneWiring& ui, GameManager& gm, LevelManager& lm) {
 // switch starts hidden and off; keys 7, 8, 9 and 0 set the speed.
 void wireLiveControls(SceneWiring& ui, GameObject& hud) {
     ui.object("pnGamePlay/Movement").addComponent<kits::TouchStick>();
-    controls::addLoaders(hud);
+    controls::addLoaders(ui, hud.name);
     World& w = ui.world();
     w.createObject("AutoFireBtn").addComponent<AutoFireBtn>().autoFire =
         ui.ref<Toggle>("pnGamePlay/autoFire");
@@ -175,8 +175,9 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
             ui.ref<GameObject>("pnGamePlay/rewardObjects" + std::to_string(i)));
 
     // The control layout editor fills its panel under the panel's own buttons.
-    ui.onMade("customizationPanel",
-              [&ui](GameObject& custom) { controls::buildEditor(ui.world(), custom); });
+    ui.onMade("customizationPanel", [&ui](GameObject& custom) {
+        controls::buildEditor(ui.world(), custom, *shippedLayout("GamePlay"));
+    });
     ui.buildThrough("AdsNotAvailable");
     gm.pnPause = ui.ref<GameObject>("pnPause");
     ui.onClick("pnPause/btn_resume", [g] { g->btn_resume(); });

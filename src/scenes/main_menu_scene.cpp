@@ -303,7 +303,9 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     wireChallenges(ui);
 
     // The control layout editor fills its frame under the frame's own title and save button.
-    ui.onMade("customizationPanel", [&w](GameObject& custom) { controls::buildEditor(w, custom); });
+    ui.onMade("customizationPanel", [&w](GameObject& custom) {
+        controls::buildEditor(w, custom, *shippedLayout("GamePlay"));
+    });
     ui.buildThrough("customizationPanel");
     wirePasswordPopup(ui, menu);
 

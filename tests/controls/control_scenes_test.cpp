@@ -12,8 +12,10 @@
 #include "core/save_store.h"
 #include "menu/main_menu_ui.h"
 #include "platform/engine/world.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/ui/widgets.h"
 #include "scenes/scenes.h"
+#include "scenes/screen_layouts.h"
 
 using engine::GameObject;
 using engine::QueuedPointerEvent;
@@ -51,19 +53,54 @@ struct Game : HeadlessWorld {
 
 glm::vec3 homeOf(const controls::ControlHome& h) { return {h.at.x, h.at.y, 0}; }
 
+const controls::ControlHomes& shippedHomes() {
+    static const controls::ControlHomes homes = controls::homesIn(*shippedLayout("GamePlay"));
+    return homes;
+}
+
 }  // namespace
 
 TEST(ControlHomes, FollowTheControlNumbers) {
-    ASSERT_EQ(controls::kHomes.size(), save_keys::kControlNames.size());
-    for (std::size_t i = 0; i < controls::kHomes.size(); ++i)
-        EXPECT_EQ(controls::kHomes[i].name, save_keys::kControlNames[i]);
-    EXPECT_THROW(controls::home("HealthPack"), std::out_of_range);
+    const controls::ControlHomes& homes = shippedHomes();
+    ASSERT_EQ(homes.size(), save_keys::kControlNames.size());
+    for (std::size_t i = 0; i < homes.size(); ++i)
+        EXPECT_EQ(homes[i].name, save_keys::kControlNames[i]);
+    EXPECT_THROW(controls::home(homes, "HealthPack"), std::out_of_range);
+}
+
+TEST(ControlHomes, AreThePlacesSizesAndCaptionsOfThePlayScreensLayout) {
+    // Spelled out: the layout file moved one of them, or the reading of it went wrong.
+    struct Case {
+        const char* name;
+        const char* caption;
+        glm::vec2 at, size;
+    };
+    const Case cases[] = {
+        {"Fire", "Fire", {1150, 150}, {150, 150}},
+        {"Zoom", "Zoom", {1150, 480}, {110, 70}},
+        {"GunChange", "Gun", {1150, 320}, {120, 80}},
+        {"GunPickup", "Pick up", {345, 70}, {120, 60}},
+        {"GunDrop", "Drop", {475, 70}, {110, 60}},
+        {"Jump", "Jump", {990, 220}, {120, 90}},
+        {"Movement", "Move", {170, 130}, {220, 220}},
+        {"Reload", "Reload", {1000, 330}, {110, 70}},
+        {"Run", "Run", {860, 90}, {110, 80}},
+        {"Crouch", "Crouch", {860, 200}, {110, 80}},
+        {"Gernade", "Grenade", {990, 90}, {120, 90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const controls::ControlHome& h = controls::home(shippedHomes(), c.name);
+        EXPECT_EQ(h.caption, c.caption);
+        EXPECT_EQ(h.at, c.at);
+        EXPECT_EQ(h.size, c.size);
+    }
 }
 
 TEST(ControlScenes, EveryLiveControlHasItsLoaderAndSitsWhereItsCopyDoes) {
     Game g;
     g.enter("GamePlay");
-    for (const auto& h : controls::kHomes) {
+    for (const auto& h : shippedHomes()) {
         SCOPED_TRACE(h.name);
         GameObject& live = g.at(std::string("pnGamePlay/") + h.name);
         EXPECT_TRUE(live.activeInHierarchy());
@@ -76,6 +113,39 @@ TEST(ControlScenes, EveryLiveControlHasItsLoaderAndSitsWhereItsCopyDoes) {
     EXPECT_TRUE(SaveStore::getString("Customized1").empty());
 }
 
+TEST(ControlScenes, APlayScreenWithoutOneOfTheControlsIsAWiringErrorNamingIt) {
+    // Both the homes of the editor and the loaders of the live controls need every control.
+    for (std::string_view missing : save_keys::kControlNames) {
+        SCOPED_TRACE(std::string(missing));
+        std::string children;
+        for (std::string_view name : save_keys::kControlNames)
+            if (name != missing)
+                children += std::string(children.empty() ? "" : ",") +
+                            R"({"kind": "image", "name": ")" + std::string(name) +
+                            R"(", "at": [10, 10], "size": [10, 10]})";
+        auto layout = std::make_shared<const engine::UiLayout>(engine::UiLayout::parse(
+            R"({"widgets": [{"kind": "group", "name": "pnGamePlay", "children": [)" + children +
+                "]}]}",
+            "play.json"));
+        const std::string object = "'pnGamePlay/" + std::string(missing) + "'";
+        try {
+            controls::homesIn(*layout);
+            ADD_FAILURE() << "no error for the homes";
+        } catch (const engine::SceneWiringError& e) {
+            EXPECT_EQ(std::string(e.what()), "play.json: no object " + object);
+        }
+        HeadlessWorld h;
+        engine::SceneWiring ui(h.world, "GamePlay", layout);
+        ui.buildAll();
+        try {
+            controls::addLoaders(ui, "pnGamePlay");
+            ADD_FAILURE() << "no error for the loaders";
+        } catch (const engine::SceneWiringError& e) {
+            EXPECT_EQ(std::string(e.what()), "scene 'GamePlay': no object " + object);
+        }
+    }
+}
+
 TEST(ControlScenes, ADragInTheLevelEditorMovesTheLiveControlWhileTheEditorIsOpen) {
     Game g;
     g.enter("GamePlay");
@@ -86,7 +156,7 @@ TEST(ControlScenes, ADragInTheLevelEditorMovesTheLiveControlWhileTheEditorIsOpen
     EXPECT_EQ(SaveStore::getString("Customized6"), "true");
     EXPECT_EQ(g.position("customizationPanel/Jump"), glm::vec3(300, 500, 0));
     EXPECT_EQ(g.position("pnGamePlay/Jump"), glm::vec3(300, 500, 0));
-    EXPECT_EQ(g.position("pnGamePlay/Fire"), homeOf(controls::home("Fire")));
+    EXPECT_EQ(g.position("pnGamePlay/Fire"), homeOf(controls::home(shippedHomes(), "Fire")));
 }
 
 TEST(ControlScenes, SaveAndBackCloseTheEditorOnTheSameLayout) {
