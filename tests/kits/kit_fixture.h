@@ -16,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
+#include "support/case_name.h"
 
 struct KitWorld {
     engine::World world;
