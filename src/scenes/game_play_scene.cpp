@@ -12,6 +12,7 @@
 #include "economy/deduction_money.h"
 #include "economy/score_script.h"
 #include "economy/statistics.h"
+#include "kits/control_keys.h"
 #include "kits/fps_controller.h"
 #include "kits/grenade_weapon.h"
 #include "kits/gun.h"
@@ -81,6 +82,12 @@ GameObject& buildPlayer(SceneWiring& ui, GameManager& gm, LevelManager& lm) {
         gun.damage = g.damage;
         gun.fireInterval = g.fireInterval;
         gun.haveWeapon = g.always;
+        gun.droppable = !g.always;
+        if (std::string(g.name) == "SniperGun") {
+            gun.scope = true;
+            gun.zoomFieldOfView = 15;
+            gun.magazineSize = gun.rounds = 5;
+        }
         weapons.guns.push_back(handle(gun));
     }
     gm.PistolGun = ui.ref<GameObject>("Player/cam/PistolGun");
@@ -156,6 +163,17 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     ui.onClick("pnGamePlay/GunChange", [pw] { pw->GunChange(); });
     ui.onClick("pnGamePlay/Jump", [mover] { mover->Jump(); });
     ui.onClick("pnGamePlay/HealthPack", [ph] { ph->HealthPack(); });
+    ui.onClick("pnGamePlay/Zoom", [pw] { pw->Zoom(); });
+    ui.onClick("pnGamePlay/Reload", [pw] { pw->Reload(); });
+    ui.onClick("pnGamePlay/GunPickup", [pw] { pw->GunPickup(); });
+    ui.onClick("pnGamePlay/GunDrop", [pw] { pw->GunDrop(); });
+    ui.onClick("pnGamePlay/Run", [mover] { mover->Run(); });
+    ui.onClick("pnGamePlay/Crouch", [mover] { mover->Crouch(); });
+    // A key does what its control does, and only while the control is shown.
+    auto& keys = weapons.gameObject().addComponent<kits::ControlKeys>();
+    for (const char* control : {"Fire", "Zoom", "GunChange", "GunPickup", "GunDrop", "Jump",
+                                "Movement", "Reload", "Run", "Crouch", "Gernade", "HealthPack"})
+        keys.bind(control, ui.ref<GameObject>(std::string("pnGamePlay/") + control));
     wireLiveControls(ui, hud);
     ui.onClick("pnGamePlay/btn_pause", [g] { g->btn_pause(); });
     ui.onClick("pnGamePlay/SettingOn", [g] { g->SettingOn(); });
