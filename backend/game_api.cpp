@@ -4,6 +4,8 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "backend/account_name.h"
+#include "backend/json_body.h"
 #include "backend/secret_token.h"
 
 namespace gameserver {
@@ -149,6 +151,8 @@ HttpReply GameApi::serve(const std::string& path, const std::optional<std::strin
     std::optional<Fields> fields = parseFields(body);
     if (!fields) return httpReply(kBadInput, malformedBody());
     auto carryOut = [&] {
+        if (auto refused = AccountName::prepare(path, *fields, database_))
+            return httpReply(kOk, *refused);
         return httpReply(kOk, (this->*request->second.handler)(*fields, address));
     };
     if (!key || !request->second.changes) return carryOut();
@@ -167,18 +171,7 @@ HttpReply GameApi::serve(const std::string& path, const std::optional<std::strin
 }
 
 std::optional<GameApi::Fields> GameApi::parseFields(std::string_view body) {
-    Json doc = Json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-    Fields fields;
-    for (auto& [key, value] : doc.items()) {
-        if (value.is_string())
-            fields[key] = value.get<std::string>();
-        else if (value.is_null())
-            fields[key] = std::string();
-        else
-            return std::nullopt;
-    }
-    return fields;
+    return parseTextObject(body);
 }
 
 ApiReply GameApi::malformedBody() { return refusal(kBadInput, "Malformed request body"); }

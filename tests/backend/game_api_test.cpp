@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend/database.h"
+#include "backend/password_hasher.h"
 #include "backend/server_fixture.h"
 
 namespace backend_test {
@@ -57,6 +58,38 @@ TEST_F(GameApiTest, NamesAreUniqueWithoutCase) {
     EXPECT_EQ(wrong.body["code"], 401);
 }
 
+// "Amélie" typed with a precomposed é or with e and a combining accent is one name, stored in
+// the precomposed (NFC) form; ASCII case is ignored on top of that.
+TEST_F(GameApiTest, NamesAreOneNameInEverySpelling) {
+    const std::string composed = "Am\u00e9lie", decomposed = "Ame\u0301lie";
+    registerAccount(decomposed, "secret1");
+    ASSERT_TRUE(server_->database().findAccount(composed));
+    EXPECT_EQ(server_->database().findAccount(composed)->name, composed);
+    for (const std::string& name : {composed, decomposed, std::string("AM\u00e9LIE")})
+        EXPECT_EQ(post("/register", account(name, "other-pass")).body["code"], 409) << name;
+    EXPECT_FALSE(login(composed, "secret1").empty());
+    EXPECT_FALSE(login(decomposed, "secret1").empty());
+    EXPECT_FALSE(login("aM\u00e9lIE", "secret1").empty());
+}
+
+// A name stored as it was sent, before names were normalised, keeps working in that spelling
+// even though it would no longer be taken as it is.
+TEST_F(GameApiTest, NamesStoredBeforeNormalisingStillLogIn) {
+    gameserver::PasswordHasher hasher(1, 8192, 1);
+    const std::string old_name = "Ame\u0301lie", invisible = "bo\u200bb";
+    ASSERT_TRUE(server_->database().addAccount(old_name, hasher.hash("secret1"), 0));
+    ASSERT_TRUE(server_->database().addAccount(invisible, hasher.hash("secret2"), 0));
+    EXPECT_FALSE(login(old_name, "secret1").empty());
+    EXPECT_FALSE(login(invisible, "secret2").empty());
+    EXPECT_EQ(post("/register", account(old_name, "other-pass")).body["code"], 409);
+    json change = {{"gameType", "QX"},
+                   {"userName", old_name},
+                   {"oldPassword", "secret1"},
+                   {"newPassword", "newpass1"}};
+    EXPECT_EQ(post("/changePassword", change).body["code"], 200);
+    EXPECT_FALSE(login(old_name, "newpass1").empty());
+}
+
 TEST_F(GameApiTest, ParallelRegistrationsOfOneNameMakeOneAccount) {
     std::atomic<int> created{0};
     std::vector<std::thread> threads;
@@ -102,6 +135,16 @@ TEST_F(GameApiTest, RefusalsCarryACodeAndAMessage) {
         {"register with a long name", "/register", account(std::string(33, 'b'), "secret1"), 400},
         {"register with a control character", "/register", account("bo\tb", "secret1"), 400},
         {"register with a space at the end", "/register", account("bob ", "secret1"), 400},
+        {"register with a no-break space at the end", "/register", account("bob\u00a0", "secret1"),
+         400},
+        {"register with a zero-width space", "/register", account("bo\u200bb", "secret1"), 400},
+        {"register with a right-to-left override", "/register", account("bob\u202egpj", "secret1"),
+         400},
+        {"register with a hangul filler", "/register", account("bob\u3164", "secret1"), 400},
+        {"register with a soft hyphen", "/register", account("bo\u00adb", "secret1"), 400},
+        {"register with an ideographic space", "/register", account("bo\u3000b", "secret1"), 400},
+        {"register with a NUL", "/register", account(std::string("bo\0b", 4), "secret1"), 400},
+        {"register two accents short", "/register", account("e\u0301e\u0301", "secret1"), 400},
         {"register with a short password", "/register", account("bob", "12345"), 400},
         {"register a taken name", "/register", account("ann", "another1"), 409},
         {"login with a wrong password", "/login", account("ann", "wrong-pass"), 401},
@@ -220,6 +263,9 @@ TEST_F(GameApiTest, MalformedBodiesGet400AndChangeNothing) {
         R"({"gameType":"QX","userName":"bob","password":"secret1","extra":true})",
         R"({"gameType":"QX","userName":["bob"],"password":"secret1"})",
         R"({"gameType":"QX","userName":{"a":"b"},"password":"secret1"})",
+        // A member named twice: another reader may take the other value.
+        R"({"gameType":"QX","userName":"bob","userName":"eve","password":"secret1"})",
+        R"({"gameType":"QX","userName":"bob","password":"secret1","u\u0073erName":"eve"})",
         "{\"gameType\":\"QX\",\"userName\":\"b\xff\xfe\",\"password\":\"secret1\"}",
     };
     for (const char* path :
