@@ -441,9 +441,13 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
                                                   : c.database);
     hasher_ = std::make_unique<PasswordHasher>(
         c.argon2_opslimit, static_cast<std::size_t>(c.argon2_memlimit), c.hashThreads());
-    throttle_ = std::make_unique<LoginThrottle>(
-        std::chrono::seconds(c.throttle_window_seconds), c.throttle_account_failures,
-        c.throttle_address_failures, c.throttle_waiting_checks);
+    ThrottleLimits limits;
+    limits.window = std::chrono::seconds(c.throttle_window_seconds);
+    limits.pair_failures = c.throttle_account_failures;
+    limits.account_failures = c.throttle_account_total_failures;
+    limits.address_failures = c.throttle_address_failures;
+    limits.waiting_checks = c.throttle_waiting_checks;
+    throttle_ = std::make_unique<LoginThrottle>(limits, nullptr, options_.clock);
     access_log_ = std::make_unique<AccessLog>(c.access_log);
     pay_page_ = std::make_unique<PayPage>(*database_, options_.clock);
 }

@@ -14,95 +14,130 @@ std::string accountKey(std::string_view account) {
     return key;
 }
 
-// Past this many keys, idle keys whose windows have ended are dropped so the tables stay small.
+// One text for a name and an address that no other pair shares.
+std::string pairKey(const ThrottleKeys& keys) {
+    return std::to_string(keys.account.size()) + ":" + keys.account + keys.address;
+}
+
+// Past this many keys, keys whose windows have ended are dropped so the tables stay small.
 constexpr std::size_t kTidyAbove = 10000;
 
 enum Outcome { kAbandoned, kFailed, kSucceeded };
 
 }  // namespace
 
-LoginThrottle::LoginThrottle(std::chrono::seconds window, int64_t account_failures,
-                             int64_t address_failures, int64_t waiting_checks)
-    : window_(window),
-      account_failures_(account_failures),
-      address_failures_(address_failures),
-      waiting_checks_(waiting_checks) {}
+int64_t MemoryFailureStore::count(const Table& table, const std::string& key,
+                                  int64_t now_ms) const {
+    auto it = table.find(key);
+    if (it == table.end() || now_ms - it->second.start_ms >= window_ms_) return 0;
+    return it->second.failures;
+}
 
-LoginThrottle::Check::Check(LoginThrottle& throttle, std::string account, std::string address)
-    : throttle_(&throttle), account_(std::move(account)), address_(std::move(address)) {}
+void MemoryFailureStore::add(Table& table, const std::string& key, int64_t now_ms) {
+    if (table.size() > kTidyAbove)
+        std::erase_if(
+            table, [&](const auto& entry) { return now_ms - entry.second.start_ms >= window_ms_; });
+    auto [it, fresh] = table.try_emplace(key, Window{now_ms, 0});
+    if (!fresh && now_ms - it->second.start_ms >= window_ms_) it->second = Window{now_ms, 0};
+    ++it->second.failures;
+}
+
+FailureCounts MemoryFailureStore::failures(const ThrottleKeys& keys, int64_t now_ms) {
+    return FailureCounts{count(pairs_, pairKey(keys), now_ms),
+                         count(accounts_, keys.account, now_ms),
+                         count(addresses_, keys.address, now_ms)};
+}
+
+void MemoryFailureStore::addFailure(const ThrottleKeys& keys, int64_t now_ms) {
+    add(pairs_, pairKey(keys), now_ms);
+    add(accounts_, keys.account, now_ms);
+    add(addresses_, keys.address, now_ms);
+}
+
+void MemoryFailureStore::clearPair(const ThrottleKeys& keys) { pairs_.erase(pairKey(keys)); }
+
+LoginThrottle::LoginThrottle(ThrottleLimits limits, std::unique_ptr<FailureStore> store,
+                             WallClock clock)
+    : limits_(limits), store_(std::move(store)), clock_(std::move(clock)) {
+    if (!store_)
+        store_ = std::make_unique<MemoryFailureStore>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(limits_.window));
+}
+
+LoginThrottle::Check::Check(LoginThrottle& throttle, ThrottleKeys keys)
+    : throttle_(&throttle), keys_(std::move(keys)) {}
 
 LoginThrottle::Check::Check(Check&& other) noexcept
-    : throttle_(other.throttle_),
-      account_(std::move(other.account_)),
-      address_(std::move(other.address_)) {
+    : throttle_(other.throttle_), keys_(std::move(other.keys_)) {
     other.throttle_ = nullptr;
 }
 
 LoginThrottle::Check::~Check() {
-    if (throttle_) throttle_->finish(account_, address_, kAbandoned);
+    if (throttle_) throttle_->finish(keys_, kAbandoned);
 }
 
 void LoginThrottle::Check::failed() {
-    if (throttle_) throttle_->finish(account_, address_, kFailed);
+    if (throttle_) throttle_->finish(keys_, kFailed);
     throttle_ = nullptr;
 }
 
 void LoginThrottle::Check::succeeded() {
-    if (throttle_) throttle_->finish(account_, address_, kSucceeded);
+    if (throttle_) throttle_->finish(keys_, kSucceeded);
     throttle_ = nullptr;
 }
 
-LoginThrottle::Key& LoginThrottle::key(Table& table, const std::string& name,
-                                       Clock::time_point now) {
-    auto [it, fresh] = table.try_emplace(name, Key{now});
-    if (!fresh && now - it->second.start >= window_) {
-        it->second.start = now;
-        it->second.failures = 0;
-    }
-    return it->second;
+LoginThrottle::Held LoginThrottle::loads(const ThrottleKeys& keys) {
+    return Held{pairs_[pairKey(keys)], accounts_[keys.account], addresses_[keys.address]};
 }
 
-void LoginThrottle::forgetOldWindows(Clock::time_point now) {
-    for (Table* table : {&accounts_, &addresses_}) {
-        if (table->size() <= kTidyAbove) continue;
-        std::erase_if(*table, [&](const auto& entry) {
-            const Key& k = entry.second;
-            return k.running == 0 && k.waiting == 0 && now - k.start >= window_;
-        });
-    }
+// Drops the loads that hold nothing any more, so the tables only hold checks under way.
+void LoginThrottle::release(const ThrottleKeys& keys) {
+    auto drop = [](Loads& table, const std::string& key) {
+        auto it = table.find(key);
+        if (it != table.end() && it->second.running == 0 && it->second.waiting == 0)
+            table.erase(it);
+    };
+    drop(pairs_, pairKey(keys));
+    drop(accounts_, keys.account);
+    drop(addresses_, keys.address);
 }
 
 std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view account,
                                                               std::string_view address) {
-    const std::string name = accountKey(account);
-    const std::string from(address);
+    ThrottleKeys keys{accountKey(account), std::string(address)};
     std::unique_lock lock(mutex_);
     bool counted_waiting = false;
     while (true) {
-        const Clock::time_point now = Clock::now();
-        Key& a = key(accounts_, name, now);
-        Key& b = key(addresses_, from, now);
+        const FailureCounts spent = store_->failures(keys, clock_());
+        Held held = loads(keys);
         auto stopWaiting = [&] {
             if (!counted_waiting) return;
-            --a.waiting;
-            --b.waiting;
+            --held.account.waiting;
+            --held.address.waiting;
         };
-        if (a.failures >= account_failures_ || b.failures >= address_failures_) {
+        if (spent.pair >= limits_.pair_failures || spent.account >= limits_.account_failures ||
+            spent.address >= limits_.address_failures) {
             stopWaiting();
+            release(keys);
             return std::nullopt;
         }
-        if (a.failures + a.running < account_failures_ &&
-            b.failures + b.running < address_failures_) {
+        if (spent.pair + held.pair.running < limits_.pair_failures &&
+            spent.account + held.account.running < limits_.account_failures &&
+            spent.address + held.address.running < limits_.address_failures) {
             stopWaiting();
-            ++a.running;
-            ++b.running;
-            forgetOldWindows(now);
-            return Check(*this, name, from);
+            ++held.pair.running;
+            ++held.account.running;
+            ++held.address.running;
+            return Check(*this, std::move(keys));
         }
         if (!counted_waiting) {
-            if (a.waiting >= waiting_checks_ || b.waiting >= waiting_checks_) return std::nullopt;
-            ++a.waiting;
-            ++b.waiting;
+            if (held.account.waiting >= limits_.waiting_checks ||
+                held.address.waiting >= limits_.waiting_checks) {
+                release(keys);
+                return std::nullopt;
+            }
+            ++held.account.waiting;
+            ++held.address.waiting;
             counted_waiting = true;
         }
         // Woken when a check ends; a window that ends meanwhile is seen within a second.
@@ -110,20 +145,18 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
     }
 }
 
-void LoginThrottle::finish(const std::string& account, const std::string& address, int outcome) {
+void LoginThrottle::finish(const ThrottleKeys& keys, int outcome) {
     {
         std::lock_guard lock(mutex_);
-        const Clock::time_point now = Clock::now();
-        Key& a = key(accounts_, account, now);
-        Key& b = key(addresses_, address, now);
-        --a.running;
-        --b.running;
-        if (outcome == kFailed) {
-            ++a.failures;
-            ++b.failures;
-        } else if (outcome == kSucceeded) {
-            a.failures = 0;  // the owner is back: guesses before do not hold the name
-        }
+        Held held = loads(keys);
+        --held.pair.running;
+        --held.account.running;
+        --held.address.running;
+        release(keys);
+        if (outcome == kFailed)
+            store_->addFailure(keys, clock_());
+        else if (outcome == kSucceeded)
+            store_->clearPair(keys);
     }
     finished_.notify_all();
 }

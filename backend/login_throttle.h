@@ -1,26 +1,93 @@
 #pragma once
-// Counts failed password checks per account name and per client address in fixed windows, and
-// refuses further checks for a key that used up its allowance until its window ends. Only a
-// check that fails counts; so that parallel guesses cannot overrun the allowance while their
-// hashes are computed, checks run at once per key only as far as their failures would still fit
-// it, and the others wait their turn (a bounded number per key).
+// Counts failed password checks in fixed windows and refuses further checks once an allowance
+// is used up, until its window ends: per account name from one client address (so guesses from
+// one place do not lock the owner out elsewhere), per account name from all addresses together
+// (a larger bound, against guesses spread over many addresses) and per client address (against
+// one address trying a password on many names). Only a check that fails counts; so that
+// parallel guesses cannot overrun an allowance while their hashes are computed, checks run at
+// once only as far as their failures would still fit, and the others wait their turn (a
+// bounded number per name and per address).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "backend/wall_clock.h"
+
 namespace gameserver {
+
+// Whose failures one password check counts under.
+struct ThrottleKeys {
+    std::string account;  // the name without ASCII case, as the accounts table compares them
+    std::string address;  // the client address
+};
+
+// Failures within the current window of each counter; a window that ended counts none.
+struct FailureCounts {
+    int64_t pair = 0;     // this account name from this address
+    int64_t account = 0;  // this account name from every address
+    int64_t address = 0;  // every name from this address
+};
+
+// Where the failure counters live. The throttle calls it one call at a time; a store that
+// several servers share (a database table keyed by counter, with its window's start and
+// count) makes each call one statement, and the windows are then Unix milliseconds
+// (`now_ms`) that every server agrees on.
+class FailureStore {
+  public:
+    virtual ~FailureStore() = default;
+    virtual FailureCounts failures(const ThrottleKeys& keys, int64_t now_ms) = 0;
+    // One failed check: each of the three counters one more; a counter whose window had ended
+    // starts a new one at `now_ms`.
+    virtual void addFailure(const ThrottleKeys& keys, int64_t now_ms) = 0;
+    // A check that passed: the owner is back at that address, and the failures before from
+    // there no longer hold the name there. The other counters keep theirs.
+    virtual void clearPair(const ThrottleKeys& keys) = 0;
+};
+
+// The counters in this process's memory (a restart clears them): one server on its own.
+class MemoryFailureStore : public FailureStore {
+  public:
+    explicit MemoryFailureStore(std::chrono::milliseconds window) : window_ms_(window.count()) {}
+    FailureCounts failures(const ThrottleKeys& keys, int64_t now_ms) override;
+    void addFailure(const ThrottleKeys& keys, int64_t now_ms) override;
+    void clearPair(const ThrottleKeys& keys) override;
+
+  private:
+    struct Window {
+        int64_t start_ms = 0;
+        int64_t failures = 0;
+    };
+    using Table = std::unordered_map<std::string, Window>;
+    int64_t count(const Table& table, const std::string& key, int64_t now_ms) const;
+    void add(Table& table, const std::string& key, int64_t now_ms);
+
+    int64_t window_ms_;
+    Table pairs_;
+    Table accounts_;
+    Table addresses_;
+};
+
+struct ThrottleLimits {
+    std::chrono::seconds window{900};
+    int64_t pair_failures = 5;       // per account name from one address
+    int64_t account_failures = 100;  // per account name from all addresses
+    int64_t address_failures = 50;   // per address over all names
+    int64_t waiting_checks = 8;      // checks waiting their turn per name or address
+};
 
 class LoginThrottle {
   public:
     using Clock = std::chrono::steady_clock;
 
-    LoginThrottle(std::chrono::seconds window, int64_t account_failures, int64_t address_failures,
-                  int64_t waiting_checks = 8);
+    // No store: the counters are kept in memory.
+    explicit LoginThrottle(ThrottleLimits limits, std::unique_ptr<FailureStore> store = nullptr,
+                           WallClock clock = nowMs);
 
     // One password check under way. Its end, failed() or succeeded(), frees its place; a check
     // left without either (it threw) counts as neither.
@@ -34,38 +101,41 @@ class LoginThrottle {
 
       private:
         friend class LoginThrottle;
-        Check(LoginThrottle& throttle, std::string account, std::string address);
+        Check(LoginThrottle& throttle, ThrottleKeys keys);
         LoginThrottle* throttle_;
-        std::string account_;
-        std::string address_;
+        ThrottleKeys keys_;
     };
 
-    // Before a password check: none while the name or the address has used up its failures,
-    // or while too many checks for it wait already. Otherwise waits until the check's failure
-    // could no longer pass either allowance, and gives the check.
+    // Before a password check: none while one of its allowances is used up, or while too many
+    // checks of the name or the address wait already. Otherwise waits until the check's failure
+    // could no longer pass an allowance, and gives the check.
     std::optional<Check> startCheck(std::string_view account, std::string_view address);
 
   private:
-    struct Key {
-        Clock::time_point start;
-        int64_t failures = 0;
+    // Checks of one counter under way, and waiting for their turn.
+    struct Load {
         int64_t running = 0;
         int64_t waiting = 0;
     };
-    using Table = std::unordered_map<std::string, Key>;
+    using Loads = std::unordered_map<std::string, Load>;
+    struct Held {
+        Load& pair;
+        Load& account;
+        Load& address;
+    };
 
-    Key& key(Table& table, const std::string& name, Clock::time_point now);
-    void finish(const std::string& account, const std::string& address, int outcome);
-    void forgetOldWindows(Clock::time_point now);
+    Held loads(const ThrottleKeys& keys);
+    void release(const ThrottleKeys& keys);
+    void finish(const ThrottleKeys& keys, int outcome);
 
-    std::chrono::seconds window_;
-    int64_t account_failures_;
-    int64_t address_failures_;
-    int64_t waiting_checks_;
+    ThrottleLimits limits_;
+    std::unique_ptr<FailureStore> store_;
+    WallClock clock_;
     std::mutex mutex_;
     std::condition_variable finished_;
-    Table accounts_;
-    Table addresses_;
+    Loads pairs_;
+    Loads accounts_;
+    Loads addresses_;
 };
 
 // At most `limit` events per key in fixed windows, for requests whose cost is bounded per

@@ -28,6 +28,7 @@ const IntegerKey kIntegerKeys[] = {
     {"session_expiry_seconds", &ServerConfig::session_expiry_seconds, 1, kMaxInt},
     {"throttle_window_seconds", &ServerConfig::throttle_window_seconds, 1, kMaxInt},
     {"throttle_account_failures", &ServerConfig::throttle_account_failures, 1, kMaxInt},
+    {"throttle_account_total_failures", &ServerConfig::throttle_account_total_failures, 1, kMaxInt},
     {"throttle_address_failures", &ServerConfig::throttle_address_failures, 1, kMaxInt},
     {"body_limit_bytes", &ServerConfig::body_limit_bytes, 64, 64 * 1024 * 1024},
     {"idempotency_expiry_seconds", &ServerConfig::idempotency_expiry_seconds, 1, kMaxInt},

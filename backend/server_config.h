@@ -14,9 +14,12 @@ struct ServerConfig {
     // less than half of this remains, so an open game keeps its session.
     int64_t session_expiry_seconds = 86400;
 
-    // Failed password checks allowed per account name and per client address within one window.
+    // Failed password checks allowed within one window: per account name from one client
+    // address, per account name from all addresses together (guesses spread over many
+    // addresses), and per client address over all names.
     int64_t throttle_window_seconds = 900;
     int64_t throttle_account_failures = 5;
+    int64_t throttle_account_total_failures = 100;
     int64_t throttle_address_failures = 50;
 
     // Largest request body taken; larger ones get HTTP 413.

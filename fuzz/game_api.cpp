@@ -46,7 +46,7 @@ struct Server {
     // The cheapest Argon2id cost: a hash per request must not slow the run to a crawl.
     PasswordHasher hasher{1, 8192, 1};
     // A short window, so that the throttle both holds attempts and lets them through again.
-    LoginThrottle throttle{std::chrono::seconds(1), 5, 50};
+    LoginThrottle throttle{ThrottleLimits{std::chrono::seconds(1), 5, 20, 50, 8}};
     std::unique_ptr<GameApi> api;
     std::string session;
 

@@ -1,5 +1,7 @@
 // Password guessing is throttled per account name and per client address, known names and
 // unknown ones alike, and the allowance comes back when its window ends.
+#include "backend/login_throttle.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -173,6 +175,97 @@ TEST_F(LoginThrottleTest, WrongOldPasswordsCountAsFailures) {
     change["oldPassword"] = "secret1";
     EXPECT_EQ(post("/changePassword", change).body["code"], 429);
     EXPECT_EQ(loginCode("ann", "secret1"), 429);
+}
+
+// The throttle on its own, with a clock the test moves and addresses that are only names.
+class ThrottleCounters : public ::testing::Test {
+  protected:
+    static gameserver::ThrottleLimits limits() {
+        gameserver::ThrottleLimits l;
+        l.window = std::chrono::seconds(60);
+        l.pair_failures = 3;
+        l.account_failures = 5;
+        l.address_failures = 50;
+        return l;
+    }
+    gameserver::WallClock clock() {
+        return [this] { return now_ms_.load(); };
+    }
+    // A check that fails; false when the throttle refused to start it.
+    static bool fail(gameserver::LoginThrottle& t, const std::string& name,
+                     const std::string& from) {
+        auto check = t.startCheck(name, from);
+        if (check) check->failed();
+        return check.has_value();
+    }
+    static bool allowed(gameserver::LoginThrottle& t, const std::string& name,
+                        const std::string& from) {
+        return t.startCheck(name, from).has_value();  // abandoned: counts as nothing
+    }
+    std::atomic<int64_t> now_ms_{1'000'000};
+};
+
+TEST_F(ThrottleCounters, GuessesFromOneAddressDoNotHoldTheOwnerElsewhere) {
+    gameserver::LoginThrottle t(limits(), nullptr, clock());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fail(t, "ann", "203.0.113.9"));
+    EXPECT_FALSE(allowed(t, "ann", "203.0.113.9"));
+    EXPECT_FALSE(allowed(t, "ANN", "203.0.113.9"));
+    EXPECT_TRUE(allowed(t, "ann", "198.51.100.4"));  // the owner at home
+    EXPECT_TRUE(allowed(t, "bob", "203.0.113.9"));
+}
+
+TEST_F(ThrottleCounters, GuessesSpreadOverAddressesStopAtTheAccountBound) {
+    gameserver::LoginThrottle t(limits(), nullptr, clock());
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(fail(t, "ann", "10.0.0." + std::to_string(i)));
+    EXPECT_FALSE(allowed(t, "ann", "10.0.0.99"));
+    EXPECT_TRUE(allowed(t, "bob", "10.0.0.99"));
+    now_ms_ += 60'000;  // the window ends
+    EXPECT_TRUE(allowed(t, "ann", "10.0.0.99"));
+    EXPECT_TRUE(allowed(t, "ann", "10.0.0.0"));
+}
+
+TEST_F(ThrottleCounters, AGoodCheckClearsOnlyItsOwnAddress) {
+    gameserver::LoginThrottle t(limits(), nullptr, clock());
+    EXPECT_TRUE(fail(t, "ann", "a"));
+    EXPECT_TRUE(fail(t, "ann", "a"));
+    t.startCheck("ann", "a")->succeeded();
+    EXPECT_TRUE(fail(t, "ann", "a"));
+    EXPECT_TRUE(fail(t, "ann", "a"));  // two cleared: the address may fail again
+    EXPECT_TRUE(fail(t, "ann", "b"));  // five in all: the account bound was not cleared
+    EXPECT_FALSE(allowed(t, "ann", "c"));
+}
+
+// A store that throttles of several servers share, as a database table would be.
+class SharedStore : public gameserver::FailureStore {
+  public:
+    explicit SharedStore(gameserver::FailureStore& store) : store_(store) {}
+    gameserver::FailureCounts failures(const gameserver::ThrottleKeys& k, int64_t now) override {
+        std::lock_guard lock(mutex_);
+        return store_.failures(k, now);
+    }
+    void addFailure(const gameserver::ThrottleKeys& k, int64_t now) override {
+        std::lock_guard lock(mutex_);
+        store_.addFailure(k, now);
+    }
+    void clearPair(const gameserver::ThrottleKeys& k) override {
+        std::lock_guard lock(mutex_);
+        store_.clearPair(k);
+    }
+
+  private:
+    static inline std::mutex mutex_;
+    gameserver::FailureStore& store_;
+};
+
+TEST_F(ThrottleCounters, ServersSharingAStoreShareTheCounts) {
+    gameserver::MemoryFailureStore shared(std::chrono::seconds(60));
+    gameserver::LoginThrottle one(limits(), std::make_unique<SharedStore>(shared), clock());
+    gameserver::LoginThrottle two(limits(), std::make_unique<SharedStore>(shared), clock());
+    EXPECT_TRUE(fail(one, "ann", "a"));
+    EXPECT_TRUE(fail(two, "ann", "a"));
+    EXPECT_TRUE(fail(one, "ann", "a"));
+    EXPECT_FALSE(allowed(two, "ann", "a"));
+    EXPECT_TRUE(allowed(two, "ann", "b"));
 }
 
 }  // namespace
