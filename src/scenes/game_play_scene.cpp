@@ -163,12 +163,23 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     ui.onClick("pnGamePlay/GunChange", [pw] { pw->GunChange(); });
     ui.onClick("pnGamePlay/Jump", [mover] { mover->Jump(); });
     ui.onClick("pnGamePlay/HealthPack", [ph] { ph->HealthPack(); });
-    ui.onClick("pnGamePlay/Zoom", [pw] { pw->Zoom(); });
-    ui.onClick("pnGamePlay/Reload", [pw] { pw->Reload(); });
-    ui.onClick("pnGamePlay/GunPickup", [pw] { pw->GunPickup(); });
-    ui.onClick("pnGamePlay/GunDrop", [pw] { pw->GunDrop(); });
-    ui.onClick("pnGamePlay/Run", [mover] { mover->Run(); });
-    ui.onClick("pnGamePlay/Crouch", [mover] { mover->Crouch(); });
+    // These six are pictures in the layout: each gets a button of its own size to press.
+    auto pressable = [&ui](const char* path, std::function<void()> handler) {
+        GameObject& o = ui.object(path);
+        auto* button = o.getComponent<Button>();
+        if (!button) {
+            button = &o.addComponent<Button>();
+            if (auto* picture = o.getComponent<Image>()) button->size = picture->size;
+            button->raycastTarget = true;
+        }
+        button->onClick.add(std::move(handler));
+    };
+    pressable("pnGamePlay/Zoom", [pw] { pw->Zoom(); });
+    pressable("pnGamePlay/Reload", [pw] { pw->Reload(); });
+    pressable("pnGamePlay/GunPickup", [pw] { pw->GunPickup(); });
+    pressable("pnGamePlay/GunDrop", [pw] { pw->GunDrop(); });
+    pressable("pnGamePlay/Run", [mover] { mover->Run(); });
+    pressable("pnGamePlay/Crouch", [mover] { mover->Crouch(); });
     // A key does what its control does, and only while the control is shown.
     auto& keys = weapons.gameObject().addComponent<kits::ControlKeys>();
     for (const char* control : {"Fire", "Zoom", "GunChange", "GunPickup", "GunDrop", "Jump",
