@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "frontend/art_catalog.h"
 #include "frontend/utf8.h"
 #include "platform/engine/game_object.h"
 
@@ -87,24 +88,27 @@ void WidgetPainter::paintObject(const engine::GameObject& o, ImDrawList& list) c
 void WidgetPainter::paintImage(const engine::Image& image, bool underButton,
                                ImDrawList& list) const {
     WindowBox box = ctx_.mapping.box(image.rect());
-    list.AddRectFilled(im(box.min), im(box.max), toU32(image.color));
-    // The picture's name stands in for the picture, on one line, shrunk to fit a small box.
-    if (underButton || image.picture.empty()) return;
-    const glm::vec2 room = box.max - box.min - glm::vec2(6, 4);
-    float size = 13 * std::max(1.0f, ctx_.mapping.scale());
-    float width = ctx_.fonts.width(image.picture, size);
-    if (width > room.x) {
-        size *= room.x / width;
-        width = room.x;
+    const float rounding = 6 * ctx_.mapping.scale();
+    if (image.picture.empty()) {
+        list.AddRectFilled(im(box.min), im(box.max), toU32(image.color));
+        note(Painted::Kind::Fill, image, "", image.color == glm::vec4(1.0f));
+        return;
     }
-    if (size < 8 || size > room.y) return;
-    glm::vec4 ink = contrastOn(image.color);
-    ink.a = 0.55f * image.color.a;
-    glm::vec2 at = box.min + glm::vec2(3, 2);
-    WindowBox labelBox{at, at + glm::vec2(width + 1, size)};
+    // A picture's id is never shown as words: what the catalogue lacks is only its colour,
+    // and listed so that the tests catch it.
+    const art::Entry* entry = art::find(image.picture);
+    if (!entry) {
+        list.AddRectFilled(im(box.min), im(box.max), toU32(image.color), rounding);
+        note(Painted::Kind::MissingPicture, image, image.picture);
+        return;
+    }
+    if (entry->backing == art::Backing::Pane && !underButton)
+        list.AddRectFilled(im(box.min), im(box.max), toU32(image.color), rounding);
     list.PushClipRect(im(box.min), im(box.max), true);
-    ctx_.fonts.drawBlock(list, image.picture, size, labelBox, toU32(ink), FontSet::Align::Left);
+    entry->draw({list, ctx_.fonts, box, image.color, ctx_.time});
     list.PopClipRect();
+    note(Painted::Kind::Picture, image, image.picture);
+    if (!entry->caption.empty()) note(Painted::Kind::Text, image, std::string(entry->caption));
 }
 
 void WidgetPainter::paintButton(const engine::Button& button, bool hasBackground,
@@ -149,6 +153,7 @@ void WidgetPainter::paintButton(const engine::Button& button, bool hasBackground
     }
 
     if (button.label.empty() || hasChildText(button.gameObject())) return;
+    note(Painted::Kind::Text, button, button.label);
     glm::vec4 ink = ctx_.overView ? glm::vec4(1.0f) : contrastOn(fill);
     if (!button.interactable) ink.a = 0.6f;
     float size = std::min((box.max.y - box.min.y) * 0.5f, 24 * s);
@@ -173,6 +178,7 @@ void WidgetPainter::paintToggle(const engine::Toggle& toggle, ImDrawList& list) 
         list.AddPolyline(tick, 3, toU32(ink), 0, std::max(2.0f, side * 0.14f));
     }
     if (toggle.label.empty()) return;
+    note(Painted::Kind::Text, toggle, toggle.label);
     WindowBox labelBox{{boxMax.x + 8 * s, box.min.y}, box.max};
     ctx_.fonts.drawBlock(list, toggle.label, std::min(height * 0.5f, 22 * s), labelBox, toU32(ink),
                          FontSet::Align::Left);
@@ -188,6 +194,7 @@ void WidgetPainter::paintField(const engine::InputField& field, ImDrawList& list
                  rounding, 0, focused ? std::max(2.0f, 2 * s) : std::max(1.0f, s));
 
     FieldDisplay shown = displayedText(field);
+    if (!shown.text.empty()) note(Painted::Kind::Text, field, shown.text);
     glm::vec4 ink = contrastOn(field.color);
     if (shown.placeholder || field.readOnly) ink.a = 0.5f;
     const float pad = 8 * s;
@@ -211,9 +218,15 @@ void WidgetPainter::paintField(const engine::InputField& field, ImDrawList& list
 
 void WidgetPainter::paintText(const engine::Text& text, ImDrawList& list) const {
     if (text.text.empty()) return;
+    note(Painted::Kind::Text, text, text.text);
     WindowBox box = ctx_.mapping.box(text.rect());
     ctx_.fonts.drawBlock(list, text.text, text.fontSize * ctx_.mapping.scale(), box,
                          toU32(text.color));
+}
+
+void WidgetPainter::note(Painted::Kind kind, const engine::Component& from, std::string what,
+                         bool untinted) const {
+    if (ctx_.log) ctx_.log->push_back({kind, &from.gameObject(), std::move(what), untinted});
 }
 
 void WidgetPainter::paintActivityIndicator(const engine::PlatformState& platform,

@@ -3,6 +3,9 @@
 // with no knowledge of any particular scene.
 #include <imgui.h>
 
+#include <string>
+#include <vector>
+
 #include "frontend/font_set.h"
 #include "frontend/input_bridge.h"
 #include "frontend/screen_mapping.h"
@@ -11,6 +14,22 @@
 
 namespace frontend {
 
+// One thing the painter drew, so a test can read what a screen shows without reading pixels.
+struct Painted {
+    enum class Kind {
+        Fill,            // an image without a picture: its colour
+        Picture,         // a picture of the art catalogue
+        MissingPicture,  // an image naming a picture the catalogue lacks: drawn as its colour only
+        Text,            // words: a text, a label, a field, a picture's own caption
+    };
+    Kind kind;
+    const engine::GameObject* object;
+    std::string what;  // the words, or the picture's id
+    // A fill in the widget's default white: a box nobody gave a look.
+    bool untinted = false;
+};
+using PaintLog = std::vector<Painted>;
+
 struct PaintContext {
     const ScreenMapping& mapping;
     const FontSet& fonts;
@@ -18,6 +37,7 @@ struct PaintContext {
     const engine::GameObject* hovered;  // under the pointer and taking input, or nullptr
     double time;                        // seconds, for the caret's blink and the spinner
     bool overView = false;              // drawn over the first-person view: see-through faces
+    PaintLog* log = nullptr;            // when set, every widget drawn is listed here
 };
 
 // What an input field shows: its text, masked for passwords, or the placeholder when empty.
@@ -43,6 +63,8 @@ class WidgetPainter {
     void paintToggle(const engine::Toggle& toggle, ImDrawList& list) const;
     void paintField(const engine::InputField& field, ImDrawList& list) const;
     void paintText(const engine::Text& text, ImDrawList& list) const;
+    void note(Painted::Kind kind, const engine::Component& from, std::string what,
+              bool untinted = false) const;
 
     const PaintContext& ctx_;
 };
