@@ -3,8 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "gameplay/animation_player.h"
+#include "kits/enemy.h"
+#include "kits/player_health.h"
+#include "kits/player_weapons.h"
+#include "kits/second_kit_enemy.h"
+#include "levels/enemy_left.h"
+#include "levels/mission_ai.h"
+#include "levels/mission_setup.h"
 #include "platform/engine/game_object.h"
 #include "platform/ui/rendering.h"
+#include "platform/ui/widgets.h"
 
 namespace frontend {
 
@@ -42,6 +53,66 @@ float horizontalDistance(const engine::Bounds& b, glm::vec3 p) {
     glm::vec2 q{p.x, p.z};
     glm::vec2 nearest = glm::clamp(q, glm::vec2(b.min.x, b.min.z), glm::vec2(b.max.x, b.max.z));
     return glm::length(q - nearest);
+}
+
+// The enemy soldier a marker stands for, read for its kit, life and animation.
+void readSoldier(FirstPersonScene::Figure& f) {
+    const auto* enemy = f.body ? f.body->getComponent<kits::Enemy>() : nullptr;
+    if (!enemy) return;
+    f.kit = dynamic_cast<const kits::SecondKitEnemy*>(enemy) ? 2 : 1;
+    f.dead = enemy->dead();
+    f.corpseTime = enemy->corpseTime;
+    f.range = enemy->range;
+    f.fireInterval = enemy->fireInterval;
+    if (const auto* anim = f.body->getComponent<AnimationPlayer>(); anim && anim->isPlaying())
+        f.clip = anim->clip.name;
+}
+
+std::string shownText(const engine::Handle<engine::Text>& text) {
+    if (!text || !text->gameObject().activeInHierarchy()) return "";
+    return text->text;
+}
+
+void readPlayer(const engine::GameObject& root, FirstPersonScene& out) {
+    const auto* health = root.getComponent<kits::PlayerHealth>();
+    if (!health) return;
+    FirstPersonScene::PlayerStatus p;
+    p.hitPoints = health->hitPoints;
+    p.maxHitPoints = health->maxHitPoints;
+    if (health->healthPackCount) p.healthPacks = health->healthPackCount();
+    if (const auto* weapons = root.getComponent<kits::PlayerWeapons>()) {
+        if (const kits::Gun* gun = weapons->currentGun(); gun && gun->haveWeapon) {
+            p.gun = gun->displayName;
+            p.shotsFired = gun->shotsFired;
+            p.ammo = gun->ammo > 0 ? gun->ammo : -1;
+        }
+        if (weapons->grenade) p.grenades = weapons->grenade->ammo;
+    }
+    p.coins = SaveStore::getInt(save_keys::kScore);
+    out.player = p;
+}
+
+void readMission(const engine::World& world, FirstPersonScene& out) {
+    for (const engine::GameObject* o : world.objects()) {
+        if (!o->activeInHierarchy()) continue;
+        if (const auto* setup = o->getComponent<MissionSetup>()) {
+            // The title and goal lines hide after a while; the mission stays.
+            if (setup->titleText) out.mission.title = setup->titleText->text;
+            if (setup->goalText) out.mission.objective = setup->goalText->text;
+            out.mission.countdown = shownText(setup->txtTimer);
+        }
+        if (const auto* left = o->getComponent<EnemyLeft>(); left && left->enterTotalEnimes > 0) {
+            out.mission.enemiesLeft = left->myenemiesleft;
+            out.mission.enemiesTotal = left->enterTotalEnimes;
+        }
+        // The car the mission sends and the place the bomb goes are trigger volumes.
+        if (o->name == "carSpecialCollider" || o->name == "_bombPlacingPosition")
+            if (const auto* volume = o->getComponent<engine::Collider>())
+                out.props.push_back({o->name == "carSpecialCollider"
+                                         ? FirstPersonScene::Prop::Kind::Car
+                                         : FirstPersonScene::Prop::Kind::BombPlace,
+                                     volume->bounds()});
+    }
 }
 
 }  // namespace
@@ -120,8 +191,34 @@ FirstPersonScene FirstPersonScene::collect(const engine::World& world,
     std::vector<const engine::GameObject*> figureBodies;
     for (const auto& m : contents.markers) {
         if (self && isAncestorOrSelf(self, m.object)) continue;
-        out.figures.push_back({m.position, m.forward, m.info, figureBounds(m)});
-        figureBodies.push_back(bodyOf(m.object));
+        FirstPersonScene::Figure f;
+        f.position = m.position;
+        f.forward = m.forward;
+        f.info = m.info;
+        f.bounds = figureBounds(m);
+        f.body = bodyOf(m.object);
+        if (m.info.kind == Kind::Enemy) readSoldier(f);
+        out.figures.push_back(f);
+        figureBodies.push_back(f.body);
+    }
+    // A fallen soldier whose map marker was taken off still lies where it fell.
+    for (const engine::GameObject* o : world.objects()) {
+        const auto* enemy = o->getComponent<kits::Enemy>();
+        if (!enemy || !o->activeInHierarchy() || (self && isAncestorOrSelf(self, o))) continue;
+        if (std::find(figureBodies.begin(), figureBodies.end(), o) != figureBodies.end()) continue;
+        FirstPersonScene::Figure f;
+        f.position = o->transform().position();
+        f.forward = o->transform().forward();
+        f.info = {Kind::Enemy, enemy->dead() ? 0.0f : -1.0f, o->name};
+        if (const auto* cc = o->getComponent<engine::CharacterController>())
+            f.bounds = cc->bounds();
+        else
+            f.bounds = {f.position - glm::vec3(0.4f, 1, 0.4f),
+                        f.position + glm::vec3(0.4f, 1, 0.4f)};
+        f.body = o;
+        readSoldier(f);
+        out.figures.push_back(f);
+        figureBodies.push_back(o);
     }
     // A body whose marker sits on a child is drawn as that figure already.
     for (const auto& b : contents.bodies) {
@@ -130,6 +227,8 @@ FirstPersonScene FirstPersonScene::collect(const engine::World& world,
             continue;
         out.bodies.push_back(b);
     }
+    if (self) readPlayer(*self, out);
+    readMission(world, out);
     return out;
 }
 

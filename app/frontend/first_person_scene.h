@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frontend/level_view.h"
@@ -51,6 +52,40 @@ struct FirstPersonScene {
         glm::vec3 forward;
         engine::MarkerInfo info;
         engine::Bounds bounds;  // its collider, or a box around the position
+        // The object it stands for: the same from frame to frame while it lives.
+        const engine::GameObject* body = nullptr;
+        // An enemy soldier: which kit's (1 or 2, 0 when neither), whether it is dead, how long
+        // its body stays, its reach, its rate of fire and the clip its animation plays.
+        int kit = 0;
+        bool dead = false;
+        float corpseTime = 3;
+        float range = 0;
+        float fireInterval = 1;
+        std::string clip;
+    };
+    // The mission's props that are places rather than bodies.
+    struct Prop {
+        enum class Kind { Car, BombPlace } kind;
+        engine::Bounds bounds;
+    };
+    // What the player carries and how it stands.
+    struct PlayerStatus {
+        float hitPoints = 0;
+        float maxHitPoints = 100;
+        std::string gun;      // the shown name of the gun in hand; empty without one
+        long shotsFired = 0;  // by the gun in hand
+        int ammo = -1;        // rounds of the gun in hand; negative when it does not count
+        int grenades = 0;
+        int healthPacks = -1;  // negative when the game keeps none
+        int coins = 0;
+    };
+    // The level's mission as the play screen states it.
+    struct MissionStatus {
+        std::string title;
+        std::string objective;
+        int enemiesLeft = -1;  // negative when the level does not count them
+        int enemiesTotal = 0;
+        std::string countdown;  // the shown time left, empty without a countdown
     };
 
     std::optional<ViewCamera> camera;  // none: no camera in the scene, nothing to see
@@ -59,6 +94,9 @@ struct FirstPersonScene {
     std::vector<engine::Bounds> deadlyZones;
     std::vector<Figure> figures;
     std::vector<LevelContents::Body> bodies;
+    std::vector<Prop> props;
+    std::optional<PlayerStatus> player;
+    MissionStatus mission;
 
     // The nearest deadly zone's horizontal distance from the camera, if there is one.
     std::optional<float> nearestDeadlyZone() const;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "frontend/models.h"
 #include "frontend/procedural_textures.h"
+#include "frontend/view_feedback.h"
 
 namespace frontend {
 
@@ -46,6 +48,7 @@ uniform bool uFog;
 uniform vec3 uFogColor;
 uniform float uFogStart;
 uniform float uFogEnd;
+uniform float uAlpha;
 out vec4 fragColor;
 float fogAmount() {
     if (!uFog) return 0.0;
@@ -64,54 +67,36 @@ void main() {
     float sky = 0.5 + 0.5 * n.y;
     vec3 light = vec3(0.30, 0.31, 0.34) + vec3(0.12, 0.13, 0.16) * sky + vec3(0.78, 0.74, 0.66) * sun;
     vec3 color = albedo * light + albedo * vColor.a;
-    fragColor = vec4(mix(color, uFogColor, fogAmount()), 1.0);
+    fragColor = vec4(mix(color, uFogColor, fogAmount()), uAlpha);
 }
 )";
+
+float smoothstepUnit(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3 - 2 * x);
+}
 
 const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.45f, -1.0f, 0.3f));
 // The deadly zones' glow rises this high above their floor.
 constexpr float kGlowHeight = 2.2f;
 
-// Horizontal facing, and the side to its right, of a figure.
-std::pair<glm::vec3, glm::vec3> facing(const glm::vec3& forward) {
-    glm::vec3 f{forward.x, 0, forward.z};
-    if (glm::length(f) < 1e-4f) f = {0, 0, 1};
-    f = glm::normalize(f);
-    return {f, glm::vec3(f.z, 0, -f.x)};
+// A quad that glows evenly (its texture's v stays 0, where the glow does not fade).
+void flatGlow(MeshBuilder& mesh, const glm::vec3& centre, const glm::vec3& u, const glm::vec3& v,
+              const MeshBuilder::Look& look) {
+    const glm::vec3 corners[4] = {centre - u - v, centre + u - v, centre + u + v, centre - u + v};
+    mesh.quad(corners, glm::normalize(glm::cross(u, v)), look, {1, 0});
 }
 
-void part(MeshBuilder& mesh, const glm::vec3& feet, const glm::vec3& f, const glm::vec3& s,
-          glm::vec3 offset, glm::vec3 half, const MeshBuilder::Look& look) {
-    const glm::vec3 up{0, 1, 0};
-    glm::vec3 centre = feet + s * offset.x + up * offset.y + f * offset.z;
-    const glm::vec3 axes[3] = {s * half.x, up * half.y, f * half.z};
-    mesh.box(centre, axes, look);
+// Two sides at right angles to `n`.
+std::pair<glm::vec3, glm::vec3> tangents(const glm::vec3& n) {
+    glm::vec3 a = std::abs(n.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    glm::vec3 u = glm::normalize(glm::cross(n, a));
+    return {u, glm::cross(n, u)};
 }
 
-// A soldier of boxes: legs, body, arms, head and rifle; a fallen one lies flat.
-void soldier(MeshBuilder& mesh, const FirstPersonScene::Figure& e) {
-    const std::pair<glm::vec3, glm::vec3> turned = facing(e.forward);
-    const glm::vec3 f = turned.first, s = turned.second;
-    glm::vec3 feet{e.position.x, e.bounds.min.y, e.position.z};
-    if (e.info.health == 0) {
-        MeshBuilder::Look corpse{Surface::Plain, {0.3f, 0.08f, 0.06f, 0}};
-        part(mesh, feet, f, s, {0, 0.14f, -0.2f}, {0.3f, 0.14f, 0.85f}, corpse);
-        return;
-    }
-    float scale = std::clamp((e.bounds.max.y - e.bounds.min.y) / 1.9f, 0.5f, 2.0f);
-    auto p = [&](glm::vec3 offset, glm::vec3 half, const MeshBuilder::Look& look) {
-        part(mesh, feet, f, s, offset * scale, half * scale, look);
-    };
-    MeshBuilder::Look body{Surface::Plain, {SceneRenderer::kEnemy, 0.25f}};
-    MeshBuilder::Look dark{Surface::Plain, {0.35f, 0.07f, 0.05f, 0.1f}};
-    MeshBuilder::Look gun{Surface::Metal, {0.25f, 0.25f, 0.27f, 0}};
-    p({-0.13f, 0.44f, 0}, {0.1f, 0.44f, 0.12f}, dark);
-    p({0.13f, 0.44f, 0}, {0.1f, 0.44f, 0.12f}, dark);
-    p({0, 1.18f, 0}, {0.28f, 0.33f, 0.16f}, body);
-    p({-0.36f, 1.12f, 0.08f}, {0.08f, 0.3f, 0.09f}, body);
-    p({0.36f, 1.12f, 0.08f}, {0.08f, 0.3f, 0.09f}, body);
-    p({0, 1.66f, 0}, {0.14f, 0.15f, 0.14f}, dark);
-    p({0.12f, 1.2f, 0.42f}, {0.04f, 0.06f, 0.34f}, gun);
+Placement placementOf(const FirstPersonScene::Figure& f) {
+    return {
+        {f.position.x, f.bounds.min.y, f.position.z}, f.forward, f.bounds.max.y - f.bounds.min.y};
 }
 
 }  // namespace
@@ -196,8 +181,11 @@ void SceneRenderer::Mesh::release() {
     vao = vbo = ebo = 0;
 }
 
+SceneRenderer::SceneRenderer() : feedback_(std::make_unique<ViewFeedback>()) {}
+
 SceneRenderer::~SceneRenderer() {
-    for (Mesh* m : {&opaqueMesh_, &decalMesh_, &glowMesh_, &gunMesh_}) m->release();
+    for (Mesh* m : {&opaqueMesh_, &decalMesh_, &glowMesh_, &gunMesh_, &gunGlowMesh_, &fadingMesh_})
+        m->release();
     if (textures_) glDeleteTextures(1, &textures_);
 }
 
@@ -221,7 +209,8 @@ bool SceneRenderer::init(std::string& error) {
 }
 
 void SceneRenderer::buildMeshes(const FirstPersonScene& scene, double time) {
-    for (MeshBuilder* m : {&opaque_, &decals_, &glow_, &gun_}) m->clear();
+    for (MeshBuilder* m : {&opaque_, &decals_, &glow_, &gun_, &gunGlow_}) m->clear();
+    fadingCount_ = 0;
     for (const auto& b : scene.boxes) {
         // Floors, walls and containers repeat their texture every few units; a crate's face
         // shows one crate side.
@@ -260,26 +249,32 @@ void SceneRenderer::buildMeshes(const FirstPersonScene& scene, double time) {
         glow_.quad(base, {0, 1, 0}, inner, {1, 0});
     }
 
+    const ViewFeedback& fb = *feedback_;
     for (const auto& f : scene.figures) {
         switch (f.info.kind) {
-            case Kind::Enemy:
-                soldier(opaque_, f);
+            case Kind::Enemy: {
+                const ViewFeedback::Soldier look = fb.soldier(f.body);
+                if (look.opacity <= 0) break;  // faded away
+                const SoldierKind kind = f.kit == 2 ? SoldierKind::Rifleman : SoldierKind::Trooper;
+                if (look.opacity >= 1) {
+                    buildSoldier(opaque_, glow_, placementOf(f), kind, look.pose);
+                    break;
+                }
+                if (fading_.size() <= fadingCount_) fading_.emplace_back();
+                auto& [mesh, opacity] = fading_[fadingCount_++];
+                mesh.clear();
+                opacity = look.opacity;
+                buildSoldier(mesh, glow_, placementOf(f), kind, look.pose);
                 break;
+            }
             case Kind::Player:
                 break;  // another player's body: not in this game
             case Kind::Grenade:
-                opaque_.box({f.position - glm::vec3(0.09f), f.position + glm::vec3(0.09f)},
-                            {Surface::Plain, {0.3f, 0.38f, 0.14f, 0.05f}});
+                buildGrenade(opaque_, f.position, float(time * 12.0));
                 break;
-            case Kind::Bomb: {
-                opaque_.box(f.bounds, {Surface::Metal, {0.22f, 0.22f, 0.22f, 0}});
-                // A glowing band round the casing.
-                float h = f.bounds.max.y - f.bounds.min.y;
-                engine::Bounds band{f.bounds.min + glm::vec3(-0.01f, 0.3f * h, -0.01f),
-                                    f.bounds.max + glm::vec3(0.01f, -0.55f * h, 0.01f)};
-                opaque_.box(band, {Surface::Plain, {1.0f, 0.45f, 0.05f, 0.6f * pulse}});
+            case Kind::Bomb:
+                buildBomb(opaque_, f.bounds, pulse);
                 break;
-            }
             case Kind::Pickup:
                 opaque_.box(f.bounds, {Surface::Plain, {1.0f, 0.85f, 0.2f, 0.4f}});
                 break;
@@ -288,24 +283,100 @@ void SceneRenderer::buildMeshes(const FirstPersonScene& scene, double time) {
                 break;
         }
     }
+    for (const auto& p : scene.props) {
+        const glm::vec3 c = p.bounds.center();
+        if (p.kind == FirstPersonScene::Prop::Kind::Car) {
+            // Side-on to the spawn, so it reads as a car from where the player starts.
+            buildCar(opaque_, {{c.x, p.bounds.min.y, c.z}, {1, 0, 0}, 1.9f});
+        } else {
+            // The bomb's place: a glowing square on the ground.
+            MeshBuilder::Look mark{Surface::Plain, {1.0f, 0.55f, 0.1f, 0.5f * pulse}};
+            const float y = p.bounds.min.y + 0.03f;
+            const glm::vec3 half = (p.bounds.max - p.bounds.min) * 0.4f;
+            for (int i = 0; i < 4; ++i) {
+                const float a = float(i) * 1.5707963f;
+                const glm::vec3 out{std::cos(a), 0, std::sin(a)};
+                const glm::vec3 along{-out.z, 0, out.x};
+                flatGlow(glow_, glm::vec3(c.x, y, c.z) + out * half.x, along * half.x, out * 0.08f,
+                         mark);
+            }
+        }
+    }
     for (const auto& b : scene.bodies) {
         glm::vec3 half{b.radius, b.radius, b.radius};
         opaque_.box({b.position - half, b.position + half},
                     {Surface::Metal, {0.7f, 0.7f, 0.7f, 0}});
     }
 
-    // The held gun, in camera space: right of centre and below it, pointing ahead.
-    MeshBuilder::Look steel{Surface::Metal, {0.32f, 0.33f, 0.35f, 0.05f}};
-    MeshBuilder::Look grip{Surface::Plain, {0.16f, 0.14f, 0.12f, 0.02f}};
-    auto gunPart = [&](glm::vec3 centre, glm::vec3 half, const MeshBuilder::Look& look) {
-        const glm::vec3 axes[3] = {{half.x, 0, 0}, {0, half.y, 0}, {0, 0, half.z}};
-        gun_.box(centre, axes, look);
-    };
-    gunPart({0.19f, -0.17f, -0.52f}, {0.028f, 0.034f, 0.16f}, steel);  // receiver
-    gunPart({0.19f, -0.155f, -0.77f}, {0.011f, 0.011f, 0.1f}, steel);  // barrel
-    gunPart({0.19f, -0.23f, -0.54f}, {0.018f, 0.055f, 0.03f}, grip);   // magazine
-    gunPart({0.19f, -0.22f, -0.42f}, {0.018f, 0.05f, 0.022f}, grip);   // grip
-    gunPart({0.19f, -0.13f, -0.48f}, {0.008f, 0.011f, 0.02f}, steel);  // sight
+    buildEffects(scene);
+    buildGun();
+}
+
+void SceneRenderer::buildEffects(const FirstPersonScene& scene) {
+    const ViewFeedback& fb = *feedback_;
+    const glm::vec3 eye = scene.camera->position;
+    // Tracers: thin bright streaks turned to face the eye.
+    for (const auto& t : fb.tracers()) {
+        const float k = fb.left(t.born, ViewFeedback::kTracerTime);
+        glm::vec3 along = t.to - t.from;
+        const float length = glm::length(along);
+        if (length < 0.1f) continue;
+        glm::vec3 across = glm::cross(along, eye - t.from);
+        if (glm::length(across) < 1e-5f) continue;
+        across = glm::normalize(across) * 0.012f;
+        MeshBuilder::Look streak{Surface::Plain, {1.0f, 0.85f, 0.4f, 1.4f * k}};
+        flatGlow(glow_, (t.from + t.to) * 0.5f, along * 0.5f, across, streak);
+    }
+    // Marks where shots struck the level, fading out before they go.
+    for (const auto& m : fb.impacts()) {
+        const float k = std::min(1.0f, 4 * fb.left(m.born, ViewFeedback::kImpactTime));
+        auto [u, v] = tangents(m.normal);
+        const glm::vec3 c = m.point + m.normal * 0.01f;
+        const glm::vec3 corners[4] = {c - (u + v) * 0.07f, c + (u - v) * 0.07f, c + (u + v) * 0.07f,
+                                      c - (u - v) * 0.07f};
+        const glm::vec3 tint = glm::mix(glm::vec3(0.6f), glm::vec3(0.06f), k);
+        decals_.quad(corners, m.normal, {Surface::Plain, {tint, 0}});
+    }
+    // Grenade blasts: a flash that swells and dies, and a ring running out over the ground.
+    for (const auto& b : fb.blasts()) {
+        const float t = 1 - fb.left(b.born, ViewFeedback::kBlastTime);
+        const float flash = (1 - t) * (1 - t);
+        const float r = 0.6f + 2.8f * std::sqrt(t);
+        MeshBuilder::Look fire{Surface::Plain, {1.0f, 0.7f, 0.25f, 1.8f * flash}};
+        const glm::vec3 axes[3] = {{r, 0, 0}, {0, r, 0}, {0, 0, r}};
+        for (int i = 0; i < 3; ++i) flatGlow(glow_, b.centre, axes[i], axes[(i + 1) % 3], fire);
+        MeshBuilder::Look ring{Surface::Plain, {1.0f, 0.55f, 0.15f, 1.2f * (1 - t)}};
+        const float radius = 0.8f + 5.2f * t, y = b.centre.y - 0.1f;
+        constexpr int kSegments = 28;
+        for (int i = 0; i < kSegments; ++i) {
+            const float a = 6.2831853f * (float(i) + 0.5f) / kSegments;
+            const glm::vec3 out{std::cos(a), 0, std::sin(a)};
+            const glm::vec3 along{-out.z, 0, out.x};
+            flatGlow(glow_, glm::vec3(b.centre.x, y, b.centre.z) + out * radius,
+                     along * (radius * 3.1416f / kSegments * 1.05f), out * 0.25f, ring);
+        }
+    }
+}
+
+void SceneRenderer::buildGun() {
+    ViewFeedback& fb = *feedback_;
+    if (!fb.hasGun() || fb.scoped()) return;
+    // A change of guns drops the old one out of sight and brings the new one up; a shot kicks
+    // the gun back and up.
+    const float s = fb.switching();
+    const float down = s < 1 ? 1 - smoothstepUnit(s) : 0;
+    const float kick = fb.recoil();
+    const glm::vec3 offset{0, -0.3f * down, 0.05f * kick};
+    glm::vec3 muzzle;
+    buildHeldGun(gun_, fb.gunModel(), offset, 0.1f * kick - 0.7f * down, muzzle);
+    fb.setMuzzle(muzzle);
+    if (fb.muzzleFlash()) {
+        MeshBuilder::Look fire{Surface::Plain, {1.0f, 0.8f, 0.35f, 2.0f}};
+        const float r = 0.028f;
+        flatGlow(gunGlow_, muzzle, {r, 0, 0}, {0, r, 0}, fire);
+        flatGlow(gunGlow_, muzzle, {r * 0.7f, r * 0.7f, 0}, {-r * 0.7f, r * 0.7f, 0}, fire);
+        flatGlow(gunGlow_, muzzle + glm::vec3(0, 0, -r), {0, r * 0.6f, 0}, {0, 0, r * 1.6f}, fire);
+    }
 }
 
 void SceneRenderer::setFrameUniforms(const glm::mat4& viewProjection, const FirstPersonScene& scene,
@@ -330,6 +401,7 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
         glDisable(GL_SCISSOR_TEST);
         return;
     }
+    feedback_->update(scene, time);
     buildMeshes(scene, time);
     const ViewCamera& cam = *scene.camera;
     const float aspect = float(viewport.z) / float(viewport.w);
@@ -346,6 +418,7 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     glDisable(GL_BLEND);
 
     setFrameUniforms(viewProjection, scene, 0, cam.position);
+    glUniform1f(program_.uniform("uAlpha"), 1);
     opaqueMesh_.upload(opaque_);
     opaqueMesh_.draw();
     // Stripes lie on the floor: pulled towards the camera so they win the depth test.
@@ -355,7 +428,16 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     decalMesh_.draw();
     glDisable(GL_POLYGON_OFFSET_FILL);
 
+    // The fallen fading away, each at its own opacity over what is behind it.
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (std::size_t i = 0; i < fadingCount_; ++i) {
+        glUniform1f(program_.uniform("uAlpha"), fading_[i].second);
+        fadingMesh_.upload(fading_[i].first);
+        fadingMesh_.draw();
+    }
+    glUniform1f(program_.uniform("uAlpha"), 1);
+
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glDepthMask(GL_FALSE);
     glUniform1i(program_.uniform("uMode"), 1);
@@ -374,6 +456,16 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     glUniform3fv(program_.uniform("uSunDirection"), 1, &gunSun[0]);
     gunMesh_.upload(gun_);
     gunMesh_.draw();
+    if (!gunGlow_.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDepthMask(GL_FALSE);
+        glUniform1i(program_.uniform("uMode"), 1);
+        gunGlowMesh_.upload(gunGlow_);
+        gunGlowMesh_.draw();
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
 
     glBindVertexArray(0);
     glUseProgram(0);

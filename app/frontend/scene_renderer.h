@@ -1,16 +1,23 @@
 #pragma once
 // Draws the first-person scene with OpenGL 3.3: the level's boxes textured and lit by a sun and
 // ambient light, the scene's fog up to the camera's far clip, deadly zones striped and glowing
-// red, the figures as boxes turned to their facing, and the held gun in front of the camera.
+// red, the soldiers in their poses (the fallen fading away), the mission's car and bomb,
+// grenades and their blasts, tracers and the marks shots leave, and the held gun in front of
+// the camera with its kick and muzzle flash.
 #include <epoxy/gl.h>
 
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/first_person_scene.h"
 #include "frontend/gl_program.h"
 #include "frontend/screen_mapping.h"
+
+namespace frontend {
+class ViewFeedback;
+}
 
 namespace frontend {
 
@@ -47,7 +54,7 @@ class MeshBuilder {
 
 class SceneRenderer {
   public:
-    SceneRenderer() = default;
+    SceneRenderer();
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -60,8 +67,13 @@ class SceneRenderer {
 
     // The colour the sky is cleared to without fog.
     static inline const glm::vec3 kSky{0.52f, 0.68f, 0.86f};
-    // Enemies' colour, bright and lit, so they stand out from every surface of the level.
+    // Enemies' colours, bright and lit, so they stand out from every surface of the level: the
+    // first kit's red jackets, the second kit's blue uniforms.
     static inline const glm::vec3 kEnemy{0.86f, 0.12f, 0.08f};
+    static inline const glm::vec3 kSecondKitEnemy{0.16f, 0.32f, 0.9f};
+
+    // What the view remembers between frames; draw() brings it up to date first.
+    const ViewFeedback& feedback() const { return *feedback_; }
 
   private:
     struct Mesh {
@@ -72,13 +84,19 @@ class SceneRenderer {
         void release();
     };
     void buildMeshes(const FirstPersonScene& scene, double time);
+    void buildEffects(const FirstPersonScene& scene);
+    void buildGun();
     void setFrameUniforms(const glm::mat4& viewProjection, const FirstPersonScene& scene, int mode,
                           glm::vec3 eye);
 
     GlProgram program_;
     GLuint textures_ = 0;
-    MeshBuilder opaque_, decals_, glow_, gun_;
-    Mesh opaqueMesh_, decalMesh_, glowMesh_, gunMesh_;
+    MeshBuilder opaque_, decals_, glow_, gun_, gunGlow_;
+    // The fallen that are fading, each with its opacity.
+    std::vector<std::pair<MeshBuilder, float>> fading_;
+    std::size_t fadingCount_ = 0;
+    Mesh opaqueMesh_, decalMesh_, glowMesh_, gunMesh_, gunGlowMesh_, fadingMesh_;
+    std::unique_ptr<ViewFeedback> feedback_;
 };
 
 }  // namespace frontend

@@ -1,12 +1,15 @@
 #pragma once
 // What is drawn over the first-person view and under the widgets: health bars over damaged
-// enemies, the warning as the player nears a deadly zone, and the crosshair, which goes over the
-// widgets too so no control ever hides it.
+// enemies, coins popping up where they are earned, the sniper's scope, the red of damage with
+// the way it came from, the low-health warning, the kill feed, the warning as the player nears
+// a deadly zone and the HUD; then the crosshair with its hit and kill markers, which goes over
+// the widgets too so no control ever hides it.
 #include <imgui.h>
 
 #include "frontend/first_person_scene.h"
 #include "frontend/font_set.h"
 #include "frontend/screen_mapping.h"
+#include "frontend/view_feedback.h"
 
 namespace frontend {
 
@@ -15,9 +18,20 @@ class ViewOverlay {
     // The warning shows this close to a deadly zone (world units, on the ground).
     static constexpr float kWarningDistance = 6;
 
-    static void paintUnderWidgets(const FirstPersonScene& scene, const ScreenMapping& mapping,
-                                  ImDrawList& list, const FontSet& fonts, double time);
-    static void paintCrosshair(const ScreenMapping& mapping, ImDrawList& list);
+    // Where the kill feed and the low-health warning sit on the reference screen.
+    static engine::ScreenRect killFeedRect() { return {880, 540, 390, 96}; }
+    static engine::ScreenRect lowHealthRect() { return {480, 262, 320, 34}; }
+    // The crosshair's colours: over nothing, and over an enemy.
+    static inline const glm::vec4 kCrosshair{1, 1, 1, 0.95f};
+    static inline const glm::vec4 kCrosshairOnEnemy{1, 0.2f, 0.15f, 1};
+    static inline const glm::vec4 kHitMarker{1, 1, 1, 1};
+    static inline const glm::vec4 kKillMarker{1, 0.15f, 0.1f, 1};
+
+    static void paintUnderWidgets(const FirstPersonScene& scene, const ViewFeedback& feedback,
+                                  const ScreenMapping& mapping, ImDrawList& list,
+                                  const FontSet& fonts, double time);
+    static void paintCrosshair(const ViewFeedback& feedback, const ScreenMapping& mapping,
+                               ImDrawList& list);
 };
 
 }  // namespace frontend

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/keep_across_scenes.h"
@@ -8,6 +9,7 @@
 #include "frontend/level_view.h"
 #include "frontend/scene_renderer.h"
 #include "kits/enemy.h"
+#include "platform/ui/rendering.h"
 #include "scenes/game_play_scene.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
@@ -25,6 +27,13 @@ int countIn(const Picture& p, glm::vec2 centre, float half, bool (*test)(const g
     int n = 0;
     for (float x = centre.x - half; x <= centre.x + half; ++x)
         for (float y = centre.y - half; y <= centre.y + half; ++y) n += test(p.at({x, y}));
+    return n;
+}
+
+int countIn(const Picture& p, glm::vec2 lo, glm::vec2 hi, bool (*test)(const glm::ivec3&)) {
+    int n = 0;
+    for (float x = lo.x; x <= hi.x; x += 2)
+        for (float y = lo.y; y <= hi.y; y += 2) n += test(p.at({x, y}));
     return n;
 }
 
@@ -54,19 +63,64 @@ class FirstPersonWindow : public WindowTest {
         frames(3);
     }
     glm::vec2 centre() const { return at({kScreenWidth / 2.0f, kScreenHeight / 2.0f}); }
+    // Stands the player `offset` away from `target`, at its height, looking straight at it.
+    void face(GameObject& target, glm::vec3 offset) {
+        GameObject& player = *world.find("Player");
+        const glm::vec3 t = target.transform().position();
+        player.transform().setPosition(
+            {t.x + offset.x, player.transform().position().y, t.z + offset.z});
+        player.transform().setEulerAngles({0, glm::degrees(std::atan2(-offset.x, -offset.z)), 0});
+        frames(2);
+    }
 };
 
-// Level one puts its soldiers in a line ahead of the spawn: the nearest stands in the crosshair.
-TEST_F(FirstPersonWindow, AnEnemyAheadFillsTheCrosshairUntilKilled) {
-    play(1);
-    Picture alive = picture();
-    EXPECT_GT(countIn(alive, centre(), 16, enemyRed), 40);
+// Clearly the second kit's blue.
+bool enemyBlue(const glm::ivec3& p) { return p.b >= 120 && p.b > 2 * p.r && p.b > p.g + 40; }
 
-    for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>()) e->applyDamage(1e6f);
-    frames(2);
-    // The fallen lie on the ground, below the line of sight.
-    EXPECT_EQ(countIn(picture(), centre(), 16, enemyRed), 0);
+struct KitCase {
+    const char* name;
+    const char* enemy;  // on level one
+    glm::vec3 from;     // where the player stands, from the enemy
+    bool (*colour)(const glm::ivec3&);
+    bool (*other)(const glm::ivec3&);
+};
+
+class SoldierKinds : public FirstPersonWindow, public ::testing::WithParamInterface<KitCase> {};
+
+// Each kit's soldier has its own colours: facing one, the crosshair shows its colour and not
+// the other kit's; once it is killed it falls out of the line of sight, lies on the ground and
+// fades away before its body is taken off.
+TEST_P(SoldierKinds, ShowsInTheCrosshairFallsAndFades) {
+    const KitCase& c = GetParam();
+    play(1);
+    GameObject& enemy = *world.find(std::string("Levels1/") + c.enemy);
+    face(enemy, c.from);
+    // Its chest, just under the crosshair (which turns red over an enemy).
+    const glm::vec2 chest = centre() + glm::vec2(0, 32);
+    Picture alive = picture();
+    EXPECT_GT(countIn(alive, chest, 10, c.colour), 40);
+    EXPECT_EQ(countIn(alive, chest, 10, c.other), 0);
+
+    auto* e = enemy.getComponent<kits::Enemy>();
+    ASSERT_TRUE(e);
+    e->applyDamage(1e6f);
+    frames(60);  // a second: down on the ground
+    // The ground before the player, whichever way the body fell.
+    const glm::vec2 lo = centre() + glm::vec2(-220, 40), hi = centre() + glm::vec2(220, 170);
+    Picture fallen = picture();
+    EXPECT_EQ(countIn(fallen, chest, 10, c.colour), 0);
+    const int lying = countIn(fallen, lo, hi, c.colour);
+    EXPECT_GT(lying, 100);
+    // A quarter of a second before the body goes it has all but faded.
+    frames(int((e->corpseTime - 1.25f) * 60));
+    EXPECT_LT(countIn(picture(), lo, hi, c.colour), lying / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kits, SoldierKinds,
+    ::testing::Values(KitCase{"firstKit", "Enemy1", {0, 0, 8}, enemyRed, enemyBlue},
+                      KitCase{"secondKit", "Enemy3", {-8, 0, 0}, enemyBlue, enemyRed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 glm::vec3 mean(const Picture& p, glm::vec2 lo, glm::vec2 hi) {
     glm::vec3 sum{0.0f};
@@ -76,22 +130,37 @@ glm::vec3 mean(const Picture& p, glm::vec2 lo, glm::vec2 hi) {
     return sum / float(n);
 }
 
-// The second block's fog closes in up to the camera's far clip: the far wall that stands out
-// against the sky on a clear level melts into the fog, while the floor at the player's feet
-// keeps its own colour.
+// The second block's fog closes in up to the camera's far clip: a far wall that stands out
+// against the sky on a clear level melts into the fog, while a block close by keeps its own
+// colour. Both stand in front of the player, who looks out over the level's walls.
 TEST_F(FirstPersonWindow, FogHidesDistantWallsOnASecondBlockLevel) {
     struct Look {
-        glm::vec3 farWall, skyAbove, nearFloor;
+        glm::vec3 farWall, skyAbove, nearBlock;
     };
     auto look = [&](int level) {
         play(level);
         // The view alone, without the play screen's controls and texts.
         world.find("pnGamePlay")->setActive(false);
+        GameObject& player = *world.find("Player");
+        player.transform().setPosition({0, 30, 0});
+        player.transform().setEulerAngles({0, 0, 0});
+        frames(1);
+        const glm::vec3 eye = world.find("Player/cam")->transform().position();
+        auto block = [&](const char* name, glm::vec3 centre, glm::vec3 size) {
+            GameObject& o = world.createObject(name);
+            o.transform().setPosition(eye + centre);
+            o.addComponent<BoxCollider>().size = size;
+        };
+        // Just inside the camera's reach, where the fog is all but complete.
+        const float far = world.find("Player/cam")->getComponent<Camera>()->farClipPlane;
+        block("farWall", {0, 0, std::min(0.97f * far, 64.0f)}, {80, 4, 1});
+        block("nearBlock", {0, -1.6f, 5}, {6, 1.6f, 1});
         frames(1);
         Picture p = picture();
-        // Beside the line of soldiers, at eye height, 58 and 64 world units away.
-        return Look{mean(p, {530, 352}, {590, 366}), mean(p, {530, 300}, {590, 316}),
-                    mean(p, {600, 690}, {680, 710})};
+        const glm::vec2 c = centre();
+        return Look{mean(p, c - glm::vec2(30, 8), c + glm::vec2(30, 8)),
+                    mean(p, c - glm::vec2(30, 100), c - glm::vec2(-30, 84)),
+                    mean(p, c + glm::vec2(-40, 150), c + glm::vec2(40, 166))};
     };
     Look clear = look(1);
     ASSERT_FALSE(world.platform().fog);
@@ -103,8 +172,8 @@ TEST_F(FirstPersonWindow, FogHidesDistantWallsOnASecondBlockLevel) {
     EXPECT_GT(glm::length(clear.farWall - clear.skyAbove), 40.0f);
     EXPECT_LT(glm::length(foggy.farWall - foggy.skyAbove), 12.0f);
     EXPECT_LT(glm::length(foggy.farWall - fog), 12.0f);
-    EXPECT_GT(glm::length(foggy.nearFloor - fog), 25.0f);
-    EXPECT_LT(glm::length(foggy.nearFloor - clear.nearFloor), 30.0f);
+    EXPECT_GT(glm::length(foggy.nearBlock - fog), 25.0f);
+    EXPECT_LT(glm::length(foggy.nearBlock - clear.nearBlock), 30.0f);
 }
 
 struct ShapeCase {
@@ -118,6 +187,7 @@ class ResizedPlay : public FirstPersonWindow, public ::testing::WithParamInterfa
 // with black around it.
 TEST_P(ResizedPlay, KeepsTheViewsShape) {
     play(1);
+    face(*world.find("Levels1/Enemy1"), {0, 0, 8});
     const ShapeCase& c = GetParam();
     SDL_SetWindowSize(window->sdlWindow(), c.width, c.height);
     frames(2);
@@ -183,10 +253,13 @@ TEST_F(FirstPersonWindow, NearingADeadlyZoneShowsAWarning) {
     };
     EXPECT_EQ(warned(), 0);
 
-    // Beside level one's zone along the west wall, looking east, away from it.
+    // Just outside the level's first deadly zone, looking away from it.
+    const auto zones = frontend::LevelView::collect(world).deadly;
+    ASSERT_FALSE(zones.empty());
+    const engine::Bounds zone = zones.front();
     GameObject& player = *world.find("Player");
-    player.transform().setPosition({-14, 1, 0});
-    player.transform().setEulerAngles({0, 90, 0});
+    player.transform().setPosition({zone.min.x - 1.5f, 1, (zone.min.z + zone.max.z) / 2});
+    player.transform().setEulerAngles({0, -90, 0});
     frames(1);
     EXPECT_GT(warned(), 200);
 }

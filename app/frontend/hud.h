@@ -1,0 +1,27 @@
+#pragma once
+// The play screen's read-outs over the first-person view: a labelled health bar, the gun in hand
+// and its rounds, grenades, health packs and coins with their icons, and a line with the
+// mission's objective, the enemies left and the time left where the mission counts down.
+#include <imgui.h>
+
+#include "frontend/first_person_scene.h"
+#include "frontend/font_set.h"
+#include "frontend/screen_mapping.h"
+
+namespace frontend {
+
+class Hud {
+  public:
+    // Where the parts sit on the reference screen: the status strip low in the middle, between
+    // the movement pad and the action buttons, and the mission line high in the middle; both
+    // well clear of the crosshair.
+    static engine::ScreenRect statusRect() { return {290, 106, 510, 66}; }
+    static engine::ScreenRect missionRect() { return {405, 634, 370, 32}; }
+    static inline const glm::vec4 kHealthy{0.25f, 0.85f, 0.3f, 1};
+    static inline const glm::vec4 kHurt{0.95f, 0.2f, 0.12f, 1};
+
+    static void paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImDrawList& list,
+                      const FontSet& fonts);
+};
+
+}  // namespace frontend
