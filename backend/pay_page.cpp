@@ -44,9 +44,24 @@ std::string page(const std::string& title, const std::string& body) {
            title + "</h1>\n" + body + "</body></html>\n";
 }
 
+}  // namespace
+
+std::string priceText(const std::string& amount) {
+    const bool digits = !amount.empty() && amount.size() <= 18 &&
+                        amount.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) return amount;
+    std::string cents = std::string(amount.size() < 3 ? 3 - amount.size() : 0, '0') + amount;
+    std::size_t lead = 0;  // no zeros before the units but one
+    while (lead + 3 < cents.size() && cents[lead] == '0') ++lead;
+    cents.erase(0, lead);
+    return cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2) + " USD";
+}
+
+namespace {
+
 std::string details(const Order& o) {
     return "<dl><dt>Order</dt><dd>" + escape(o.order_no) + "</dd><dt>Item</dt><dd>" +
-           escape(o.item_name) + "</dd><dt>Price</dt><dd>" + escape(o.amount) +
+           escape(o.item_name) + "</dd><dt>Price</dt><dd>" + escape(priceText(o.amount)) +
            "</dd><dt>Status</dt><dd>" + (o.paid_ms ? "Paid" : "Awaiting payment") + "</dd></dl>\n";
 }
 

@@ -14,6 +14,10 @@ struct PageReply {
     std::string html;
 };
 
+// An order's price as the player reads it, here and in the game's shop: the amount the game sends
+// is in cents ("499"), shown as "4.99 USD". An amount that is not plain digits is shown as it is.
+std::string priceText(const std::string& amount);
+
 class PayPage {
   public:
     explicit PayPage(Database& database, WallClock clock = nowMs)

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "account/server_feedback.h"
 #include "core/tips.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -68,6 +69,7 @@ void SplashScene::OnClickLogin() {
     if (accountInput->text.empty()) return Tips::Ins->Show("please enter your account");
     if (passwordInput->text.empty()) return Tips::Ins->Show("please enter your password");
     eventSystem->setEnabled(false);
+    server_feedback::busy();
     signIn(accountInput->text, passwordInput->text,
            [screen = engine::handle(*this)](const SignInResult& result) {
                if (!screen) return engine::Log::info("SplashScene: reply after the screen closed");
@@ -77,6 +79,7 @@ void SplashScene::OnClickLogin() {
 
 void SplashScene::OnSignedIn(const SignInResult& result) {
     eventSystem->setEnabled(true);
+    server_feedback::idle();
     if (!result.message.empty()) Tips::Ins->Show(result.message);
     if (!result.signedIn) return;
     registerPanel->setActive(false);
@@ -94,13 +97,15 @@ void SplashScene::Register() {
     if (password != registerPassword2->text)
         return Tips::Ins->Show("please enter confirm your password");
     eventSystem->setEnabled(false);
+    server_feedback::busy();
     HttpClient::Ins().RegisterAccount(
         account, password, whileOpen(engine::handle(*this), &SplashScene::OnRegisterReply));
 }
 
 void SplashScene::OnRegisterReply(const ServerReply* reply, bool ok) {
     eventSystem->setEnabled(true);
-    if (!ok) return Tips::Ins->Show("Http Error");
+    server_feedback::idle();
+    if (!ok) return Tips::Ins->Show(server_feedback::failure(reply));
     readReply("registration", [&] {
         ReplyFields fields = ReplyFields::parse(reply->text());
         int code = fields.integer("code");

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/server_feedback.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "core/tips.h"
@@ -48,8 +49,9 @@ void banner(const std::string& text) {
 }
 
 void onOrderCreated(const ServerReply* reply, bool ok) {
+    server_feedback::idle();
     if (!ok || !reply) {
-        banner("Http Error");
+        banner(server_feedback::failure(reply));
         return;
     }
     ReplyFields body = ReplyFields::parse(reply->text());
@@ -86,6 +88,7 @@ int ProcessPayment(const std::optional<std::string>& payId) {
 
 void order(int coin) {
     std::string digits = std::to_string(coin);
+    server_feedback::busy();
     HttpClient::Ins().CreateOrder("COIN_" + digits, "COIN " + digits, GetPrice(coin),
                                   onOrderCreated);
 }
@@ -119,6 +122,8 @@ void creditListed(const ReplyFields& listed) {
     SaveStore::setInt(keys::kScore, credited);
     SaveStore::setInt(orderNo, 1);
     SaveStore::flush();
+    // The counter alone changes quietly; the player is told what the payment brought.
+    if (credited > balance) banner("+" + std::to_string(credited - balance) + " coins");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "core/tips.h"
 #include "economy/deduction_money.h"
 #include "platform/engine/world.h"
 
@@ -15,6 +16,8 @@ namespace keys = save_keys;
 namespace {
 
 constexpr std::uint64_t kTicksPerMs = 10000;
+constexpr const char* kClosed = "chest.closed";
+constexpr const char* kOpen = "chest.open";
 
 // Anything but a plain unsigned decimal (a damaged or hand-edited save) counts as never opened.
 std::uint64_t parseTicks(const std::string& text) {
@@ -45,7 +48,9 @@ float DailyReward::remaining() const {
 }
 
 bool DailyReward::isChestReady() {
-    if (remaining() >= 0) return false;
+    const bool ready = remaining() < 0;
+    if (engine::Image* picture = ChestPicture.get()) picture->picture = ready ? kClosed : kOpen;
+    if (!ready) return false;
     ChestTimer->text = "Ready!";
     return true;
 }
@@ -78,5 +83,7 @@ void DailyReward::ChestClick() {
         wallet.TransferHealth(1);
     }
     ChestButton->interactable = false;
+    if (engine::Image* picture = ChestPicture.get()) picture->picture = kOpen;
+    if (Tips::Ins) Tips::Ins->Show("The chest gave you 1000 coins, 1 grenade and 1 health pack");
     onOpened.invoke();
 }

@@ -16,6 +16,8 @@ class DailyReward : public engine::Component {
     float MsToWait = 5000;
     engine::Handle<engine::Text> ChestTimer;
     engine::Handle<engine::Button> ChestButton;
+    // The chest as drawn: open while the period runs, closed once it is ready; may be left empty.
+    engine::Handle<engine::Image> ChestPicture;
     // Announced once an opening has been granted; the menu's scene connects it to the return
     // to the main panel.
     engine::Event<> onOpened;

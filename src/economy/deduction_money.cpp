@@ -1,10 +1,14 @@
 #include "economy/deduction_money.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "core/tips.h"
 #include "economy/coin_orders.h"
 #include "platform/engine/counters.h"
 #include "platform/engine/world.h"
@@ -26,11 +30,18 @@ constexpr Pack kPacks[] = {{5000, 3}, {7000, 7}, {10000, 10}};
 constexpr std::int32_t kRentalPrices[] = {1000, 2000, 4000, 6000};
 static_assert(std::size(kRentalPrices) == keys::kRentals.size());
 constexpr float kRentalSeconds = 86400;
+// What the player reads about each rental, in the same order.
+constexpr const char* kRentalNames[] = {"pistol", "M416", "MP5", "sniper rifle"};
+static_assert(std::size(kRentalNames) == keys::kRentals.size());
 
 std::optional<std::int32_t> packFor(int price) {
     for (const Pack& p : kPacks)
         if (p.price == price) return p.count;
     return std::nullopt;
+}
+
+void banner(const std::string& text) {
+    if (Tips::Ins) Tips::Ins->Show(text);
 }
 
 const keys::RentalKeys* rentalFor(int price) {
@@ -93,23 +104,42 @@ DeductionMoney::OneFlush::~OneFlush() {
 }
 
 void DeductionMoney::DeductCoin(int value) {
-    const OneFlush purchase;
-    coin = SaveStore::getInt(keys::kScore);
-    // Each purchase must be covered by what the earlier purchases of this press left, so one
-    // press never spends more than the balance.
-    if (auto count = packFor(value); isGrenade && count && coin >= value) {
-        coin -= value;
-        GiveGrenade(*count);
+    bool short_ = false;
+    std::vector<std::string> bought;
+    {
+        const OneFlush purchase;
+        coin = SaveStore::getInt(keys::kScore);
+        // Each purchase must be covered by what the earlier purchases of this press left, so
+        // one press never spends more than the balance.
+        auto affords = [&](bool offered) {
+            if (offered && coin < value) short_ = true;
+            return offered && coin >= value;
+        };
+        if (auto count = packFor(value); affords(isGrenade && count)) {
+            coin -= value;
+            GiveGrenade(*count);
+            bought.push_back(std::to_string(*count) + " grenades");
+        }
+        if (auto count = packFor(value); affords(isHealth && count)) {
+            coin -= value;
+            TransferHealth(*count);
+            bought.push_back(std::to_string(*count) + " health packs");
+        }
+        if (const auto* rental = rentalFor(value); affords(isGunPanel && rental)) {
+            coin -= value;
+            extendRental(*rental, world().services().wallClock->unixSeconds());
+            const auto index = static_cast<std::size_t>(rental - keys::kRentals.data());
+            bought.push_back(std::string("the ") + kRentalNames[index] + " for a day");
+        }
+        SaveStore::setInt(keys::kScore, coin);
     }
-    if (auto count = packFor(value); isHealth && count && coin >= value) {
-        coin -= value;
-        TransferHealth(*count);
+    // Told once the purchase is stored, so what the player reads is what the game keeps.
+    for (const std::string& what : bought) banner("Bought " + what);
+    if (short_) {
+        banner("Not enough coins: this costs " + std::to_string(value) + ", you have " +
+               std::to_string(std::max<std::int32_t>(coin, 0)));
+        onShortOfCoins.invoke();
     }
-    if (const auto* rental = rentalFor(value); isGunPanel && rental && coin >= value) {
-        coin -= value;
-        extendRental(*rental, world().services().wallClock->unixSeconds());
-    }
-    SaveStore::setInt(keys::kScore, coin);
 }
 
 void DeductionMoney::GiveCoin() { add(keys::kScore, 1000); }

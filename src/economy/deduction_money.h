@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/handle.h"
 
@@ -27,7 +28,10 @@ class DeductionMoney : public engine::Component {
     // Buys for `value` coins in the category whose flag is set, when its price table has `value`
     // and the coins cover it. "score" is rewritten and flushed on every call, in the same flush as
     // the goods.
+    // The player is told what was bought, or that the coins fall short; then onShortOfCoins is
+    // announced, which the menu's scene connects to the shop's coin tab.
     void DeductCoin(int value);
+    engine::Event<> onShortOfCoins;
     // The shop's coin packs: orders a pack of `coin` coins from the game server and opens its
     // payment page; the coins arrive through the order poll once the order is paid.
     void RechargeForCoin(int coin);

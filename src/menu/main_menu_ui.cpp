@@ -159,6 +159,7 @@ void MainMenuUI::update() {
     }
 
     openRequestedMode();
+    if (world().input().getKeyDown("escape")) closeTopPanel();
     refreshButtons();
 
     setText(TotalCoins, std::to_string(SaveStore::getInt(keys::kScore)));
@@ -175,6 +176,20 @@ void MainMenuUI::openRequestedMode() {
         for (Field f : kModePanels) setShown(this->*f, f == r.panel);
         SaveStore::setInt(r.key, 0);
     }
+}
+
+// Escape closes what lies on top, one layer a press: a notice, the info panel, the password
+// popup, the control layout, the settings, then any section back to the main panel.
+void MainMenuUI::closeTopPanel() {
+    if (shown(Backbt)) return backOffromPanel();
+    if (shown(iInfoPanel)) return iInfoPanOff();
+    const engine::GameObject* popup = panelPassword ? &panelPassword->gameObject() : nullptr;
+    if (popup && popup->activeInHierarchy()) return PasswordOff();
+    if (shown(customizationPanel)) return CustomizationSave();
+    if (shown(settingPanel)) return SetingBack();
+    if (shown(MainmenuPanel)) return;
+    ShopBacktoMainMenuPan1();
+    setShown(MissionsPanel, false);
 }
 
 void MainMenuUI::refreshButtons() {

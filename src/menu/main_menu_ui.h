@@ -119,6 +119,7 @@ class MainMenuUI : public engine::Component {
     void showCharacter();
     void openRequestedMode();
     void refreshButtons();
+    void closeTopPanel();
     engine::Routine backLater();
 
     engine::Handle<engine::AudioSource> srcBtnClick;

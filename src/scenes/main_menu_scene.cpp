@@ -296,6 +296,7 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     chest.MsToWait = kChestWaitMs;
     chest.ChestTimer = ui.ref<Text>("DaiyBonusPanel/ChestTimer");
     chest.ChestButton = ui.ref<Button>("DaiyBonusPanel/ChestButton");
+    chest.ChestPicture = ui.ref<Image>("DaiyBonusPanel/ChestPicture");
     ui.onClick("DaiyBonusPanel/ChestButton", [c = handle(chest)] { c->ChestClick(); });
     chest.onOpened.add([m = handle(menu)] { m->BacktoMainMenuPan(); });
 
@@ -322,6 +323,8 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     wallet.GrenadesPanel = menu.GrenadePanel;
     wallet.HealthPanel = menu.HealthPanel;
     wireWallet(ui, wallet, menu);
+    // Coins that fall short of a price lead to the coin packs.
+    wallet.onShortOfCoins.add([m = handle(menu)] { m->CoinPan(); });
     ui.finish();
 }
 

@@ -32,7 +32,7 @@ TEST_F(PayPageTest, ShowsTheOrderWithAPayButton) {
     EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
     EXPECT_NE(res->body.find(order_["orderNo"].get<std::string>()), std::string::npos);
     EXPECT_NE(res->body.find("COIN 10000"), std::string::npos);
-    EXPECT_NE(res->body.find("999"), std::string::npos);
+    EXPECT_NE(res->body.find("9.99 USD"), std::string::npos);
     EXPECT_NE(res->body.find("<form method=\"post\">"), std::string::npos);
     EXPECT_EQ(orderList(session_)[0]["paymentStatus"], 0);  // looking pays nothing
 }

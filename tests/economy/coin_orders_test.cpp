@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
+#include "account/server_feedback.h"
 #include "core/save_store.h"
 #include "core/tips.h"
 #include "economy/deduction_money.h"
@@ -275,3 +278,36 @@ TEST(CoinPacks, EachPayIdCreditsItsCoins) {
 }
 
 }  // namespace
+
+// The spinner runs from the press to the answer; a server that never answers is named as such
+// when the wait runs out.
+TEST_F(CoinOrders, ASpinnerRunsUntilTheAnswerAndASilentServerIsNamedAtTheTimeOut) {
+    engine::PlatformState& platform = h.world.platform();
+    server().respondWith(200, R"({"code":200,"msg":"order made","data":{"payLink":""}})");
+    wallet->RechargeForCoin(5000);
+    EXPECT_TRUE(platform.activityRunning);
+    settle();
+    EXPECT_FALSE(platform.activityRunning);
+
+    engine::Settings::current().http_timeout = 0.2;
+    server().respond([](const httplib::Request&, httplib::Response& r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        r.set_content("{}", "application/json");
+    });
+    h.frames(400);  // let earlier banners pass
+    wallet->RechargeForCoin(5000);
+    EXPECT_TRUE(platform.activityRunning);
+    settle();
+    EXPECT_FALSE(platform.activityRunning);
+    EXPECT_EQ(banner(), server_feedback::kNoAnswer);
+    EXPECT_EQ(SaveStore::getInt("score"), 0);
+}
+
+// Coins that a paid order brings are announced with their amount; an order that brings none is
+// credited quietly.
+TEST_F(CoinOrders, CreditedCoinsAreAnnounced) {
+    listOrders(json::array({order("n-1", "COIN_7000"), order("n-2", "COIN_5000")}));
+    EXPECT_TRUE(bannerShown());
+    EXPECT_EQ(banner(), "+5000 coins");
+    EXPECT_EQ(SaveStore::getInt("score"), 5000);
+}

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/save_keys.h"
+#include "core/tips.h"
 #include "menu/menu_fixture.h"
+#include "scenes/login_scene.h"
 #include "support/case_name.h"
 
 namespace {
@@ -127,6 +129,29 @@ TEST_F(ChestTest, UnreadableOrFutureOpeningTimeMakesTheChestReady) {
         for (engine::GameObject* o : world.objects()) world.destroy(*o);
         frames();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The chest says what it gave, and is drawn open until it is ready again.
+TEST_F(ChestTest, OpeningSaysWhatItGaveAndTheChestStaysOpenUntilReady) {
+    ensureBanner(world);
+    openBonusPanel();
+    const engine::Image& picture = *object("ChestPicture").getComponent<engine::Image>();
+    EXPECT_EQ(picture.picture, "chest.closed");
+    button().press();
+    frames(1);
+    EXPECT_EQ(Tips::Ins->msgTxt->text,
+              "The chest gave you 1000 coins, 1 grenade and 1 health pack");
+    EXPECT_EQ(picture.picture, "chest.open");
+    advance(4);
+    menu->DailyBonusPan();  // the menu went back to its main panel meanwhile
+    frames(1);
+    EXPECT_EQ(picture.picture, "chest.open");
+    advance(2);
+    EXPECT_EQ(picture.picture, "chest.closed");
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "core/tips.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "scenes/login_scene.h"
 #include "support/case_name.h"
 #include "support/memory_store.h"
 
@@ -287,5 +289,51 @@ TEST(WalletInPlay, AThrowUsesOneGrenade) {
     EXPECT_EQ(SaveStore::getInt(keys::kGrenade), 1);
     SaveStore::resetInMemory();
 }
+
+}  // namespace
+
+namespace {
+
+// What a press on a purchase button tells the player.
+struct FeedbackCase {
+    const char* name;
+    Panel panel;
+    int price;
+    int coins;
+    const char* banner;  // nullptr: nothing is said
+    bool shortOfCoins;
+};
+
+class PurchaseFeedback : public WalletTest, public ::testing::WithParamInterface<FeedbackCase> {};
+
+TEST_P(PurchaseFeedback, SaysWhatWasBoughtOrThatTheCoinsFallShort) {
+    const FeedbackCase& c = GetParam();
+    ensureBanner(world);
+    int shortCalls = 0;
+    wallet->onShortOfCoins.add([&] { ++shortCalls; });
+    SaveStore::setInt(keys::kScore, c.coins);
+    visit({c.panel});
+    wallet->DeductCoin(c.price);
+    frame();
+    if (c.banner) {
+        EXPECT_TRUE(Tips::Ins->bg->gameObject().activeInHierarchy());
+        EXPECT_EQ(Tips::Ins->msgTxt->text, c.banner);
+    } else {
+        EXPECT_FALSE(Tips::Ins->bg->gameObject().activeInHierarchy());
+    }
+    EXPECT_EQ(shortCalls, c.shortOfCoins ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, PurchaseFeedback,
+    ::testing::Values(FeedbackCase{"grenades", Grenades, 5000, 6000, "Bought 3 grenades", false},
+                      FeedbackCase{"health packs", Health, 7000, 7000, "Bought 7 health packs",
+                                   false},
+                      FeedbackCase{"a rental", Guns, 4000, 4000, "Bought the MP5 for a day", false},
+                      FeedbackCase{"one coin short", Grenades, 10000, 9999,
+                                   "Not enough coins: this costs 10000, you have 9999", true},
+                      FeedbackCase{"a rental short", Guns, 6000, 100,
+                                   "Not enough coins: this costs 6000, you have 100", true},
+                      FeedbackCase{"no such price", Health, 3000, 0, nullptr, false}));
 
 }  // namespace

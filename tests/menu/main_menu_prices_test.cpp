@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "backend/pay_page.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "economy/coin_orders.h"
 #include "menu/main_menu_ui.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -17,6 +19,7 @@
 #include "platform/services/settings.h"
 #include "platform/ui/widgets.h"
 #include "scenes/main_menu_scene.h"
+#include "scenes/screen_layouts.h"
 #include "server/data_utils.h"
 #include "server/tls_test_server.h"
 
@@ -136,6 +139,44 @@ TEST_F(MenuPrices, EveryCoinPackButtonOrdersItsPack) {
               (std::vector<std::string>{"COIN_10000", "COIN_150000", "COIN_20000", "COIN_5000"}));
     DataUtils::sessionid.clear();
     settings = engine::Settings{};
+}
+
+}  // namespace
+
+namespace {
+
+const engine::WidgetEntry* findEntry(const std::vector<engine::WidgetEntry>& entries,
+                                     const std::string& name) {
+    for (const engine::WidgetEntry& e : entries) {
+        if (e.name == name) return &e;
+        if (const engine::WidgetEntry* inner = findEntry(e.children, name)) return inner;
+    }
+    return nullptr;
+}
+
+// The shop's coin packs show their price the way the pay page shows the same order's.
+TEST(ShopPrices, CoinPackButtonsShowThePayPagesPrice) {
+    const auto layout = shippedLayout("MainMenu");
+    for (int coin : {5000, 10000, 20000, 150000}) {
+        SCOPED_TRACE(coin);
+        const engine::WidgetEntry* button =
+            findEntry(layout->roots(), "RechargeForCoin" + std::to_string(coin));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->label);
+        const std::string price = gameserver::priceText(coin_orders::GetPrice(coin));
+        EXPECT_NE(button->label->find(price), std::string::npos)
+            << "\"" << *button->label << "\" lacks \"" << price << "\"";
+    }
+}
+
+TEST(ShopPrices, ThePriceTextReadsTheAmountInCents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"499", "4.99 USD"},  {"14999", "149.99 USD"},
+        {"100", "1.00 USD"},  {"5", "0.05 USD"},
+        {"0099", "0.99 USD"}, {"", ""},
+        {"4.99", "4.99"},     {"-5", "-5"},
+    };
+    for (auto [amount, shown] : cases) EXPECT_EQ(gameserver::priceText(amount), shown) << amount;
 }
 
 }  // namespace

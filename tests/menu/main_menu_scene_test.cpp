@@ -174,13 +174,20 @@ TEST_F(MainMenuScene, SettingsPasswordAndCarouselsAcrossAReload) {
 
 // Every screen of the menu, as a player opens it: no text, field or button runs into another
 // widget, every button in front takes presses, and everything stays on the screen. Pictures may lie
-// on pictures (a weapon on its pad), and a backdrop the size of the screen covers whatever was
-// drawn before it.
+// on pictures (a weapon on its pad), words may lie on a card, and a backdrop the size of the
+// screen covers whatever was drawn before it.
 TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
     SaveStore::setInt(keys::kAccept, 1);
     load();
     auto overlaps = [](const engine::ScreenRect& a, const engine::ScreenRect& b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    // Words laid wholly on a card picture drawn before them belong to the card.
+    auto onCard = [](const engine::Widget* card, const engine::ScreenRect& r) {
+        const auto* image = dynamic_cast<const engine::Image*>(card);
+        const engine::ScreenRect c = card->rect();
+        return image && !image->picture.empty() && r.x >= c.x && r.y >= c.y &&
+               r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h;
     };
     auto check = [&](const std::string& screen) {
         std::vector<std::pair<engine::GameObject*, engine::Widget*>> widgets;
@@ -208,6 +215,7 @@ TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
                 const bool pictures = dynamic_cast<engine::Image*>(widgets[i].second) &&
                                       dynamic_cast<engine::Image*>(widgets[j].second);
                 if (pictures || !overlaps(a, widgets[j].second->rect())) continue;
+                if (onCard(widgets[i].second, widgets[j].second->rect())) continue;
                 ADD_FAILURE() << screen << ": \"" << widgets[i].first->name << "\" runs into \""
                               << widgets[j].first->name << "\"";
             }
@@ -258,6 +266,104 @@ TEST_F(MainMenuScene, ClosingTheSettingsClosesThePasswordPopup) {
     click("SettingButton");
     EXPECT_TRUE(shown("settingTab"));
     EXPECT_FALSE(shown("oldPassword"));
+}
+
+}  // namespace
+
+namespace {
+
+// Escape takes away what lies on top, one layer a press, down to the main panel.
+TEST_F(MainMenuScene, EscapeClosesTheTopPanelOneLayerAPress) {
+    SaveStore::setInt(keys::kAccept, 1);
+    load();
+    auto escape = [&] {
+        world.input().pressKey("escape");
+        frames(2);
+    };
+    click("ShopPan");
+    click("SettingButton");
+    click("PasswordOn");
+    ASSERT_TRUE(shown("oldPassword"));
+    escape();
+    EXPECT_FALSE(shown("oldPassword"));
+    EXPECT_TRUE(shown("settingTab"));
+    escape();
+    EXPECT_FALSE(shown("settingPanel"));
+    EXPECT_TRUE(shown("ShopPanel"));
+    escape();
+    EXPECT_FALSE(shown("ShopPanel"));
+    EXPECT_TRUE(shown("MainmenuPanel"));
+    escape();  // nothing left to close
+    EXPECT_TRUE(shown("MainmenuPanel"));
+
+    click("EliteMissionPan");
+    click("RoyaleBattlePan");
+    click("iInfoButton");
+    escape();
+    EXPECT_FALSE(shown("iInfoPanel"));
+    EXPECT_TRUE(shown("RoyaleBattlePanel"));
+    escape();
+    EXPECT_FALSE(shown("MissionsPanel"));
+    EXPECT_TRUE(shown("MainmenuPanel"));
+}
+
+// A price the coins do not cover says so and leads to the coin packs.
+TEST_F(MainMenuScene, APurchaseTheCoinsDoNotCoverOpensTheCoinPacks) {
+    SaveStore::setInt(keys::kAccept, 1);
+    SaveStore::setInt(keys::kScore, 300);
+    load();
+    click("InventoryPan");
+    click("GunPanel/DeductCoin1000");
+    frames();
+    EXPECT_FALSE(shown("InventoryPanel"));
+    EXPECT_TRUE(shown("ShopPanel/CoinPanel"));
+    EXPECT_EQ(text("msgTxt"), "Not enough coins: this costs 1000, you have 300");
+    EXPECT_EQ(SaveStore::getInt(keys::kScore), 300);
+}
+
+// The shown tab of the shop and of the missions is marked: each tab page carries the mark under
+// its own tab button.
+TEST_F(MainMenuScene, TheShownTabIsMarked) {
+    SaveStore::setInt(keys::kAccept, 1);
+    load();
+    const std::pair<const char*, const char*> tabs[] = {
+        {"CoinPan", "ShopPanel/CoinPanel/tabMarker"},
+        {"HealthPan", "ShopPanel/HealthPanel/tabMarker"},
+        {"GrenadePan", "ShopPanel/GrenadePanel/tabMarker"},
+    };
+    click("ShopPan");
+    for (auto [tab, marker] : tabs) {
+        SCOPED_TRACE(tab);
+        click(tab);
+        engine::GameObject* mark = world.find(marker);
+        ASSERT_NE(mark, nullptr) << "no mark shown";
+        const engine::ScreenRect under = mark->getComponent<engine::Widget>()->rect();
+        const engine::ScreenRect button =
+            world.find(std::string("ShopPanel/") + tab)->getComponent<engine::Widget>()->rect();
+        EXPECT_NEAR(under.x + under.w / 2, button.x + button.w / 2, 1);
+        EXPECT_LT(under.y + under.h, button.y + 1);
+        int marks = 0;
+        for (engine::GameObject* o : world.objects())
+            marks += o->name == "tabMarker" && o->activeInHierarchy();
+        EXPECT_EQ(marks, 1);
+    }
+    click("ShopBacktoMainMenuPan1");
+    auto centreX = [](const engine::GameObject* o) {
+        const engine::ScreenRect r = o->getComponent<engine::Widget>()->rect();
+        return r.x + r.w / 2;
+    };
+    for (const char* mode : {"EliteMissionPan", "RoyaleBattlePan", "CombatFieldPan"}) {
+        SCOPED_TRACE(mode);
+        click(mode);
+        int marks = 0;
+        for (engine::GameObject* o : world.objects())
+            if (o->name == "tabMarker" && o->activeInHierarchy()) {
+                ++marks;
+                const std::string tab = o->parent()->name + "/" + mode;
+                EXPECT_NEAR(centreX(o), centreX(world.find(tab)), 1);
+            }
+        EXPECT_EQ(marks, 1);
+    }
 }
 
 }  // namespace

@@ -164,6 +164,8 @@ class MenuFixture : public ::testing::Test {
             engine::handle(world.createObject("ChestTimer", &bonus).addComponent<engine::Text>());
         auto& button = world.createObject("ChestButton", &bonus).addComponent<engine::Button>();
         chest->ChestButton = engine::handle(button);
+        chest->ChestPicture = engine::handle(
+            world.createObject("ChestPicture", &bonus).addComponent<engine::Image>());
         button.onClick.add([c = engine::handle(*chest)] { c->ChestClick(); });
         chest->onOpened.add([m = engine::handle(*menu)] { m->BacktoMainMenuPan(); });
 
