@@ -11,6 +11,7 @@
 #include "gameplay/wheel_mover.h"
 #include "levels/mission_levels_in_out_animations.h"
 #include "menu/main_menu_ui.h"
+#include "menu/wallet_counters.h"
 #include "platform/engine/world.h"
 #include "platform/services/audio.h"
 #include "platform/ui/ui_layout.h"
@@ -319,6 +320,11 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     policy.PrivacyPolicyPan = ui.ref<GameObject>("PrivacyPolicyPan");
     policy.Watch3DoBjectsCamera = menu.Watch3DoBjectsCamera;
 
+    // The armory hides the menu's counter row for its gun pad, so it carries a row of its own.
+    auto& counters = ui.object("InventoryPanel/armoryCounters").addComponent<WalletCounters>();
+    counters.Coins = ui.ref<Text>("armoryCounters/armoryCoins");
+    counters.Grenades = ui.ref<Text>("armoryCounters/armoryGrenades");
+    counters.Health = ui.ref<Text>("armoryCounters/armoryHealth");
     wireMenu(ui, menu);
     wallet.GrenadesPanel = menu.GrenadePanel;
     wallet.HealthPanel = menu.HealthPanel;

@@ -367,3 +367,37 @@ TEST_F(MainMenuScene, TheShownTabIsMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coins, grenades and health packs stay in sight on every panel of the menu.
+TEST_F(MainMenuScene, TheWalletCountersShowOnEveryPanel) {
+    SaveStore::setInt(keys::kAccept, 1);
+    SaveStore::setInt(keys::kScore, 1234);
+    SaveStore::setInt(keys::kGrenade, 56);
+    SaveStore::setInt(keys::kGiveHealth, 78);
+    load();
+    const std::vector<std::vector<const char*>> panels = {
+        {},
+        {"ShopPan", "HealthPan", "ShopBacktoMainMenuPan1"},
+        {"InventoryPan", "InventoryBacktoMainMenuPan1"},
+        {"SelectTeamPan", "SelectTeamPanel/ShopBacktoMainMenuPan1"},
+        {"DailyBonusPan", "DaiyBonusPanel/ShopBacktoMainMenuPan1"},
+        {"EliteMissionPan", "BackBTForMainMenu"},
+    };
+    for (const auto& steps : panels) {
+        SCOPED_TRACE(steps.empty() ? "main panel" : steps[0]);
+        if (!steps.empty()) click(steps[0]);
+        frames();
+        for (const char* value : {"1234", "56", "78"}) {
+            int seen = 0;
+            for (engine::GameObject* o : world.objects())
+                if (auto* t = o->getComponent<engine::Text>(); t && o->activeInHierarchy())
+                    seen += t->text == value;
+            EXPECT_EQ(seen, 1) << value;
+        }
+        for (std::size_t k = 1; k < steps.size(); ++k) click(steps[k]);
+    }
+}
+
+}  // namespace
