@@ -46,6 +46,8 @@ struct PlatformState {
         activityRunning = true;
     }
     bool quitRequested = false;
+    // Words the game asks to put on the desktop's clipboard; the front end takes them.
+    std::string clipboardText;
     // The game's window has the keyboard; the front end clears it while another window has it.
     bool hasFocus = true;
 };
