@@ -172,6 +172,10 @@ void GameWindow::step(float unscaledDelta) {
 
 void GameWindow::followPlatform(const std::string& sceneBefore, bool indicatorBefore) {
     engine::PlatformState& platform = world_.platform();
+    if (!platform.clipboardText.empty()) {
+        SDL_SetClipboardText(platform.clipboardText.c_str());
+        platform.clipboardText.clear();
+    }
     if (platform.cursorLocked != cursorLocked_) {
         cursorLocked_ = platform.cursorLocked;
         SDL_SetRelativeMouseMode(cursorLocked_ ? SDL_TRUE : SDL_FALSE);
