@@ -17,8 +17,7 @@ namespace {
 
 // Settings file over the defaults, then the command line over both. Returns false after a
 // message when the file cannot be used.
-bool applySettings(const AppOptions& o) {
-    engine::Settings& s = engine::Settings::current();
+bool applySettings(const AppOptions& o, engine::Settings& s) {
     s.data_dir = engine::Settings::defaultDataDir();
     std::filesystem::path file = o.settingsFile;
     if (file.empty()) {
@@ -41,8 +40,9 @@ bool applySettings(const AppOptions& o) {
     return true;
 }
 
-engine::Services makeServices(const AppOptions& o) {
+engine::Services makeServices(const AppOptions& o, engine::Settings settings) {
     engine::Services services = engine::Services::system();
+    services.settings = std::move(settings);
     if (o.clock) services.wallClock = std::make_unique<engine::SetWallClock>(*o.clock);
     // Scripts read the addresses from the log; no browser window opens for them.
     if (o.headless) services.browser = std::make_unique<engine::RecordingBrowser>();
@@ -63,13 +63,12 @@ nlohmann::json savedState() {
     return saved;
 }
 
-int play(const AppOptions& o, std::vector<engine::LogLine> startupLog) {
+int play(engine::World& world, const AppOptions& o, std::vector<engine::LogLine> startupLog) {
     std::string first = o.scene.empty() ? kFirstScene : o.scene;
     if (!engine::SceneRegistry::find(first)) {
         std::cerr << "error: no scene named \"" << first << "\"\n";
         return 2;
     }
-    engine::World world(makeServices(o));
     world.loadScene(first);
     if (!o.headless) return runWindowed(world, o, savedState, std::move(startupLog));
 
@@ -96,15 +95,18 @@ int main(int argc, char** argv) {
     // The runner prints the log in its state lines; a window keeps it on standard error.
     engine::Log::setEcho(!options->headless);
     std::vector<engine::LogLine> startupLog;
+    engine::Settings settings;
     {
         engine::LogCapture startup;
-        if (!applySettings(*options)) return 2;
+        if (!applySettings(*options, settings)) return 2;
         startupLog = std::move(startup.lines);
     }
+    // The world holds every service of the run, the settings and the saved state included.
+    engine::World world(makeServices(*options, std::move(settings)));
     {
         // Opening the save file may report a damaged file or an unwritable folder.
         engine::LogCapture opening;
-        SaveStore::openFolder(engine::Settings::current().data_dir);
+        SaveStore::openFolder(world.services().settings.data_dir);
         for (auto& l : opening.lines) startupLog.push_back(std::move(l));
     }
     try {
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
         SaveStore::close();
         return 2;
     }
-    int code = play(*options, std::move(startupLog));
+    int code = play(world, *options, std::move(startupLog));
     SaveStore::close();  // a normal exit keeps everything written, flushed or not
     return code;
 }

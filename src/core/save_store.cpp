@@ -2,18 +2,15 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <functional>
 #include <system_error>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/engine/log.h"
+#include "platform/services/services.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -23,68 +20,9 @@ using engine::StoreError;
 
 namespace {
 
-// Lets the maps be searched with a string_view, so reads build no std::string.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-        return std::hash<std::string_view>{}(s);
-    }
-};
+engine::SavedState& state() { return engine::Services::current().store(); }
 
-struct State {
-    // Touching the log first makes it outlive us, so the flush at exit can still report.
-    State() { Log::enabled(); }
-    ~State();
-
-    std::unordered_map<std::string, SaveValue, TextHash, std::equal_to<>> values;
-    // Keys written or deleted since the last flush.
-    std::unordered_set<std::string, TextHash, std::equal_to<>> dirty;
-    std::unique_ptr<StoreBackend> backend = std::make_unique<engine::MemoryStoreBackend>();
-};
-
-State& state() {
-    static State s;
-    return s;
-}
-
-bool flushState(State& s) {
-    if (s.dirty.empty()) return true;
-    std::vector<engine::StoreChange> changes;
-    changes.reserve(s.dirty.size());
-    for (const std::string& key : s.dirty) {
-        auto it = s.values.find(key);
-        changes.push_back({key, it == s.values.end() ? nullptr : &it->second});
-    }
-    try {
-        s.backend->commit(changes);
-    } catch (const StoreError& e) {
-        Log::error(std::string("save store: flush failed, ") + std::to_string(changes.size()) +
-                   " changes are kept for the next flush: " + e.what());
-        return false;
-    }
-    s.dirty.clear();
-    return true;
-}
-
-// A normal exit that skipped close() still saves what was written.
-State::~State() { flushState(*this); }
-
-// Flushes the store in use, then makes `next` the store. Throws when `next` cannot be read, and
-// then the store in use stays.
-void install(std::unique_ptr<StoreBackend> next) {
-    State& s = state();
-    const bool flushed = flushState(s);
-    std::vector<engine::StoreEntry> loaded = next->loadAll();
-    if (!flushed) {
-        Log::error("save store: " + std::to_string(s.dirty.size()) +
-                   " unsaved changes are lost with " + s.backend->describe());
-    }
-    s.values.clear();
-    s.dirty.clear();
-    s.values.reserve(loaded.size());
-    for (auto& e : loaded) s.values.insert_or_assign(std::move(e.key), std::move(e.value));
-    s.backend = std::move(next);
-}
+void install(std::unique_ptr<StoreBackend> next) { state().install(std::move(next)); }
 
 bool fallBackToMemory(const std::string& problem) {
     Log::error("save store: " + problem +
@@ -164,20 +102,10 @@ fs::path moveAside(const fs::path& file, std::string& why) {
 }  // namespace
 
 std::int32_t SaveStore::getInt(std::string_view key, std::int32_t def) {
-    const auto& values = state().values;
-    auto it = values.find(key);
-    if (it == values.end()) return def;
-    const auto* v = std::get_if<std::int32_t>(&it->second);
-    return v ? *v : def;
+    return state().getInt(key, def);
 }
 
-float SaveStore::getFloat(std::string_view key, float def) {
-    const auto& values = state().values;
-    auto it = values.find(key);
-    if (it == values.end()) return def;
-    const auto* v = std::get_if<float>(&it->second);
-    return v ? *v : def;
-}
+float SaveStore::getFloat(std::string_view key, float def) { return state().getFloat(key, def); }
 
 const std::string& SaveStore::getString(std::string_view key) {
     static const std::string empty;
@@ -185,47 +113,20 @@ const std::string& SaveStore::getString(std::string_view key) {
 }
 
 const std::string& SaveStore::getString(std::string_view key, const std::string& def) {
-    const auto& values = state().values;
-    auto it = values.find(key);
-    if (it == values.end()) return def;
-    const auto* v = std::get_if<std::string>(&it->second);
-    return v ? *v : def;
+    return state().getString(key, def);
 }
 
-namespace {
+void SaveStore::setInt(std::string_view key, std::int32_t value) { state().setInt(key, value); }
 
-SaveValue& slotFor(std::string_view key) {
-    State& s = state();
-    auto it = s.values.find(key);
-    if (it == s.values.end()) it = s.values.emplace(std::string(key), SaveValue{}).first;
-    if (!s.dirty.contains(key)) s.dirty.emplace(key);
-    return it->second;
-}
-
-}  // namespace
-
-void SaveStore::setInt(std::string_view key, std::int32_t value) { slotFor(key) = value; }
-
-void SaveStore::setFloat(std::string_view key, float value) { slotFor(key) = value; }
+void SaveStore::setFloat(std::string_view key, float value) { state().setFloat(key, value); }
 
 void SaveStore::setString(std::string_view key, std::string_view value) {
-    SaveValue& slot = slotFor(key);
-    if (auto* text = std::get_if<std::string>(&slot)) {
-        text->assign(value);
-    } else {
-        slot.emplace<std::string>(value);
-    }
+    state().setString(key, value);
 }
 
-void SaveStore::deleteKey(std::string_view key) {
-    State& s = state();
-    auto it = s.values.find(key);
-    if (it == s.values.end()) return;
-    s.values.erase(it);
-    if (!s.dirty.contains(key)) s.dirty.emplace(key);
-}
+void SaveStore::deleteKey(std::string_view key) { state().erase(key); }
 
-bool SaveStore::flush() { return flushState(state()); }
+bool SaveStore::flush() { return state().flush(); }
 
 bool SaveStore::openFolder(const fs::path& dir) {
     std::error_code ec;
@@ -249,7 +150,7 @@ bool SaveStore::openFolder(const fs::path& dir) {
                 try {
                     install(std::make_unique<engine::SqliteStoreBackend>(file));
                     Log::info("save store: " + file.string() + " holds " +
-                              std::to_string(state().values.size()) + " keys");
+                              std::to_string(state().size()) + " keys");
                     return true;
                 } catch (const StoreError& e) {
                     if (e.kind == StoreError::Kind::Damaged) throw;
@@ -278,19 +179,10 @@ bool SaveStore::openFolder(const fs::path& dir) {
 
 void SaveStore::useBackend(std::unique_ptr<StoreBackend> backend) { install(std::move(backend)); }
 
-void SaveStore::resetInMemory() {
-    state().dirty.clear();
-    install(std::make_unique<engine::MemoryStoreBackend>());
-}
+void SaveStore::resetInMemory() { state().resetInMemory(); }
 
 void SaveStore::close() { install(std::make_unique<engine::MemoryStoreBackend>()); }
 
-bool SaveStore::persistent() { return state().backend->persistent(); }
+bool SaveStore::persistent() { return state().persistent(); }
 
-std::vector<SaveStore::Entry> SaveStore::entries() {
-    std::vector<Entry> out;
-    out.reserve(state().values.size());
-    for (const auto& [key, value] : state().values) out.push_back({key, value});
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    return out;
-}
+std::vector<SaveStore::Entry> SaveStore::entries() { return state().entries(); }

@@ -1,7 +1,9 @@
 #pragma once
 // Everything the game remembers between runs. Every component reaches it the same way, through
-// the static functions below, on the main thread. Values live in memory: reads and writes never
-// touch the disk; flush hands the changes since the last flush to the backend in one transaction.
+// the static functions below, on the main thread; they reach the saved state of the world in
+// force (engine::Services::current().store()), so each world has its own. Values live in
+// memory: reads and writes never touch the disk; flush hands the changes since the last flush to
+// the backend in one transaction.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -50,7 +52,8 @@ class SaveStore {
     // An empty in-memory store, dropping whatever was pending (tests).
     static void resetInMemory();
     // Flushes and closes the file, leaving an empty in-memory store. The game calls it at a
-    // normal exit; a process that ends through exit() without it is flushed as well.
+    // normal exit; a world that ends without it, and a process that ends through exit(), are
+    // flushed as well.
     static void close();
 
     // Whether flushed changes outlive the process.

@@ -280,10 +280,7 @@ HttpClient& HttpClient::Ins() {
     return _ins;
 }
 
-const std::string& HttpClient::URLHead() {
-    static const std::string head = engine::Settings::current().server_base;
-    return head;
-}
+const std::string& HttpClient::URLHead() { return engine::Settings::current().server_base; }
 
 void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback callBack) const {
     if (url.empty()) {
@@ -298,7 +295,9 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
     request.url = std::string(url);
     request.body = bodyJson(fields, false);
     request.headers = {"Content-Type: application/json", "Idempotency-Key: " + idempotencyKey()};
-    request.timeout_seconds = engine::Settings::current().http_timeout;
+    const engine::Settings& settings = engine::Settings::current();
+    request.timeout_seconds = settings.http_timeout;
+    request.ca_file = settings.ca_file;
     engine::Log::info("<color=#00ff00>发送Http-Post请求：</color>url = <color=#00ffff>" +
                       request.url + "</color> \n JSON = <color=#ffff00>" + bodyJson(fields, true) +
                       "</color>");

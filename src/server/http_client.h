@@ -51,12 +51,14 @@ class ServerReply {
 // `reply` is null when nothing was sent; `ok` is true only for an answer below status 400.
 using ReplyCallback = std::function<void(const ServerReply* reply, bool ok)>;
 
+// Holds no state of its own: the settings and the transport it uses are those of the world in
+// force, so the one instance serves every world.
 class HttpClient {
   public:
     static HttpClient& Ins();
 
-    // The server base address (from the settings' `server_base`, read once); request addresses
-    // are this followed directly by the request's path.
+    // The server base address: the `server_base` of the settings of the world in force. Request
+    // addresses are this followed directly by the request's path.
     static const std::string& URLHead();
     static inline const std::string GameType = "QX";
     // At most this many bytes of a reply go to the log, with its session ids masked.

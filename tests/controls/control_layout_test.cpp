@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/save_store.h"
 #include "platform/engine/world.h"
 #include "platform/ui/widgets.h"
+#include "support/memory_store.h"
 
 using engine::GameObject;
 
@@ -233,7 +235,10 @@ TEST(ControlLayout, ALoaderCreatedLaterStartsAtTheSavedPlace) {
     Layout editor(kControls[5]);
     editor.drag({123, 456});
     // A new play screen: only the saved keys carry the layout.
+    std::map<std::string, engine::SaveValue, std::less<>> saved;
+    for (const auto& e : SaveStore::entries()) saved.emplace(e.key, e.value);
     HeadlessWorld play;
+    useMemoryStore(saved);
     GameObject& jump = play.world.createObject("Jump");
     jump.transform().setPosition(kSceneLive);
     jump.addComponent<Jump_Drop>().Jump = jump.handle();

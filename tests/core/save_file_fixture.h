@@ -1,6 +1,6 @@
 #pragma once
 // What the tests of SaveStore on its SQLite file share: a scratch folder, raw file access and a
-// fixture that leaves the store empty and in memory around each test.
+// fixture with a world of its own whose store starts empty and in memory.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@
 
 #include "core/save_store.h"
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 namespace save_file_test {
 
@@ -101,6 +102,7 @@ class SaveFileTest : public ::testing::Test {
     TempDir dir;
     // The save folder when it is not `dir` itself.
     fs::path folder_;
+    engine::World world;
 };
 
 }  // namespace save_file_test

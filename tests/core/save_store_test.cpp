@@ -8,6 +8,7 @@
 
 #include "core/save_keys.h"
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class SaveStoreTest : public ::testing::Test {
     }
     void TearDown() override { SaveStore::resetInMemory(); }
 
+    engine::World world;
     RecordingBackend* backend = nullptr;
 };
 

@@ -49,6 +49,7 @@ TEST(TopUp, OrderPayOnThePageAndTheNextPollCreditsItOnce) {
     gameserver::GameServer server(options);
     server.start();
 
+    HeadlessWorld h;
     auto& settings = engine::Settings::current();
     settings.server_base = server.apiBase();
     settings.ca_file = server.certificatePath().string();
@@ -56,7 +57,6 @@ TEST(TopUp, OrderPayOnThePageAndTheNextPollCreditsItOnce) {
     auto saveDir = freshFolder("topup-game");
     ASSERT_TRUE(SaveStore::openFolder(saveDir));
 
-    HeadlessWorld h;
     h.world.createObject("wallet").addComponent<DeductionMoney>();
 
     // Sign in the way the login screen does.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 namespace {
 
@@ -221,16 +222,18 @@ TEST_F(CredentialVaultTest, KilledWriterNeverLeavesAHalfVault) {
     }
 }
 
-TEST_F(CredentialVaultTest, TheGameUsesTheVaultItIsGiven) {
+TEST_F(CredentialVaultTest, TheGameUsesTheVaultItsWorldIsGiven) {
+    engine::Services services = engine::Services::forTests();
+    services.settings.data_dir = folder;
     auto memory = std::make_unique<engine::MemoryCredentialVault>();
     auto* given = memory.get();
-    engine::CredentialVault::use(std::move(memory));
+    services.credentials = std::move(memory);
+    engine::World world(std::move(services));
     EXPECT_EQ(&engine::CredentialVault::current(), given);
     engine::CredentialVault::current().set("k", "v");
     EXPECT_EQ(given->get("k"), "v");
     engine::CredentialVault::use(nullptr);
     EXPECT_NE(&engine::CredentialVault::current(), given);
-    engine::CredentialVault::use(std::make_unique<engine::MemoryCredentialVault>());
 }
 
 }  // namespace

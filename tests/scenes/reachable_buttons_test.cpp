@@ -16,10 +16,10 @@ class SceneButtons : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SceneButtons, EveryShownButtonTakesPressesAtItsCentre) {
     engine::Log::setEcho(false);
+    engine::World world(engine::Services::forTests(1.7e9));
     SaveStore::resetInMemory();
     SaveStore::setInt(save_keys::kAccept, 1);  // the consent panel stays away
     registerGameScenes();
-    engine::World world(engine::Services::forTests(1.7e9));
     world.loadScene(GetParam());
     for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
     ASSERT_EQ(world.sceneName(), GetParam());
@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneButtons,
 
 TEST(ConsentPanel, KeepsEveryMenuButtonFromPressesUntilAccepted) {
     engine::Log::setEcho(false);
+    engine::World world(engine::Services::forTests(1.7e9));
     SaveStore::resetInMemory();
     registerGameScenes();
-    engine::World world(engine::Services::forTests(1.7e9));
     world.loadScene("MainMenu");
     for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
     engine::GameObject* consent = world.find("PrivacyPolicyPan");
@@ -69,9 +69,9 @@ TEST(ConsentPanel, KeepsEveryMenuButtonFromPressesUntilAccepted) {
 
 TEST(PlayScreenPanels, AnOpenPanelKeepsTheHudFromPresses) {
     engine::Log::setEcho(false);
+    engine::World world(engine::Services::forTests(1.7e9));
     SaveStore::resetInMemory();
     registerGameScenes();
-    engine::World world(engine::Services::forTests(1.7e9));
     world.loadScene("GamePlay");
     for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
     engine::GameObject* pause = world.find("btn_pause");
@@ -91,10 +91,10 @@ TEST(PlayScreenPanels, AnOpenPanelKeepsTheHudFromPresses) {
 
 TEST(Banner, TakesNoPressesMeantForWhatLiesUnderIt) {
     engine::Log::setEcho(false);
+    engine::World world(engine::Services::forTests(1.7e9));
     SaveStore::resetInMemory();
     SaveStore::setInt(save_keys::kAccept, 1);
     registerGameScenes();
-    engine::World world(engine::Services::forTests(1.7e9));
     world.loadScene("Login");
     world.frame(1.0f / 60);
     world.loadScene("MainMenu");  // the banner comes along

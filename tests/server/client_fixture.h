@@ -1,6 +1,7 @@
 #pragma once
-// The client under test talks to a real HTTPS server on 127.0.0.1. The server base address is
-// read once per process, so every test of a process shares one server at that address.
+// The client under test talks to a real HTTPS server on 127.0.0.1, from a world whose settings
+// point at it: the fixture's own, or the one a fixture built on this one brings. The tests of a
+// process share one server, started once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "platform/services/http_transport.h"
 #include "platform/services/settings.h"
 #include "server/data_utils.h"
@@ -49,12 +51,16 @@ class ClientTest : public ::testing::Test {
         engine::Log::setEcho(false);
         engine::Log::setEnabled(true);
         shared().reset();
-        auto& settings = engine::Settings::current();
-        settings.server_base = shared().base() + "/gameapi";
-        settings.ca_file = shared().caFile();
-        settings.http_timeout = 10;
+        if (!engine::World::exists()) world_.emplace(engine::Services::forTests());
+        engine::Settings& s = settings();
+        s.server_base = shared().base() + "/gameapi";
+        s.ca_file = shared().caFile();
+        s.http_timeout = 10;
         DataUtils::sessionid.clear();
     }
+
+    // The settings of the world the client runs in.
+    static engine::Settings& settings() { return engine::Settings::current(); }
 
     void TearDown() override {
         EXPECT_TRUE(
@@ -74,4 +80,7 @@ class ClientTest : public ::testing::Test {
     static std::string url(const std::string& path) { return shared().base() + path; }
 
     engine::LogCapture log;
+
+  private:
+    std::optional<engine::World> world_;
 };

@@ -16,6 +16,7 @@
 
 #include "core/save_store.h"
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "platform/services/credential_vault.h"
 #include "platform/services/store_backend.h"
 #include "tls_test_server.h"
@@ -41,25 +42,24 @@ bool inSaveStore(std::string_view key) {
     return false;
 }
 
+// A world whose saved state records its flushes and whose vault is in memory.
 class DataUtilsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    engine::Services services() {
         engine::Log::setEcho(false);
-        SaveStore::resetInMemory();
+        engine::Services s = engine::Services::forTests();
         auto recording = std::make_unique<RecordingBackend>();
         backend = recording.get();
-        SaveStore::useBackend(std::move(recording));
+        s.store().install(std::move(recording));
         auto memory = std::make_unique<engine::MemoryCredentialVault>();
         vault = memory.get();
-        engine::CredentialVault::use(std::move(memory));
-    }
-    void TearDown() override {
-        SaveStore::resetInMemory();
-        engine::CredentialVault::use(std::make_unique<engine::MemoryCredentialVault>());
+        s.credentials = std::move(memory);
+        return s;
     }
 
     RecordingBackend* backend = nullptr;
     engine::MemoryCredentialVault* vault = nullptr;
+    engine::World world{services()};
     engine::LogCapture log;
 };
 
@@ -103,7 +103,7 @@ TEST_F(DataUtilsTest, PasswordThatCannotBeStoredKeepsThePlainCopyAndIsReported) 
     tls_test::TempFolder folder;
     const auto notAFolder = folder.path() / "file";
     std::ofstream(notAFolder) << "x";
-    engine::CredentialVault::use(std::make_unique<engine::FileCredentialVault>(notAFolder));
+    world.services().credentials = std::make_unique<engine::FileCredentialVault>(notAFolder);
     SaveStore::setString("KEY_PASSWORD", "legacy");
 
     DataUtils::SavePassword("fresh");
@@ -115,7 +115,7 @@ TEST_F(DataUtilsTest, DamagedVaultReadsAsNoPassword) {
     tls_test::TempFolder folder;
     ASSERT_TRUE(engine::FileCredentialVault(folder.path()).set("KEY_PASSWORD", "old"));
     std::filesystem::resize_file(folder.path() / engine::FileCredentialVault::kVaultFile, 10);
-    engine::CredentialVault::use(std::make_unique<engine::FileCredentialVault>(folder.path()));
+    world.services().credentials = std::make_unique<engine::FileCredentialVault>(folder.path());
     EXPECT_EQ(DataUtils::GetPassword(), "");
     EXPECT_TRUE(log.containsError("cannot be read"));
 }

@@ -180,9 +180,8 @@ TEST_F(HttpClientTest, NoAnswerFailsWithTheNoStatusValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        auto& settings = engine::Settings::current();
-        settings.ca_file = c.caFile;
-        settings.http_timeout = c.timeout;
+        settings().ca_file = c.caFile;
+        settings().http_timeout = c.timeout;
         Outcome outcome;
         const auto start = std::chrono::steady_clock::now();
         HttpClient::Ins().Post(c.url, nullptr, outcome.callback());
@@ -224,7 +223,7 @@ TEST_F(HttpClientTest, ExchangeThatCannotStartFailsLaterWithoutAStatusLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        engine::Settings::current().ca_file = c.caFile;
+        settings().ca_file = c.caFile;
         Outcome outcome;
         HttpClient::Ins().Post(c.url, nullptr, outcome.callback());
         EXPECT_EQ(outcome.calls, 0);
@@ -263,7 +262,7 @@ TEST_F(HttpClientTest, TrustFollowsTheCertificateFileAsItIsNow) {
         }
         return outcome.ok;
     };
-    engine::Settings::current().ca_file = caFile;
+    settings().ca_file = caFile;
     struct Step {
         std::vector<tls_test::Server*> trusted;
         bool first, second;
@@ -288,7 +287,7 @@ TEST_F(HttpClientTest, AnswersArriveInTheOrderTheServerGivesThem) {
         if (request.path == "/first") server.waitForRelease();
         response.set_content(R"({"code":200,"msg":")" + request.path + "\"}", "application/json");
     });
-    engine::Settings::current().ca_file = server.caFile();
+    settings().ca_file = server.caFile();
     std::vector<std::string> order;
     auto note = [&](const ServerReply* reply, bool ok) {
         ASSERT_TRUE(reply);

@@ -147,7 +147,7 @@ TEST_F(KeptAlive, AnIdleConnectionTheServerDroppedIsReplacedWithoutAFailure) {
     for (Drop how : {Drop::ResetUnread, Drop::CloseUnread}) {
         SCOPED_TRACE(static_cast<int>(how));
         DroppingServer server(2, how);
-        engine::Settings::current().ca_file = server.caFile();
+        settings().ca_file = server.caFile();
         EXPECT_TRUE(post(server).ok);
         const Outcome second = post(server);
         EXPECT_TRUE(second.ok) << second.error;
@@ -161,7 +161,7 @@ TEST_F(KeptAlive, ARequestOnAFreshConnectionIsNeverSentAgain) {
     for (Drop how : {Drop::ResetUnread, Drop::ResetAfterRead, Drop::CloseAfterRead}) {
         SCOPED_TRACE(static_cast<int>(how));
         DroppingServer server(1, how);
-        engine::Settings::current().ca_file = server.caFile();
+        settings().ca_file = server.caFile();
         const Outcome outcome = post(server);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.status, ServerReply::kNoStatus);

@@ -69,6 +69,8 @@ World& World::current() {
     return *g_current;
 }
 
+Services& Services::current() { return g_current ? g_current->services() : standby(); }
+
 bool World::exists() { return g_current != nullptr; }
 
 World::Building::Building(World& world) : world_(world) { ++world_.building_; }

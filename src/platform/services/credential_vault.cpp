@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
-#include "platform/services/settings.h"
+#include "platform/services/services.h"
 
 namespace engine {
 namespace {
@@ -22,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMagic = "SSV1";  // format of the vault file, before the nonce
-
-std::unique_ptr<CredentialVault>& slot() {
-    static std::unique_ptr<CredentialVault> vault;
-    return vault;
-}
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -117,17 +112,11 @@ void keepPrivate(const fs::path& file) {
 
 }  // namespace
 
-CredentialVault& CredentialVault::current() {
-    auto& vault = slot();
-    if (!vault) {
-        fs::path folder = Settings::current().data_dir;
-        if (folder.empty()) folder = Settings::defaultDataDir();
-        vault = std::make_unique<FileCredentialVault>(folder);
-    }
-    return *vault;
-}
+CredentialVault& CredentialVault::current() { return Services::current().vault(); }
 
-void CredentialVault::use(std::unique_ptr<CredentialVault> vault) { slot() = std::move(vault); }
+void CredentialVault::use(std::unique_ptr<CredentialVault> vault) {
+    Services::current().credentials = std::move(vault);
+}
 
 std::optional<std::string> MemoryCredentialVault::get(std::string_view key) {
     auto it = values_.find(key);

@@ -21,9 +21,10 @@ class CredentialVault {
     // why); the vault then still holds what it held before.
     virtual bool set(std::string_view key, std::string_view value) = 0;
 
-    // The vault the game uses: unless replaced, the file vault in the settings' data folder.
+    // The vault of the world in force (Services::current().vault()): unless replaced, the file
+    // vault in its settings' data folder.
     static CredentialVault& current();
-    // Replaces the vault the game uses (tests use the in-memory one); null restores the default.
+    // Replaces that world's vault (tests use the in-memory one); null restores the default.
     static void use(std::unique_ptr<CredentialVault> vault);
 };
 

@@ -14,8 +14,7 @@
 #include <utility>
 
 #include "platform/engine/log.h"
-#include "platform/services/network_pump.h"
-#include "platform/services/settings.h"
+#include "platform/services/services.h"
 
 namespace engine {
 namespace {
@@ -62,7 +61,7 @@ std::string trimmed(std::string_view s) {
 }  // namespace
 
 // The roots libcurl would trust by itself (its bundle and its folder of hashed certificates),
-// so that trusting the settings' extra certificate does not stop us trusting the usual roots.
+// so that trusting a request's extra certificate does not stop us trusting the usual roots.
 struct HttpTransport::SystemRoots {
     std::vector<X509*> certificates;
     std::string pem;     // the bundle's text
@@ -87,8 +86,8 @@ struct HttpTransport::SystemRoots {
 
 // Parsing the system bundle takes tens of milliseconds; libcurl would do it again for every new
 // connection, inside one frame. The store is built once and shared by reference instead; each
-// connection keeps its own reference, so a store replaced after `ca_file` changed stays valid
-// for the connections that use it.
+// connection keeps its own reference, so a store replaced after the extra certificate changed stays
+// valid for the connections that use it.
 struct HttpTransport::TrustedRoots {
     X509_STORE* store = nullptr;
     std::string pem;  // the same certificates as text, for a libcurl whose TLS is not OpenSSL
@@ -161,22 +160,18 @@ struct HttpTransport::Exchange {
     }
 };
 
-HttpTransport& HttpTransport::instance() {
-    static HttpTransport transport;
-    return transport;
-}
+HttpTransport& HttpTransport::instance() { return Services::current().http(); }
 
 HttpTransport::HttpTransport() {
+    // libcurl's global state belongs to the process; it counts these calls and cleans up at the
+    // last matching curl_global_cleanup, so each transport holds one.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    system_ = std::make_unique<SystemRoots>();
     if (!(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS))
         Log::error("libcurl has no asynchronous resolver: a slow name lookup will stall frames");
-    NetworkPump::set([this] { poll(); });
 }
 
 HttpTransport::~HttpTransport() {
-    NetworkPump::set({});
     for (auto& [easy, exchange] : running_) curl_multi_remove_handle(multiOf(multi_), easy);
     running_.clear();
     unstarted_.clear();
@@ -185,8 +180,7 @@ HttpTransport::~HttpTransport() {
 }
 
 std::shared_ptr<const HttpTransport::TrustedRoots> HttpTransport::trustedRoots(
-    std::string& problem) {
-    const std::string& file = Settings::current().ca_file;
+    const std::string& file, std::string& problem) {
     std::string pem;
     if (!file.empty() && !readFile(file, pem)) {
         problem = "cannot read the trusted certificate file " + file;
@@ -195,6 +189,7 @@ std::shared_ptr<const HttpTransport::TrustedRoots> HttpTransport::trustedRoots(
     // The file is read on every request (it is small) so a replaced certificate takes effect;
     // the store is only built again when it changed.
     if (roots_ && file == extraFile_ && pem == extraPem_) return roots_;
+    if (!system_) system_ = std::make_unique<SystemRoots>();
     const std::vector<X509*> extra = certificatesIn(pem);
     auto roots = std::make_shared<const TrustedRoots>(*system_, extra, pem);
     for (X509* certificate : extra) X509_free(certificate);
@@ -239,7 +234,7 @@ void HttpTransport::post(HttpRequest request, Done done) {
     }
 
     std::string problem;
-    ex->roots = trustedRoots(problem);
+    ex->roots = trustedRoots(ex->request.ca_file, problem);
     if (!problem.empty()) return fail(std::move(ex), problem);
 
     ex->easy = curl_easy_init();

@@ -17,6 +17,7 @@ struct HttpRequest {
     std::string body;                  // POSTed as is
     std::vector<std::string> headers;  // "Name: value"
     double timeout_seconds = 30;       // for the whole exchange, connection included
+    std::string ca_file;               // an extra trusted certificate file; empty for none
 };
 
 struct HttpResult {
@@ -29,6 +30,7 @@ struct HttpResult {
     std::string error;                // what went wrong; empty when nothing did
 };
 
+// One per world (Services::http()); the world's network pump drives its poll.
 class HttpTransport {
   public:
     using Done = std::function<void(const HttpResult&)>;
@@ -37,12 +39,14 @@ class HttpTransport {
     // able to exhaust memory.
     static constexpr std::size_t kMaxBody = 8u << 20;
 
-    // The transport of this process; the first call registers its poll with the network pump.
+    HttpTransport();
+
+    // The transport of the world in force (Services::current().http()).
     static HttpTransport& instance();
 
     // Starts a POST and returns at once. `done` runs exactly once, from a later `poll`, even
     // when the exchange cannot be set up. The certificate is checked against the system's
-    // trusted roots plus the settings' `ca_file`. A failed exchange is never sent again by the
+    // trusted roots plus the request's `ca_file`. A failed exchange is never sent again by the
     // transport; libcurl sends it again, with the same headers, when a reused connection dies
     // before the answer begins.
     void post(HttpRequest request, Done done);
@@ -64,15 +68,14 @@ class HttpTransport {
     struct SystemRoots;   // the system's trusted roots, read and parsed once
     struct TrustedRoots;  // a parsed certificate store that new connections share
 
-    HttpTransport();
     void fail(ExchangePtr exchange, std::string why);
-    std::shared_ptr<const TrustedRoots> trustedRoots(std::string& problem);
+    std::shared_ptr<const TrustedRoots> trustedRoots(const std::string& file, std::string& problem);
     static void deliver(Exchange& exchange);
 
     void* multi_ = nullptr;  // CURLM*, kept opaque so callers need not include curl
     std::unordered_map<void*, ExchangePtr> running_;
     std::vector<ExchangePtr> unstarted_;
-    std::unique_ptr<SystemRoots> system_;
+    std::unique_ptr<SystemRoots> system_;  // read at the first exchange
     std::string extraFile_;
     std::string extraPem_;
     std::shared_ptr<const TrustedRoots> roots_;

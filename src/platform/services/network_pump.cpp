@@ -2,18 +2,15 @@
 
 #include <utility>
 
-namespace engine {
-namespace {
-NetworkPump::Pump& pump() {
-    static NetworkPump::Pump p;
-    return p;
-}
-}  // namespace
+#include "platform/services/services.h"
 
-void NetworkPump::set(Pump p) { pump() = std::move(p); }
+namespace engine {
+
+void NetworkPump::set(Pump p) { Services::current().networkPump = std::move(p); }
 
 void NetworkPump::run() {
-    if (pump()) pump()();
+    // A copy: the pump may replace itself.
+    if (Pump pump = Services::current().networkPump) pump();
 }
 
 }  // namespace engine

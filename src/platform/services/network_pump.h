@@ -1,6 +1,7 @@
 #pragma once
 // Services that finish work between frames (the HTTP transport) hand it back on the main thread
-// at one fixed point of the frame, right after input and events.
+// at one fixed point of the frame, right after input and events. Each world has its own pump
+// (Services::networkPump); these reach the one of the world in force.
 #include <functional>
 
 namespace engine {

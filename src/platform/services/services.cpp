@@ -109,6 +109,28 @@ NetworkReachability SystemReachability::state() const {
     return up ? NetworkReachability::ReachableViaLocalArea : NetworkReachability::NotReachable;
 }
 
+CredentialVault& Services::vault() {
+    if (!credentials) {
+        std::filesystem::path folder = settings.data_dir;
+        if (folder.empty()) folder = Settings::defaultDataDir();
+        credentials = std::make_unique<FileCredentialVault>(folder);
+    }
+    return *credentials;
+}
+
+HttpTransport& Services::http() {
+    if (!transport) {
+        transport = std::make_unique<HttpTransport>();
+        networkPump = [t = transport.get()] { t->poll(); };
+    }
+    return *transport;
+}
+
+Services& Services::standby() {
+    static Services services = forTests();
+    return services;
+}
+
 Services Services::system() {
     Services s;
     s.wallClock = std::make_unique<SystemWallClock>();

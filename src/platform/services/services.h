@@ -1,10 +1,16 @@
 #pragma once
 // Services the game reaches through the platform, each with a real implementation and a simple
-// one for tests.
+// one for tests. A world owns its services; nothing passes from one world's to the next.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/services/credential_vault.h"
+#include "platform/services/http_transport.h"
+#include "platform/services/saved_state.h"
+#include "platform/services/settings.h"
 
 namespace engine {
 
@@ -86,13 +92,42 @@ class FixedReachability : public Reachability {
     NetworkReachability value;
 };
 
+// Everything a world reaches the machine through. A world takes its services when it is built
+// and owns them until it ends. The static entry points the game calls (Settings::current(),
+// CredentialVault::current(), HttpTransport::instance(), NetworkPump, SaveStore) reach those of
+// the world in force, Services::current().
 struct Services {
     std::unique_ptr<WallClock> wallClock;
     std::unique_ptr<Browser> browser;
     std::unique_ptr<Reachability> reachability;
+    Settings settings;
+    // Where the password lives. Left empty, the file vault in `settings.data_dir` (or the default
+    // data folder) is made at its first use, so that settings set after the world was built
+    // still choose its folder.
+    std::unique_ptr<CredentialVault> credentials;
+    // The HTTPS exchanges; made at the first use, since setting up libcurl and the trusted roots
+    // costs more than most worlds of the tests need.
+    std::unique_ptr<HttpTransport> transport;
+    // What finishes between frames is handed back through this, right after input and events:
+    // the transport's poll once the transport exists.
+    std::function<void()> networkPump;
+    // The saved state, on an in-memory backend until a save file is opened.
+    std::unique_ptr<SavedState> saved = std::make_unique<SavedState>();
+
+    CredentialVault& vault();
+    HttpTransport& http();
+    SavedState& store() { return *saved; }
+    // Exchanges started and not yet delivered; 0 before the transport exists (and makes none).
+    std::size_t exchangesInFlight() const { return transport ? transport->inFlight() : 0; }
 
     static Services system();
     static Services forTests(double unixTime = 0);
+
+    // The services of the world in force (World::current()). With no world running, the standby
+    // services: code that runs outside any world (a test of the store alone, a benchmark) reaches
+    // those, and no world ever sees them.
+    static Services& current();
+    static Services& standby();
 };
 
 }  // namespace engine

@@ -8,12 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/services/services.h"
+
 namespace engine {
 
-Settings& Settings::current() {
-    static Settings s;
-    return s;
-}
+Settings& Settings::current() { return Services::current().settings; }
 
 std::filesystem::path Settings::defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)

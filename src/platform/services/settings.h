@@ -17,7 +17,7 @@ struct Settings {
     double http_timeout = 30;        // seconds for one whole exchange with the game server
     std::filesystem::path data_dir;  // default: $XDG_DATA_HOME/squadstrike
 
-    // The settings in force for this run.
+    // The settings of the world in force (Services::current()).
     static Settings& current();
 
     // Reads `file` over the defaults. Unknown keys and values of the wrong kind are reported in
