@@ -1,6 +1,7 @@
 #include "backend/command_line.h"
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace gameserver {
@@ -39,6 +40,9 @@ std::string CommandLine::usage() {
            "  --key FILE       private key of --cert\n"
            "  --config FILE    JSON settings (session expiry, throttling, body limit,\n"
            "                   paymentStatus values, argon2 cost, worker pool, packs)\n"
+           "  --database URL   postgresql://USER@HOST:PORT/DB to share one PostgreSQL\n"
+           "                   database between servers (password from ~/.pgpass or\n"
+           "                   PGPASSWORD); default: the SQLite file in the data folder\n"
            "  --help           this text\n"
            "On start one JSON line on standard output gives the port, the base address for\n"
            "the game's server_base and the certificate for its ca_file; the access log\n"
@@ -48,6 +52,7 @@ std::string CommandLine::usage() {
 CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     CommandLine line;
     line.options.data_dir = defaultDataDir();
+    std::optional<std::string> database;  // over the settings file's, wherever it stands
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
         std::string value;
@@ -78,8 +83,14 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             line.options.key_file = take();
         else if (flag == "--config")
             line.options.config = ServerConfig::load(take());
+        else if (flag == "--database")
+            database = take();
         else
             throw std::invalid_argument("unknown option " + flag);
+    }
+    if (database) {
+        if (database->empty()) throw std::invalid_argument("--database needs a value");
+        line.options.config.database = *database;
     }
     if (line.options.address.empty()) throw std::invalid_argument("--address needs a value");
     if (line.options.data_dir.empty()) throw std::invalid_argument("--data-dir needs a value");

@@ -1,7 +1,9 @@
 #pragma once
-// The server's SQLite file: accounts, sessions, orders and the replies kept for repeats. WAL mode
-// so readers never wait for the writer; one connection per worker at a time, each with its
-// statements prepared once.
+// Everything the server keeps: accounts, sessions, orders with their pay tokens and delivery,
+// and the replies kept for repeats. The embedded SQLite file (WAL mode, so readers never wait for
+// the writer) or a PostgreSQL database that any number of servers share; the same operations
+// and schema versions on both. One connection per worker at a time, each with its statements
+// prepared once.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "backend/sql_query.h"
 
 namespace gameserver {
 
@@ -31,7 +35,19 @@ struct Order {
 struct NewOrder {
     Order order;
     int64_t account_id = 0;
-    std::optional<std::string> pay_token_digest;  // none: no pay page
+    std::optional<std::string> pay_token_digest;               // none: no pay page
+    std::optional<std::string> session_digest = std::nullopt;  // the session that ordered it
+};
+
+// How the paid orders of an account reach one game.
+struct DeliveryRules {
+    // A session that has neither signed in nor polled for this long no longer counts as a
+    // running game.
+    int64_t live_ms = int64_t{60} * 1000;
+    // Unpaid orders younger than this (made after now minus this) are open.
+    int64_t open_ms = int64_t{86400} * 1000;
+    // Orders listed at most.
+    int64_t limit = 100;
 };
 
 // A request with an Idempotency-Key, taken before it is carried out.
@@ -61,6 +77,7 @@ class Database {
     // A "postgresql://" or "postgres://" connection string opens that PostgreSQL database;
     // anything else is the path of a SQLite file.
     static std::unique_ptr<Database> open(const std::string& location);
+    static bool isPostgres(const std::string& location);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -89,8 +106,20 @@ class Database {
     enum class OrderAdded { kAdded, kNumberTaken, kTooManyOpen };
     // The same, unless the account holds `max_open` unpaid orders made after `open_since_ms`.
     OrderAdded addOrderWithin(const NewOrder& order, int64_t open_since_ms, int64_t max_open);
-    // At most `limit` of the account's orders, the most recently paid or created first.
-    std::vector<Order> ordersOf(int64_t account_id, int64_t limit);
+    // The orders one poll of "/orderList" by a session lists: the paid orders delivered to it,
+    // newest payment first, then the account's unpaid orders, newest first. A paid order is
+    // delivered once: to the session that ordered it while that game runs, otherwise to the
+    // account's newest session; it is listed to that session until the session polls again,
+    // and from then on it is delivered and listed no more. Changes nothing (and writes nothing)
+    // while the account has no paid order to deliver and no open one.
+    std::vector<Order> pollOrders(const std::string& session_digest, int64_t account_id,
+                                  int64_t now_ms, const DeliveryRules& rules);
+    // Where an order stands on its way to a game; none for an unknown number.
+    struct Delivery {
+        bool listed = false;     // listed to a session as paid
+        bool delivered = false;  // and that session polled again since
+    };
+    std::optional<Delivery> deliveryOf(const std::string& order_no);
     std::optional<Order> orderByPayToken(const std::string& digest);
     // Marks an unpaid order paid; false when it was paid already or does not exist.
     bool markPaid(const std::string& digest, int64_t now_ms);
@@ -106,21 +135,27 @@ class Database {
     // Frees the key of a claim whose request was not carried out.
     void releaseReply(const std::string& key_digest, const std::string& claim);
 
-  private:
-    struct Connection;
-    class Lease;
-    Lease acquire();
-    void release(std::unique_ptr<Connection> connection);
+    struct Backend;
 
-    std::filesystem::path file_;
+  private:
+    class Lease;
+    class WriteLock;
+    explicit Database(std::unique_ptr<Backend> backend);
+    Lease acquire();
+    void release(std::unique_ptr<SqlConnection> connection);
+
+    std::unique_ptr<Backend> backend_;
     std::mutex mutex_;  // guards idle_
-    std::vector<std::unique_ptr<Connection>> idle_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
     // SQLite lets one writer in at a time and makes the others sleep and retry; queueing them
-    // here instead keeps writes back to back.
+    // here instead keeps writes back to back. PostgreSQL takes writers at once (rows are locked
+    // where it matters), so this is held only for SQLite.
     std::mutex write_mutex_;
-    int64_t last_sweep_ms_ = 0;        // under write_mutex_
-    int64_t last_reply_sweep_ms_ = 0;  // under write_mutex_
-    int64_t claims_since_sweep_ = 0;   // under write_mutex_
+    // When expired rows were last dropped, per server.
+    std::mutex sweep_mutex_;
+    int64_t last_sweep_ms_ = 0;        // under sweep_mutex_
+    int64_t last_reply_sweep_ms_ = 0;  // under sweep_mutex_
+    int64_t claims_since_sweep_ = 0;   // under sweep_mutex_
 };
 
 }  // namespace gameserver

@@ -285,7 +285,7 @@ ApiReply GameApi::createOrder(const Fields& fields, const std::string&) {
     const int64_t now = clock_();
     NewOrder order{
         Order{"", pay_id, config_.packName(pay_id), pack->second, channel, now, std::nullopt},
-        *account, std::nullopt};
+        *account, std::nullopt, tokenDigest(field(fields, "sessionId"))};
     std::string token;
     // 96-bit order numbers and 256-bit tokens: a repeat is all but impossible, but cheap to
     // survive.
@@ -317,7 +317,12 @@ ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
     std::optional<int64_t> account = sessionAccount(fields, refused);
     if (!account) return refused;
     Json list = Json::array();
-    for (const Order& o : database_.ordersOf(*account, config_.order_list_limit)) {
+    DeliveryRules rules;
+    rules.open_ms = config_.open_order_seconds * 1000;
+    rules.limit = config_.order_list_limit;
+    const std::vector<Order> orders =
+        database_.pollOrders(tokenDigest(field(fields, "sessionId")), *account, clock_(), rules);
+    for (const Order& o : orders) {
         list.push_back({
             {"orderNo", o.order_no},
             {"payId", o.pay_id ? Json(*o.pay_id) : Json(nullptr)},

@@ -1,9 +1,11 @@
 // What one account can make the server keep and send: open orders are capped, the item name is
 // the server's, the payment channel a short name, and the order list bounded with the most
-// recent payment first.
+// recent payment first. A paid order is delivered to one game once.
 #include <gtest/gtest.h>
 
+#include "backend/database.h"
 #include "backend/server_fixture.h"
+#include "support/case_name.h"
 
 namespace backend_test {
 namespace {
@@ -114,6 +116,78 @@ TEST_F(OrdersTest, ListIsBoundedWithTheLatestPaymentFirst) {
     EXPECT_EQ(list[0]["paymentStatus"], 1);
     EXPECT_EQ(list[1]["orderNo"], made[4]["orderNo"]);
 }
+
+// Numbers of the paid orders in a list.
+std::vector<std::string> paidIn(const json& list) {
+    std::vector<std::string> paid;
+    for (const json& o : list)
+        if (o["paymentStatus"] == 1) paid.push_back(o["orderNo"]);
+    return paid;
+}
+
+TEST_F(OrdersTest, PaidOrderGoesToTheGameThatOrderedItOnce) {
+    begin(cheapConfig());
+    const std::string other = login("ann", "secret1");  // a second device, signed in earlier
+    json made = createOrder(session_);
+    const std::vector<std::string> it = {made["orderNo"]};
+    const std::string later = login("ann", "secret1");  // and a third, signed in since
+    EXPECT_EQ(orderList(other).size(), 1u);             // unpaid, it is listed to every game
+    ASSERT_EQ(page("POST", made["payLink"]).status, 200);
+    // The ordering game waits behind the browser for most of a minute: it still counts.
+    advanceClock(std::chrono::seconds(50));
+    EXPECT_EQ(paidIn(orderList(other)), std::vector<std::string>{});
+    EXPECT_EQ(paidIn(orderList(later)), std::vector<std::string>{});
+    EXPECT_EQ(paidIn(orderList(session_)), it);
+    EXPECT_FALSE(server_->database().deliveryOf(it[0])->delivered);
+    advanceClock(std::chrono::seconds(5));
+    EXPECT_EQ(orderList(session_), json::array());  // this poll proves the credit was flushed
+    EXPECT_TRUE(server_->database().deliveryOf(it[0])->delivered);
+
+    // Nobody gets it again: not the other games, nor a reinstall signing in afresh, nor a
+    // game that stops polling for a long time.
+    advanceClock(std::chrono::minutes(10));
+    for (const std::string& s : {other, later, login("ann", "secret1"), session_})
+        EXPECT_EQ(orderList(s), json::array());
+}
+
+struct StoppedGame {
+    const char* name;
+    bool got_the_list;  // killed after the list arrived and before its credit was flushed
+};
+using test_support::PrintTo;
+
+class StoppedGameTest : public OrdersTest, public ::testing::WithParamInterface<StoppedGame> {};
+
+TEST_P(StoppedGameTest, PaidOrderGoesToTheAccountsNewestSessionOnce) {
+    begin(cheapConfig());
+    json made = createOrder(session_);
+    const std::vector<std::string> it = {made["orderNo"]};
+    ASSERT_EQ(page("POST", made["payLink"]).status, 200);
+    if (GetParam().got_the_list) {
+        EXPECT_EQ(paidIn(orderList(session_)), it);
+    }
+    // The game stops; the player starts it again, which signs in afresh.
+    advanceClock(std::chrono::seconds(20));
+    const std::string restarted = login("ann", "secret1");
+    advanceClock(std::chrono::seconds(1));
+    const std::string older = login("ann", "secret1");  // (another device, a moment earlier)
+    advanceClock(std::chrono::seconds(1));
+    const std::string newest = login("ann", "secret1");
+    EXPECT_EQ(paidIn(orderList(newest)), std::vector<std::string>{})
+        << "the ordering game may still be running";
+    advanceClock(std::chrono::seconds(45));  // a minute without a poll: that game is gone
+    EXPECT_EQ(paidIn(orderList(older)), std::vector<std::string>{});
+    EXPECT_EQ(paidIn(orderList(newest)), it);
+    EXPECT_EQ(orderList(newest), json::array());
+    EXPECT_TRUE(server_->database().deliveryOf(it[0])->delivered);
+    for (const std::string& s : {session_, restarted, older, newest})
+        EXPECT_EQ(orderList(s), json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, StoppedGameTest,
+                         ::testing::Values(StoppedGame{"StoppedBeforeTheList", false},
+                                           StoppedGame{"KilledBetweenListAndFlush", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace backend_test

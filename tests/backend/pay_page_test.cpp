@@ -48,7 +48,8 @@ TEST_F(PayPageTest, PostPaysOnceAndAgainChangesNothing) {
     Reply again = page("POST", link_);
     EXPECT_EQ(again.status, 200);
     EXPECT_NE(again.text.find("already paid"), std::string::npos);
-    EXPECT_EQ(orderList(session_)[0], listed);
+    // The poll above delivered it; paid again, it is not delivered a second time.
+    EXPECT_EQ(orderList(session_), json::array());
 
     Reply shown = page("GET", link_);
     EXPECT_NE(shown.text.find("Order paid"), std::string::npos);

@@ -98,6 +98,72 @@ TEST_F(StorageTest, DatabaseFaultGives500WithAnEnvelope) {
     EXPECT_FALSE(login("ann", "secret1").empty());  // the rest still works
 }
 
+TEST_F(StorageTest, FailedWriteReportsItsOwnErrorAndTheFile) {
+    registerAccount("ann", "secret1");
+    // A write that fails and takes its transaction with it, as a full disk does.
+    sqlValue(
+        "CREATE TRIGGER full_disk BEFORE UPDATE ON accounts "
+        "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END");
+    const json change = {{"gameType", "QX"},
+                         {"userName", "ann"},
+                         {"oldPassword", "secret1"},
+                         {"newPassword", "secret2"}};
+    testing::internal::CaptureStderr();
+    Reply r = post("/changePassword", change);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.status, 500);
+    EXPECT_NE(log.find("database " + dbFile().string() + ": database or disk is full"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("cannot rollback"), std::string::npos) << log;
+    sqlValue("DROP TRIGGER full_disk");
+    EXPECT_EQ(post("/changePassword", change).body["code"], 200);
+}
+
+TEST_F(StorageTest, FilesAreReadableByTheServerOnly) {
+    registerAccount("ann", "secret1");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path f = dbFile().string() + suffix;
+        ASSERT_TRUE(std::filesystem::exists(f)) << f;
+        EXPECT_EQ(std::filesystem::status(f).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << f;
+    }
+}
+
+TEST_F(StorageTest, UpgradedFileDeliversNoPaymentTwice) {
+    registerAccount("ann", "secret1");
+    std::string session = login("ann", "secret1");
+    json paid = createOrder(session);
+    json open = createOrder(session);
+    ASSERT_EQ(page("POST", paid["payLink"]).status, 200);
+    stop();
+    // The file as the server before delivery tracking left it: every session was listed every
+    // paid order, so each game that polled has credited it.
+    for (const char* step :
+         {"DROP INDEX orders_undelivered", "ALTER TABLE orders DROP COLUMN delivered_ms",
+          "ALTER TABLE orders DROP COLUMN listed_poll",
+          "ALTER TABLE orders DROP COLUMN listed_session",
+          "ALTER TABLE orders DROP COLUMN session_digest", "ALTER TABLE sessions DROP COLUMN polls",
+          "ALTER TABLE sessions DROP COLUMN polled_ms", "PRAGMA user_version = 3"})
+        sqlValue(step);
+
+    start(cheapConfig());
+    EXPECT_EQ(sqlValue("PRAGMA user_version"),
+              std::to_string(gameserver::Database::latestSchemaVersion()));
+    advanceClock(std::chrono::seconds(1));
+    const std::string newest = login("ann", "secret1");
+    for (const std::string& s : {session, newest}) {
+        json list = orderList(s);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]["orderNo"], open["orderNo"]);
+    }
+    // An order paid from now on is delivered, to the newest session, as the file does not say
+    // which session made it.
+    ASSERT_EQ(page("POST", open["payLink"]).status, 200);
+    EXPECT_EQ(orderList(newest)[0]["paymentStatus"], 1);
+}
+
 TEST_F(StorageTest, LoginRehashesAPasswordOfAnOlderCost) {
     registerAccount("ann", "secret1");
     std::string old_hash = server_->database().findAccount("ann")->password_hash;

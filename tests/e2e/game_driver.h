@@ -58,14 +58,21 @@ class Process {
     }
     ~Process() {
         if (to_) std::fclose(to_);  // end of script: the game ends by itself
-        if (!to_ || !exitsWithin(std::chrono::seconds(5))) {
-            kill(pid_, SIGTERM);
+        if (pid_ > 0 && (!to_ || !exitsWithin(std::chrono::seconds(5)))) {
+            ::kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
         close(out_);
     }
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
+
+    // Ends the program at once, as a crash or the phone's system would.
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 
     void send(const std::string& line) {
         std::fputs((line + "\n").c_str(), to_);
@@ -124,6 +131,7 @@ class Game {
                dataDir.parent_path() / "game.err") {}
 
     void send(const std::string& line) { process_.send(line); }
+    void kill() { process_.kill(); }
     json state() {
         send("state");
         const std::string line = process_.readLine();

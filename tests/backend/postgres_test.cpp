@@ -1,0 +1,297 @@
+// Servers sharing one PostgreSQL database serve one player base: whichever instance a request
+// reaches, it sees every account, session, order, delivery and kept reply. Skipped when no
+// PostgreSQL cluster can be started here.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "backend/command_line.h"
+#include "backend/database.h"
+#include "backend/game_server.h"
+#include "backend/postgres_cluster.h"
+#include "backend/server_fixture.h"
+#include "e2e/game_driver.h"
+
+namespace backend_test {
+namespace {
+
+using nlohmann::json;
+
+class Postgres : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { cluster_ = PostgresCluster::start(why_).release(); }
+    static void TearDownTestSuite() {
+        delete cluster_;
+        cluster_ = nullptr;
+    }
+    void SetUp() override {
+        if (!cluster_) GTEST_SKIP() << "no PostgreSQL cluster for this test: " << why_;
+        std::string why;
+        url_ = cluster_->newDatabase(why);
+        ASSERT_FALSE(url_.empty()) << why;
+    }
+    void TearDown() override { servers_.clear(); }
+
+    // Another server on the test's database; `same_as` gives it that instance's certificate.
+    gameserver::GameServer& instance(const gameserver::GameServer* same_as = nullptr,
+                                     const std::string& public_url = "") {
+        gameserver::ServerOptions options;
+        options.port = 0;
+        options.data_dir = dir_.path() / ("instance" + std::to_string(servers_.size()));
+        options.config = cheapConfig();
+        options.config.database = url_;
+        options.config.public_url = public_url;
+        options.config.access_log = accessLog(servers_.size()).string();
+        if (same_as) {
+            options.cert_file = same_as->certificatePath();
+            options.key_file = same_as->certificatePath().parent_path() / "key.pem";
+        }
+        servers_.push_back(std::make_unique<gameserver::GameServer>(options));
+        servers_.back()->start();
+        return *servers_.back();
+    }
+
+    std::filesystem::path accessLog(std::size_t instance) const {
+        return dir_.path() / ("access" + std::to_string(instance) + ".log");
+    }
+    static std::unique_ptr<httplib::SSLClient> client(gameserver::GameServer& s) {
+        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", s.port());
+        c->set_ca_cert_path(s.certificatePath().c_str());
+        c->enable_server_certificate_verification(true);
+        return c;
+    }
+    static Reply post(gameserver::GameServer& s, const std::string& path, const json& body,
+                      const httplib::Headers& headers = {}) {
+        auto r =
+            client(s)->Post(("/gameapi" + path).c_str(), headers, body.dump(), "application/json");
+        if (!r) return {};
+        return {r->status, json::parse(r->body, nullptr, false), r->body};
+    }
+    // The pay link's page through instance `s`, whichever instance made the link.
+    static Reply pay(gameserver::GameServer& s, const std::string& link) {
+        auto r = client(s)->Post(link.substr(link.find("/pay/")).c_str(), "",
+                                 "application/x-www-form-urlencoded");
+        if (!r) return {};
+        return {r->status, nullptr, r->body};
+    }
+    static json account() {
+        return {{"gameType", "QX"}, {"userName", "Ann"}, {"password", "secret1"}};
+    }
+    static json order(const std::string& session) {
+        return {{"sessionId", session},
+                {"payId", "COIN_5000"},
+                {"itemName", "COIN 5000"},
+                {"amount", "499"},
+                {"payChannel", "googlepay"}};
+    }
+
+    static PostgresCluster* cluster_;
+    static std::string why_;
+    TempDir dir_;
+    std::string url_;
+    std::vector<std::unique_ptr<gameserver::GameServer>> servers_;
+};
+
+PostgresCluster* Postgres::cluster_ = nullptr;
+std::string Postgres::why_;
+
+TEST_F(Postgres, ThreeInstancesServeOnePlayerBase) {
+    auto& first = instance();
+    auto& second = instance();
+    auto& third = instance();
+    ASSERT_EQ(post(first, "/register", account()).body["code"], 200);
+    json renamed = account();
+    renamed["userName"] = "ANN";  // names compare without case here too
+    EXPECT_EQ(post(second, "/register", renamed).body["code"], 409);
+
+    Reply login = post(second, "/login", account());
+    ASSERT_EQ(login.body["code"], 200) << login.text;
+    const std::string session = login.body["data"]["sessionId"];
+    Reply made = post(third, "/createOrder", order(session));
+    ASSERT_EQ(made.body["code"], 200) << made.text;
+    Reply paid = pay(first, made.body["data"]["payLink"]);
+    EXPECT_NE(paid.text.find("Payment received"), std::string::npos) << paid.text;
+
+    Reply listed = post(second, "/orderList", {{"sessionId", session}});
+    ASSERT_EQ(listed.body["code"], 200) << listed.text;
+    ASSERT_EQ(listed.body["data"].size(), 1u);
+    EXPECT_EQ(listed.body["data"][0]["orderNo"], made.body["data"]["orderNo"]);
+    EXPECT_EQ(listed.body["data"][0]["paymentStatus"], 1);
+    // Its next poll, on any instance, delivers it: listed no more anywhere.
+    EXPECT_EQ(post(first, "/orderList", {{"sessionId", session}}).body["data"], json::array());
+    EXPECT_EQ(post(third, "/orderList", {{"sessionId", session}}).body["data"], json::array());
+    EXPECT_TRUE(third.database().deliveryOf(made.body["data"]["orderNo"])->delivered);
+
+    // A keyed request answered by one instance is replayed by another, and carried out once.
+    const httplib::Headers key = {{"Idempotency-Key", "k-0123456789abcdefghijklmnop"}};
+    Reply once = post(first, "/createOrder", order(session), key);
+    Reply again = post(third, "/createOrder", order(session), key);
+    EXPECT_EQ(once.text, again.text);
+    EXPECT_EQ(post(second, "/orderList", {{"sessionId", session}}).body["data"].size(), 1u);
+
+    // A password changed on one instance ends the session everywhere.
+    ASSERT_EQ(post(third, "/changePassword",
+                   {{"gameType", "QX"},
+                    {"userName", "ann"},
+                    {"oldPassword", "secret1"},
+                    {"newPassword", "secret2"}})
+                  .body["code"],
+              200);
+    EXPECT_EQ(post(first, "/orderList", {{"sessionId", session}}).body["code"], 401);
+}
+
+TEST_F(Postgres, FiftyPaymentsOfOneLinkThroughTwoInstancesPayOnce) {
+    auto& first = instance();
+    auto& second = instance();
+    ASSERT_EQ(post(first, "/register", account()).body["code"], 200);
+    const std::string session = post(second, "/login", account()).body["data"]["sessionId"];
+    const std::string link = post(first, "/createOrder", order(session)).body["data"]["payLink"];
+
+    std::atomic<int> received{0}, already{0};
+    std::vector<std::thread> payers;
+    payers.reserve(50);
+    for (int i = 0; i < 50; ++i)
+        payers.emplace_back([&, i] {
+            Reply r = pay(i % 2 ? first : second, link);
+            if (r.text.find("Payment received") != std::string::npos) ++received;
+            if (r.text.find("already paid") != std::string::npos) ++already;
+        });
+    for (auto& t : payers) t.join();
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(already, 49);
+    json list = post(second, "/orderList", {{"sessionId", session}}).body["data"];
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["paymentStatus"], 1);
+}
+
+TEST_F(Postgres, SchemaIsVersionedAndANewerOneIsRefused) {
+    instance();
+    servers_.clear();
+    PGconn* c = PQconnectdb(url_.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    PGresult* r = PQexec(c, "SELECT version FROM schema_version");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+    EXPECT_EQ(std::stoi(PQgetvalue(r, 0, 0)), gameserver::Database::latestSchemaVersion());
+    PQclear(r);
+    PQclear(PQexec(c, "UPDATE schema_version SET version = version + 1"));
+    PQfinish(c);
+    try {
+        instance();
+        FAIL() << "a newer schema was opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Postgres, ConnectionErrorsNeverShowThePassword) {
+    for (const std::string& url :
+         {"postgresql://gameserver:not-" + cluster_->password() +
+              "@127.0.0.1:" + std::to_string(cluster_->port()) + "/postgres",
+          "postgresql://gameserver:" + cluster_->password() +
+              "@127.0.0.1:" + std::to_string(cluster_->port()) + "/no_such_database"}) {
+        try {
+            gameserver::Database::open(url);
+            ADD_FAILURE() << "connected";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.find(cluster_->password()), std::string::npos) << what;
+            EXPECT_NE(what.find("PostgreSQL"), std::string::npos) << what;
+        }
+    }
+}
+
+TEST_F(Postgres, DatabaseFlagNamesTheDatabaseWhereverTheSettingsFileStands) {
+    const std::filesystem::path settings = dir_.path() / "settings.json";
+    std::ofstream(settings) << R"({"database": "postgresql://elsewhere/db"})";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--database", url_, "--config", settings.string()},
+          std::vector<std::string>{"--config", settings.string(), "--database=" + url_}})
+        EXPECT_EQ(gameserver::CommandLine::parse(args).options.config.database, url_);
+    EXPECT_THROW(gameserver::CommandLine::parse({"--database="}), std::invalid_argument);
+}
+
+TEST_F(Postgres, ThreeInstancesBehindNginxServeOnePlayer) {
+    const std::string nginx = "/usr/sbin/nginx";
+    if (access(nginx.c_str(), X_OK) != 0) GTEST_SKIP() << "nginx is not installed: make deps";
+    const int front = freeLoopbackPort();
+    const std::string public_url = "https://127.0.0.1:" + std::to_string(front);
+    auto& first = instance(nullptr, public_url);
+    auto& second = instance(&first, public_url);
+    auto& third = instance(&first, public_url);
+
+    // The shipped front, on this test's ports and certificate.
+    std::ifstream shipped(std::string(TEST_SOURCE_DIR) + "/../backend/nginx-gameservers.conf");
+    std::string conf(std::istreambuf_iterator<char>(shipped), {});
+    ASSERT_FALSE(conf.empty());
+    auto replace = [&](const std::string& from, int port) {
+        const auto at = conf.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        conf.replace(at, from.size(), "127.0.0.1:" + std::to_string(port));
+    };
+    replace("127.0.0.1:8441", first.port());
+    replace("127.0.0.1:8442", second.port());
+    replace("127.0.0.1:8443", third.port());
+    replace("127.0.0.1:8440", front);
+    const std::filesystem::path folder = dir_.path() / "front";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "nginx.conf") << conf;
+    std::filesystem::copy_file(first.certificatePath(), folder / "cert.pem");
+    std::filesystem::copy_file(first.certificatePath().parent_path() / "key.pem",
+                               folder / "key.pem");
+    std::vector<std::string> argv = {nginx, "-p", folder.string(), "-c",
+                                     (folder / "nginx.conf").string()};
+    if (geteuid() == 0) argv.insert(argv.end(), {"-g", "user root;"});  // its folder is root's
+    e2e::Process proxy(argv, false, dir_.path() / "nginx.err");
+
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", front);
+    client->set_ca_cert_path((folder / "cert.pem").c_str());
+    client->enable_server_certificate_verification(true);
+    client->set_keep_alive(true);
+    client->set_read_timeout(std::chrono::seconds(10));
+    auto post = [&](const std::string& path, const json& body) {
+        auto r = client->Post(("/gameapi" + path).c_str(), body.dump(), "application/json");
+        return r ? json::parse(r->body, nullptr, false) : json();
+    };
+    json up;
+    for (int i = 0; i < 200 && up.is_null(); ++i) {
+        up = post("/orderList", {{"sessionId", ""}});
+        if (up.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(up["code"], 401) << "nginx did not come up";
+
+    ASSERT_EQ(post("/register", account())["code"], 200);
+    const std::string session = post("/login", account())["data"]["sessionId"];
+    json made = post("/createOrder", order(session))["data"];
+    const std::string link = made["payLink"];
+    ASSERT_EQ(link.rfind(public_url + "/pay/", 0), 0u) << link;
+    auto paid = client->Post(link.substr(public_url.size()).c_str(), "",
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(paid);
+    EXPECT_NE(paid->body.find("Payment received"), std::string::npos);
+    json listed = post("/orderList", {{"sessionId", session}})["data"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["orderNo"], made["orderNo"]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(post("/orderList", {{"sessionId", session}})["data"], json::array());
+
+    // The requests went round the instances.
+    client.reset();
+    servers_.clear();
+    int serving = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::ifstream log(accessLog(i));
+        serving += std::string(std::istreambuf_iterator<char>(log), {}).empty() ? 0 : 1;
+    }
+    EXPECT_GE(serving, 2);
+}
+
+}  // namespace
+}  // namespace backend_test
