@@ -26,7 +26,7 @@ bool takesDrags(const engine::GameObject& o) {
 engine::InputField* editableField(engine::GameObject* o) {
     if (!o) return nullptr;
     auto* field = o->getComponent<engine::InputField>();
-    return field && field->enabled() && !field->readOnly ? field : nullptr;
+    return field && field->editable() ? field : nullptr;
 }
 
 bool isMouseFromTouch(Uint32 which) { return which == SDL_TOUCH_MOUSEID; }
@@ -96,8 +96,15 @@ void InputBridge::handle(const SDL_Event& e, const ScreenMapping& mapping) {
             if (focus_) type(e.text.text);
             break;
         case SDL_WINDOWEVENT:
-            // Keys released while another window has the keyboard would otherwise stay down.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAllKeys();
+            // Keys and fingers released while another window has the keyboard would otherwise
+            // stay down.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                releaseAllKeys();
+                letGoOfPointers(mapping);
+                world_.platform().hasFocus = false;
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                world_.platform().hasFocus = true;
+            }
             break;
         default:
             break;
@@ -138,6 +145,7 @@ void InputBridge::press(Gesture& g, glm::vec2 window, const ScreenMapping& mappi
     g.target = target ? target->handle() : engine::Handle<engine::GameObject>();
     g.dragsTarget = target && takesDrags(*target);
     g.start = g.last = window;
+    if (target) queue(Kind::Down, g, window, mapping);
     // Pressing anywhere else ends editing, as on any desktop form; with the screen's input
     // switched off no field takes the keyboard either.
     setFocus(engine::EventSystem::inputBlocked(world_) ? nullptr : editableField(target));
@@ -165,11 +173,23 @@ void InputBridge::release(Gesture& g, glm::vec2 window, const ScreenMapping& map
     if (g.dragging) {
         if (g.moved) queue(Kind::Drag, g, g.last, mapping);
         queue(Kind::EndDrag, g, window, mapping);
-        return;
+    } else if (engine::GameObject* target = g.target.get();
+               target && world_.hitTest(screen) == target) {
+        // A click is a press and a release on the same object.
+        queue(Kind::Click, g, window, mapping);
     }
-    // A click is a press and a release on the same object.
-    engine::GameObject* target = g.target.get();
-    if (target && world_.hitTest(screen) == target) queue(Kind::Click, g, window, mapping);
+    if (g.target) queue(Kind::Up, g, window, mapping);
+}
+
+void InputBridge::letGoOfPointers(const ScreenMapping& mapping) {
+    auto letGo = [&](const Gesture& g) {
+        if (g.dragging) queue(Kind::EndDrag, g, g.last, mapping);
+        if (g.target) queue(Kind::Up, g, g.last, mapping);
+    };
+    if (mouse_) letGo(*mouse_);
+    for (const auto& [id, g] : fingers_) letGo(g);
+    mouse_.reset();
+    fingers_.clear();
 }
 
 void InputBridge::queue(Kind kind, const Gesture& g, glm::vec2 window,
@@ -178,6 +198,13 @@ void InputBridge::queue(Kind kind, const Gesture& g, glm::vec2 window,
 }
 
 void InputBridge::keyDown(const SDL_KeyboardEvent& key) {
+    // Tab starts filling in a form from its first field (Shift+Tab: its last).
+    if (key.keysym.sym == SDLK_TAB && !engine::EventSystem::inputBlocked(world_))
+        if (engine::InputField* first =
+                engine::nextInTabOrder(world_, nullptr, (key.keysym.mod & KMOD_SHIFT) != 0)) {
+            setFocus(first);
+            return;
+        }
     std::string name = keyName(key.keysym.sym);
     if (name.empty() || key.repeat) return;
     held_.insert(name);
@@ -200,10 +227,17 @@ void InputBridge::editKey(const SDL_KeyboardEvent& key) {
             break;
         }
         case SDLK_TAB:
-            focusNextField();
+            setFocus(engine::nextInTabOrder(world_, field, (key.keysym.mod & KMOD_SHIFT) != 0));
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+            // Enter sends the form, as its button would.
+            if (engine::Button* submit = field->submitButton()) {
+                engine::GameObject& o = submit->gameObject();
+                world_.queuePointer({Kind::Click, o.handle(), submit->rect().center()});
+            }
+            setFocus(nullptr);
+            break;
         case SDLK_ESCAPE:
             setFocus(nullptr);
             break;
@@ -234,16 +268,6 @@ void InputBridge::setFocus(engine::InputField* field) {
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
-}
-
-void InputBridge::focusNextField() {
-    std::vector<engine::InputField*> fields;
-    for (engine::GameObject* o : world_.objects())
-        if (o->activeInHierarchy())
-            if (engine::InputField* f = editableField(o)) fields.push_back(f);
-    auto it = std::find(fields.begin(), fields.end(), focus_.get());
-    if (it == fields.end() || ++it == fields.end()) it = fields.begin();
-    setFocus(it == fields.end() ? nullptr : *it);
 }
 
 void InputBridge::releaseAllKeys() {

@@ -54,7 +54,8 @@ class InputBridge {
     void editKey(const SDL_KeyboardEvent& key);
     void type(const std::string& text);
     void setFocus(engine::InputField* field);
-    void focusNextField();
+    // Every pointer lets go of what it holds (the window lost the pointer's owner).
+    void letGoOfPointers(const ScreenMapping& mapping);
     void releaseAllKeys();
     void updateAxis(const char* name, float value, float& lastSent);
 

@@ -7,6 +7,7 @@
 #include "controls/auto_fire_btn.h"
 #include "controls/control_layout.h"
 #include "controls/key_press_paused.h"
+#include "controls/pause_key.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "economy/deduction_money.h"
@@ -115,6 +116,7 @@ void wireLiveControls(SceneWiring& ui, GameObject& hud) {
     w.createObject("AutoFireBtn").addComponent<AutoFireBtn>().autoFire =
         ui.ref<Toggle>("pnGamePlay/autoFire");
     w.createObject("KeyPressPaused").addComponent<KeyPressPaused>();
+    w.createObject("PauseKey").addComponent<PauseKey>();
 }
 
 // Each counter of Statistics is shown on the HUD, the complete panel and the game-over panel.
@@ -158,7 +160,13 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
 
     GameObject& hud = ui.buildThrough("pnGamePlay");
     gm.pnGamePlay = ui.ref<GameObject>("pnGamePlay");
-    ui.onClick("pnGamePlay/Fire", [pw] { pw->Fire(); });
+    // Held, the fire button holds f, so it keeps firing as the key does; a short press that no
+    // finger held (a click from a script) fires once.
+    Button& fire = *ui.object("pnGamePlay/Fire").getComponent<Button>();
+    fire.holdsKey = "f";
+    ui.onClick("pnGamePlay/Fire", [pw, b = handle(fire)] {
+        if (!b->heldByPointer()) pw->Fire();
+    });
     ui.onClick("pnGamePlay/Gernade", [pw] { pw->Gernade(); });
     ui.onClick("pnGamePlay/GunChange", [pw] { pw->GunChange(); });
     ui.onClick("pnGamePlay/Jump", [mover] { mover->Jump(); });

@@ -157,4 +157,75 @@ TEST_F(TypingTest, TypingGoesToTheFocusedFieldOnly) {
     EXPECT_EQ(account.text, "bob");
 }
 
+// The login form's way through with the keyboard alone: Tab from nowhere to the first field,
+// Tab and Shift+Tab between fields, Enter sends the form through its button (once) and ends
+// editing; a form whose input is switched off sends nothing.
+TEST_F(TypingTest, TabMovesBetweenFieldsAndEnterSubmitsTheForm) {
+    open();
+    GameObject& form = placed(world, "loginPanel", {640, 360});
+    auto inForm = [&](const std::string& name, glm::vec2 centre) -> InputField& {
+        InputField& f = field(world, name, centre);
+        f.gameObject().setParent(&form);
+        return f;
+    };
+    InputField& account = inForm("accountInput", {640, 500});
+    InputField& password = inForm("passwordInput", {640, 400});
+    Button& login = button(world, "loginBtn", {500, 250}, {200, 60});
+    login.gameObject().setParent(&form);
+    Button& other = button(world, "showRegisterBtn", {800, 250}, {200, 60});
+    other.gameObject().setParent(&form);
+    std::vector<std::string> sent;
+    login.onClick.add([&] { sent.push_back(account.text + "/" + password.text); });
+    other.onClick.add([&] { sent.push_back("register"); });
+    frames(1);
+
+    press(SDLK_TAB);
+    text("ann");
+    press(SDLK_TAB);
+    text("pw");
+    key(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT);  // back to the account
+    text("e");
+    key(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT);  // and round to the password
+    text("1");
+    frames(1);
+    EXPECT_EQ(account.text, "anne");
+    EXPECT_EQ(password.text, "pw1");
+    press(SDLK_RETURN);
+    frames(2);
+    EXPECT_EQ(sent, (std::vector<std::string>{"anne/pw1"}));
+    text("x");  // editing ended with Enter
+    press(SDLK_KP_ENTER);
+    frames(1);
+    EXPECT_EQ(password.text, "pw1");
+    EXPECT_EQ(sent.size(), 1u);
+
+    world.createObject("EventSystem").addComponent<EventSystem>().setEnabled(false);
+    click(at({640, 500}));
+    press(SDLK_TAB);
+    text("!");
+    press(SDLK_RETURN);
+    frames(2);
+    EXPECT_EQ(account.text, "anne");
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+// Focus leaving and coming back is told to the game.
+TEST_F(KeyboardTest, TheWorldKnowsWhetherTheWindowHasTheKeyboard) {
+    open();
+    auto focus = [&](Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.windowID = SDL_GetWindowID(window->sdlWindow());
+        SDL_PushEvent(&e);
+        frames(1);
+    };
+    frames(10);  // the desktop's own focus news of the new window come first
+    EXPECT_TRUE(world.platform().hasFocus);
+    focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(world.platform().hasFocus);
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(world.platform().hasFocus);
+}
+
 }  // namespace

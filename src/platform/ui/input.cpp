@@ -14,12 +14,15 @@ void Input::pressKey(std::string key) { pending_.insert(std::move(key)); }
 
 void Input::holdKey(std::string key, bool down) {
     if (down) {
-        if (!held_.contains(key)) pending_.insert(key);
-        holding_.insert(std::move(key));
-    } else {
-        holding_.erase(key);
-        held_.erase(key);
+        // A key only tapped down (to come up at the next frame) goes down again.
+        if (!held_.contains(key) || releaseAfterFrame_.contains(key)) pending_.insert(key);
+        ++holding_[std::move(key)];
+        return;
     }
+    auto it = holding_.find(key);
+    if (it != holding_.end() && --it->second > 0) return;
+    if (it != holding_.end()) holding_.erase(it);
+    held_.erase(key);
 }
 
 void Input::setAxis(std::string name, float value) { axes_[std::move(name)] = value; }

@@ -36,6 +36,8 @@ class Input {
 
     // Fed by the front end and the runner.
     void pressKey(std::string key);  // goes down in the next frame and up after it
+    // Held until every holder that put it down has let go: a key and an on-screen button that
+    // stands for it may hold the same key.
     void holdKey(std::string key, bool down);
     void setAxis(std::string name, float value);
     void setPointer(glm::vec2 position) { pointer_ = position; }
@@ -48,7 +50,7 @@ class Input {
     std::unordered_set<std::string> down_;
     std::unordered_set<std::string> held_;
     std::unordered_set<std::string> releaseAfterFrame_;
-    std::unordered_set<std::string> holding_;  // held through holdKey until it lets go
+    std::unordered_map<std::string, int> holding_;  // holders through holdKey
     std::unordered_map<std::string, float> axes_;
     glm::vec2 pointer_{0.0f};
 };

@@ -17,8 +17,15 @@ void PointerRouter::deliver(World& world) {
 
 void PointerRouter::deliverOne(World& world, const QueuedPointerEvent& e) {
     GameObject* target = e.target.get();
+    // Letting go always arrives, even at a hidden or blocked button: a held key must come up.
+    if (target && e.kind == QueuedPointerEvent::Kind::Up) {
+        if (auto* b = target->getComponent<Button>()) b->pointerUp();
+        return;
+    }
     if (!target || !target->activeInHierarchy()) return;
     if (EventSystem::inputBlocked(world)) {
+        // The press that follows says it once.
+        if (e.kind == QueuedPointerEvent::Kind::Down) return;
         Log::info("touch input is switched off: input to \"" + target->name + "\" dropped");
         return;
     }
@@ -26,7 +33,9 @@ void PointerRouter::deliverOne(World& world, const QueuedPointerEvent& e) {
     auto comps = target->components();
     for (auto& c : comps) {
         if (c->destroyed()) continue;
-        if (e.kind == QueuedPointerEvent::Kind::Click) {
+        if (e.kind == QueuedPointerEvent::Kind::Down) {
+            if (auto* b = dynamic_cast<Button*>(c.get())) b->pointerDown();
+        } else if (e.kind == QueuedPointerEvent::Kind::Click) {
             if (auto* b = dynamic_cast<Button*>(c.get()))
                 guarded(*c, "onClick", [&] { b->press(); });
             else if (auto* t = dynamic_cast<Toggle*>(c.get()))

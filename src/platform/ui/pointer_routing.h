@@ -14,7 +14,8 @@ class World;
 
 // A pointer event waiting for the next frame's input step.
 struct QueuedPointerEvent {
-    enum class Kind { Click, BeginDrag, Drag, EndDrag };
+    // Down and Up bracket a pointer's hold on its target; a click comes before the Up.
+    enum class Kind { Click, BeginDrag, Drag, EndDrag, Down, Up };
     Kind kind;
     Handle<GameObject> target;
     glm::vec2 position{0.0f};

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
@@ -16,6 +17,7 @@ struct ScreenRect {
     bool contains(glm::vec2 p) const {
         return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
     }
+    glm::vec2 center() const { return {x + w / 2, y + h / 2}; }
 };
 
 // The reference screen the scenes are laid out for; the front end scales it to the window.
@@ -42,8 +44,23 @@ class Button : public Widget {
     bool interactable = true;
     std::string label;  // drawn on the button when it has no child text
     Event<> onClick;
+    // A key the button stands for, so that on-screen and keyboard play agree: the key is held
+    // while a pointer holds the button down. A click still follows a short press; a handler
+    // that the held key already serves can tell by heldByPointer(), which is still true then.
+    std::string holdsKey;
     // A press as the input step delivers it: ignored when not interactable.
     void press();
+    // A pointer went down on the button / let go of it.
+    void pointerDown();
+    void pointerUp();
+    bool heldByPointer() const { return holders_ > 0; }
+
+    void onDisable() override { letGo(); }
+    void onDestroy() override { letGo(); }
+
+  private:
+    void letGo();
+    int holders_ = 0;
 };
 
 class InputField : public Widget {
@@ -54,7 +71,18 @@ class InputField : public Widget {
     bool password = false;  // drawn masked
     Event<const std::string&> onValueChanged;
     void setText(std::string value);
+    // Shown, switched on and not read-only: typing can go to it.
+    bool editable() const;
+    // The button Enter presses from this field: the first shown, interactable button among the
+    // field's siblings in its form, as a web form's first submit button; nullptr when none.
+    Button* submitButton() const;
 };
+
+// The fields Tab moves through: every editable field of the world, in scene order.
+std::vector<InputField*> tabOrder(World& world);
+// The field after `from` in the Tab order (before it with `backwards`), wrapping around; the
+// first (last) field when `from` is not in the order; nullptr when there are no fields.
+InputField* nextInTabOrder(World& world, const InputField* from, bool backwards);
 
 class Toggle : public Widget {
   public:

@@ -1,0 +1,17 @@
+#pragma once
+// The keyboard's pause: Escape pauses a level in play and resumes it from the pause panel. A
+// level in play also pauses when the game's window loses the keyboard, so a player who switches
+// away does not come back to a lost fight.
+#include <string>
+
+#include "platform/engine/component.h"
+
+class PauseKey : public engine::Component {
+  public:
+    std::string key = "escape";
+
+    void update() override;
+
+  private:
+    bool hadFocus_ = true;
+};
