@@ -83,8 +83,10 @@ int runWindowed(engine::World& world, const AppOptions& options,
         last = start;
         window->step(screenshot ? kScreenshotFrame : float(elapsed));
         if (window->closeRequested() || world.platform().quitRequested) return 0;
-        window->draw();
-        window->present();
+        if (window->wantsDraw()) {
+            window->draw();
+            window->present();
+        }
         // Without vertical sync the loop would spin; keep to the display's rate.
         if (!screenshot) {
             double spent = double(SDL_GetPerformanceCounter() - start) * tick;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "frontend/png_file.h"
 #include "frontend/view_overlay.h"
 #include "frontend/widget_painter.h"
+#include "platform/ui/rendering.h"
 
 namespace frontend {
 
@@ -28,12 +30,71 @@ const glm::vec3 kLetterbox{0, 0, 0};
 const ImU32 kSceneBackground = IM_COL32(30, 33, 40, 255);
 // The OpenGL the game draws with.
 constexpr int kGlMajor = 3, kGlMinor = 3;
+// A screen that stands still is drawn again this often (a drawing of the menu costs the
+// software renderer about 25 ms of CPU time).
+constexpr double kStillDrawPeriod = 1.0;
+// A focused field's caret shows for the first half of every second.
+constexpr double kCaretPhase = 0.5;
 const std::string kNeedsGl = "this game needs OpenGL 3.3 (core profile)";
 
 std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+void mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
+template <class T>
+void mixValue(std::size_t& h, const T& v) {
+    mix(h, std::hash<T>{}(v));
+}
+void mixVec(std::size_t& h, glm::vec4 v) {
+    for (int i = 0; i < 4; ++i) mixValue(h, v[i]);
+}
+
+// Everything of the world that the widgets' drawing shows, folded into one number: a change
+// of any of it changes the number (all but certainly).
+std::size_t drawnWidgets(engine::World& world) {
+    std::size_t h = std::hash<std::string>{}(world.sceneName());
+    for (engine::GameObject* o : world.objects()) {
+        if (!o->activeInHierarchy()) continue;
+        for (const auto& c : o->components()) {
+            const auto* w = dynamic_cast<const engine::Widget*>(c.get());
+            if (!w || c->destroyed()) continue;
+            mixValue(h, static_cast<const void*>(w));
+            mixValue(h, c->enabled());
+            const engine::ScreenRect r = w->rect();
+            mixVec(h, {r.x, r.y, r.w, r.h});
+            mixVec(h, w->color);
+            mixVec(h, glm::vec4(o->transform().eulerAngles(), 0));
+            if (const auto* t = dynamic_cast<const engine::Text*>(w)) {
+                mixValue(h, t->text);
+                mixValue(h, t->fontSize);
+            } else if (const auto* b = dynamic_cast<const engine::Button*>(w)) {
+                mixValue(h, b->label);
+                mixValue(h, b->interactable);
+            } else if (const auto* f = dynamic_cast<const engine::InputField*>(w)) {
+                mixValue(h, f->text);
+                mixValue(h, f->placeholder);
+            } else if (const auto* g = dynamic_cast<const engine::Toggle*>(w)) {
+                mixValue(h, g->isOn);
+                mixValue(h, g->label);
+                mixValue(h, g->interactable);
+            } else if (const auto* i = dynamic_cast<const engine::Image*>(w)) {
+                mixValue(h, i->picture);
+            }
+        }
+    }
+    return h;
+}
+
+bool hasLiveCamera(const engine::World& world) {
+    for (const engine::GameObject* o : world.objects())
+        if (o->activeInHierarchy())
+            if (const auto* cam = o->getComponent<engine::Camera>();
+                cam && cam->enabled() && !cam->destroyed())
+                return true;
+    return false;
 }
 
 }  // namespace
@@ -149,6 +210,7 @@ void GameWindow::pollEvents() {
     ScreenMapping map = mapping();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        eventsSinceDraw_ = true;
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -190,6 +252,22 @@ void GameWindow::followPlatform(const std::string& sceneBefore, bool indicatorBe
         platform.activityRunning = false;
         indicatorScene_.reset();
     }
+}
+
+bool GameWindow::wantsDraw() {
+    const double now = world_.clock().unscaledTime();
+    const std::size_t state = drawnWidgets(world_);
+    const auto caretPhase = static_cast<long>(std::floor(now / kCaretPhase));
+    const bool caretTurned = input_.focusedField() != nullptr && caretPhase != drawnCaretPhase_;
+    const bool due = drawnAt_ < 0 || now - drawnAt_ >= kStillDrawPeriod;
+    const bool wanted = eventsSinceDraw_ || state != drawnState_ || due || caretTurned ||
+                        world_.platform().activityRunning || hasLiveCamera(world_);
+    if (!wanted) return false;
+    drawnState_ = state;
+    drawnAt_ = now;
+    drawnCaretPhase_ = caretPhase;
+    eventsSinceDraw_ = false;
+    return true;
 }
 
 void GameWindow::draw() {

@@ -36,6 +36,11 @@ class GameWindow {
 
     // Draws the world as it is now into the window's back buffer; present() shows it.
     void draw();
+    // Whether this frame needs drawing: input arrived, something drawn changed, or something
+    // moves by itself (the first-person view, the activity indicator, a focused field's caret).
+    // A screen that stands still is drawn again only once a second, so an idle menu leaves
+    // the machine alone.
+    bool wantsDraw();
     // How long the last draw() took, in seconds: the first-person scene and the widgets over
     // it. Measured only while `timed` is set, which waits for the drawing to finish at each
     // stage (slower, so only for measuring).
@@ -75,6 +80,11 @@ class GameWindow {
     // The scene in which the activity indicator was started: the indicator is taken away once
     // another scene is shown.
     std::optional<std::string> indicatorScene_;
+    // What the last drawn frame showed, and when (unscaled seconds).
+    std::size_t drawnState_ = 0;
+    double drawnAt_ = -1;
+    long drawnCaretPhase_ = -1;
+    bool eventsSinceDraw_ = true;
 };
 
 }  // namespace frontend
