@@ -4,12 +4,15 @@
 
 namespace engine {
 
-void AudioSource::play() { playing_ = true; }
+void AudioSource::play() {
+    playing_ = true;
+    ++plays_;
+}
 
 bool AudioSource::isPlaying() const { return playing_ && !world().platform().audioPaused; }
 
 void AudioSource::awake() {
-    if (playOnAwake) playing_ = true;
+    if (playOnAwake) play();
 }
 
 }  // namespace engine

@@ -15,12 +15,16 @@ class AudioSource : public Component {
 
     void play();
     void stop() { playing_ = false; }
+    // How often play() (or play on awake) started the clip: a front end that hears the clip
+    // starts it again when this grows.
+    unsigned long plays() const { return plays_; }
     // Playing and not held by the global audio pause.
     bool isPlaying() const;
     void awake() override;
 
   private:
     bool playing_ = false;
+    unsigned long plays_ = 0;
 };
 
 }  // namespace engine
