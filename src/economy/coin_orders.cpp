@@ -10,6 +10,7 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "core/tips.h"
+#include "economy/deduction_money.h"
 #include "platform/engine/counters.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -68,7 +69,11 @@ void onOrderCreated(const ServerReply* reply, bool ok) {
         return;
     }
     // The browser opens only http and https addresses; anything else is refused in the log.
-    if (engine::World::exists()) engine::World::current().services().browser->open(*link);
+    // A web address no browser took is shown for the player to open elsewhere.
+    if (!engine::World::exists()) return;
+    const bool opened = engine::World::current().services().browser->open(*link);
+    if (!opened && engine::Browser::isWebAddress(*link) && DeductionMoney::instance)
+        DeductionMoney::instance->showPayLink(*link);
 }
 
 }  // namespace

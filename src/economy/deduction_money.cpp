@@ -76,6 +76,22 @@ bool shown(const engine::Handle<engine::GameObject>& panel) {
 
 void DeductionMoney::RechargeForCoin(int coin) { coin_orders::order(coin); }
 
+void DeductionMoney::showPayLink(const std::string& link) {
+    if (!PayLinkPanel || !PayLinkText) return;
+    PayLinkText->text = link;
+    PayLinkPanel->setActive(true);
+}
+
+void DeductionMoney::CopyPayLink() {
+    if (!PayLinkText || PayLinkText->text.empty()) return;
+    world().platform().clipboardText = PayLinkText->text;
+    banner("The pay link is on the clipboard");
+}
+
+void DeductionMoney::ClosePayLink() {
+    if (PayLinkPanel) PayLinkPanel->setActive(false);
+}
+
 void DeductionMoney::start() { instance = engine::handle(*this); }
 
 void DeductionMoney::update() {

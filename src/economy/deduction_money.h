@@ -3,11 +3,13 @@
 // rentals, the rewards other screens grant, and the guard that keeps the balance from staying
 // below zero.
 #include <cstdint>
+#include <string>
 
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/handle.h"
+#include "platform/ui/widgets.h"
 
 class DeductionMoney : public engine::Component {
   public:
@@ -35,6 +37,13 @@ class DeductionMoney : public engine::Component {
     // The shop's coin packs: orders a pack of `coin` coins from the game server and opens its
     // payment page; the coins arrive through the order poll once the order is paid.
     void RechargeForCoin(int coin);
+    // Where the pay link is shown when no browser could be opened for it: the panel, the link's
+    // text, and the handlers of its copy and close buttons.
+    engine::Handle<engine::GameObject> PayLinkPanel;
+    engine::Handle<engine::Text> PayLinkText;
+    void showPayLink(const std::string& link);
+    void CopyPayLink();
+    void ClosePayLink();
     // Grants; each flushes, unless a OneFlush is open. Counters stop at the largest int.
     void GiveCoin();
     void GiveGrenade(int value2);

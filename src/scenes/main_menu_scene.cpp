@@ -329,6 +329,10 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     wallet.GrenadesPanel = menu.GrenadePanel;
     wallet.HealthPanel = menu.HealthPanel;
     wireWallet(ui, wallet, menu);
+    wallet.PayLinkPanel = ui.ref<GameObject>("PayLinkPanel");
+    wallet.PayLinkText = ui.ref<Text>("PayLinkPanel/PayLinkText");
+    ui.onClick("PayLinkPanel/CopyPayLink", [p = handle(wallet)] { p->CopyPayLink(); });
+    ui.onClick("PayLinkPanel/ClosePayLink", [p = handle(wallet)] { p->ClosePayLink(); });
     // Coins that fall short of a price lead to the coin packs.
     wallet.onShortOfCoins.add([m = handle(menu)] { m->CoinPan(); });
     ui.finish();

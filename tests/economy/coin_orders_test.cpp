@@ -311,3 +311,42 @@ TEST_F(CoinOrders, CreditedCoinsAreAnnounced) {
     EXPECT_EQ(banner(), "+5000 coins");
     EXPECT_EQ(SaveStore::getInt("score"), 5000);
 }
+
+namespace {
+
+struct NoBrowser : engine::Browser {
+  protected:
+    bool launch(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+// With no browser to open it, the pay link is shown on the screen with a button that copies it;
+// an address that is no web page is never shown.
+TEST_F(CoinOrders, APayLinkNoBrowserTookIsShownWithAButtonThatCopiesIt) {
+    h.world.services().browser = std::make_unique<NoBrowser>();
+    engine::GameObject& panel = h.world.createObject("PayLinkPanel");
+    panel.setActive(false);
+    auto& text = h.world.createObject("PayLinkText", &panel).addComponent<engine::Text>();
+    wallet->PayLinkPanel = panel.handle();
+    wallet->PayLinkText = engine::handle(text);
+    h.frames(1);
+    const std::string link = "https://pay.example/p/9";
+    server().respondWith(200,
+                         R"({"code":200,"msg":"order made","data":{"payLink":")" + link + R"("}})");
+    wallet->RechargeForCoin(5000);
+    settle();
+    EXPECT_TRUE(panel.activeSelf());
+    EXPECT_EQ(text.text, link);
+    wallet->CopyPayLink();
+    EXPECT_EQ(h.world.platform().clipboardText, link);
+    wallet->ClosePayLink();
+    EXPECT_FALSE(panel.activeSelf());
+
+    server().respondWith(
+        200, R"({"code":200,"msg":"order made","data":{"payLink":"file:///etc/passwd"}})");
+    wallet->RechargeForCoin(5000);
+    settle();
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_EQ(text.text, link);
+}
