@@ -41,8 +41,9 @@ build: $(BUILD)/build.ninja
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# ARGS go to the game: make run ARGS="--width 1600 --height 900"
 run: deps build
-	./app/run.sh $(BUILD)
+	./app/run.sh $(BUILD) $(ARGS)
 
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
