@@ -167,6 +167,30 @@ std::optional<Answer> refusedHeader(const Request& request, const std::string& p
     return std::nullopt;
 }
 
+// The database answers a worker pool still owes the I/O thread running on this thread (none on
+// other threads). While some are owed the thread looks for them for a moment before it sleeps:
+// such a request takes some tens of microseconds, less than a sleep and a wake-up cost, and a
+// wake-up on a busy machine can wait for a core for milliseconds. Password checks take far
+// longer and are not waited for this way.
+thread_local std::atomic<int>* owed_answers = nullptr;
+constexpr auto kAnswerSpin = std::chrono::microseconds(200);
+
+void runIoThread(net::io_context& io, std::atomic<int>& owed) {
+    owed_answers = &owed;
+    while (io.run_one() > 0) {
+        auto until = SteadyClock::now() + kAnswerSpin;
+        while (!io.stopped()) {
+            if (io.poll() > 0) {
+                until = SteadyClock::now() + kAnswerSpin;
+                continue;
+            }
+            if (owed.load(std::memory_order_acquire) == 0 || SteadyClock::now() >= until) break;
+            std::this_thread::yield();
+        }
+    }
+    owed_answers = nullptr;
+}
+
 // Runs `work` on `pool` and resumes the connection on its own executor with the answer; a full
 // queue answers 503 at once. The initiation holds only a pointer: GCC's coroutines destroy some
 // by-value captures of an initiation twice.
@@ -175,18 +199,22 @@ struct PoolJob {
     WorkerPool& pool;
     std::string path;
     Work work;
+    bool quick;  // database work: the I/O thread looks for its answer before it sleeps
 };
 
 template <class Work>
-net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work) {
-    auto* job = new PoolJob<Work>{pool, std::move(path), std::move(work)};
+net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work, bool quick) {
+    auto* job = new PoolJob<Work>{pool, std::move(path), std::move(work), quick};
     auto initiate = [job](auto handler) {
         std::unique_ptr<PoolJob<Work>> owned(job);
         using Handler = decltype(handler);
         auto shared = std::make_shared<Handler>(std::move(handler));
-        auto finish = [shared](Answer answer) {
+        std::atomic<int>* owed = owned->quick ? owed_answers : nullptr;
+        if (owed) owed->fetch_add(1, std::memory_order_acq_rel);
+        auto finish = [shared, owed](Answer answer) {
             auto executor = net::get_associated_executor(*shared);
-            net::post(executor, [shared, answer = std::move(answer)]() mutable {
+            net::post(executor, [shared, owed, answer = std::move(answer)]() mutable {
+                if (owed) owed->fetch_sub(1, std::memory_order_acq_rel);
                 (*shared)(std::move(answer));
             });
         };
@@ -219,6 +247,7 @@ struct GameServer::Net {
             // A context with no connection yet must not end its thread.
             idle_guards.push_back(net::make_work_guard(*contexts.back()));
         }
+        owed = std::make_unique<std::atomic<int>[]>(contexts.size());
         acceptor.emplace(*contexts.front());
     }
     net::io_context& nextContext() { return *contexts[next_context++ % contexts.size()]; }
@@ -237,6 +266,7 @@ struct GameServer::Net {
     ssl::context tls{ssl::context::tls_server};
 
     std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::unique_ptr<std::atomic<int>[]> owed;  // per context: see runIoThread
     std::vector<net::executor_work_guard<net::io_context::executor_type>> idle_guards;
     std::size_t next_context = 0;  // used by the accept loop only
     std::optional<tcp::acceptor> acceptor;
@@ -498,7 +528,7 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
                      address = address_] {
             return fromReply(s.api_->serve(name, key, body, address));
         };
-        return onPool(*pool, path, std::move(work));
+        return onPool(*pool, path, std::move(work), pool == s.database_work_.get());
     }
     if ((post || request.method() == http::verb::get) && path.rfind(kPay, 0) == 0) {
         std::string token = path.substr(kPay.size());
@@ -506,7 +536,7 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
             auto work = [&s, token, post] {
                 return fromPage(post ? s.pay_page_->pay(token) : s.pay_page_->show(token));
             };
-            return onPool(*s.database_work_, path, std::move(work));
+            return onPool(*s.database_work_, path, std::move(work), true);
         }
     }
     return ready(refusal(path, 404, "Unknown request"));
@@ -623,7 +653,10 @@ void GameServer::start() {
     net_ = std::move(n);
     net::co_spawn(net_->acceptor->get_executor(), net_->acceptLoop(*this), net::detached);
     for (auto& context : net_->contexts)
-        net_->threads.emplace_back([io = context.get()] { io->run(); });
+        net_->threads.emplace_back(
+            [io = context.get(), owed = &net_->owed[&context - net_->contexts.data()]] {
+                runIoThread(*io, *owed);
+            });
 }
 
 void GameServer::stop() {

@@ -19,7 +19,8 @@ bool WorkerPool::submit(Job job) {
         if (stopped_ || queue_.size() >= queue_limit_) return false;
         queue_.push_back(std::move(job));
         queued_.store(queue_.size(), std::memory_order_release);
-        wake = sleeping_ > 0;
+        // A thread still looking for work takes the job without a wake-up (a thread switch).
+        wake = sleeping_ > 0 && queue_.size() > spinning_.load(std::memory_order_acquire);
     }
     if (wake) wake_.notify_one();
     return true;
@@ -51,12 +52,15 @@ void WorkerPool::work() {
     constexpr auto kSpin = std::chrono::microseconds(50);
     while (true) {
         const auto spin_until = std::chrono::steady_clock::now() + kSpin;
+        spinning_.fetch_add(1, std::memory_order_acq_rel);
         while (queued_.load(std::memory_order_acquire) == 0 &&
                std::chrono::steady_clock::now() < spin_until)
             std::this_thread::yield();
         Job job;
         {
             std::unique_lock lock(mutex_);
+            // Under the lock: a job queued from here on sees this thread as sleeping and wakes it.
+            spinning_.fetch_sub(1, std::memory_order_acq_rel);
             ++sleeping_;
             wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
             --sleeping_;

@@ -39,8 +39,9 @@ class WorkerPool {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
-    std::atomic<std::size_t> queued_{0};  // queue_.size(), read without the lock
-    std::size_t sleeping_ = 0;            // threads waiting on wake_
+    std::atomic<std::size_t> queued_{0};    // queue_.size(), read without the lock
+    std::size_t sleeping_ = 0;              // threads waiting on wake_
+    std::atomic<std::size_t> spinning_{0};  // threads looking for a job before they sleep
     bool stopped_ = false;
     std::vector<std::thread> threads_;
 };

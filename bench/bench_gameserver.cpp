@@ -303,6 +303,7 @@ void BM_TenThousandPollers(benchmark::State& state) {
         state.counters["p99_ms"] = percentile(latencies, 0.99);
         state.counters["max_ms"] = percentile(latencies, 1.0);
         state.counters["server_cores"] = measured_cpu / seconds;
+        state.counters["in_server_p50_ms"] = percentile(inside, 0.50);
         state.counters["in_server_p99_ms"] = percentile(inside, 0.99);
         state.SetLabel("target: p99 < 10 ms, none refused");
     }
