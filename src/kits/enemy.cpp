@@ -19,6 +19,7 @@ constexpr float kCoverTime = 2.5f;     // seconds it stays down in cover
 constexpr float kCoverReach = 20.0f;   // how far it runs for cover
 constexpr float kNearbySense = 3.0f;   // this close it notices the target behind it too
 constexpr float kRepath = 0.75f;       // a goal moved this far is asked for again
+constexpr float kStuckTime = 2.0f;     // seconds without headway before it asks again
 
 bool within(const engine::GameObject* o, const engine::GameObject* root) {
     for (; o; o = o->parent())
@@ -124,12 +125,19 @@ void Enemy::start() {
         if (engine::GameObject* player = world().findWithTag("Player")) target = player->handle();
     // The first shot comes one interval after the enemy wakes.
     nextShot_ = world().clock().time() + fireInterval;
-    stateSince_ = world().clock().time();
+    stateSince_ = lastContact_ = world().clock().time();
     home_ = transform().position();
+    if (engine::GameObject* parent = gameObject().parent(); parent && patrolRoute.empty())
+        if (engine::GameObject* route = parent->findChild(gameObject().name + "Patrol"))
+            for (engine::GameObject* point : route->children())
+                patrolRoute.push_back(point->transform().position());
     side_ = engine::Random::value() < 0.5f ? -1 : 1;
     // Looks are spread over the frames so that a squad does not look all at once.
     nextLook_ = world().clock().time() + engine::Random::value() * kLookInterval;
-    engine::Navigation& nav = engine::Navigation::of(world(), gameObject().parent());
+    // The level is the top of the soldier's hierarchy: its mesh covers all of the level.
+    engine::GameObject* level = gameObject().parent();
+    while (level && level->parent()) level = level->parent();
+    engine::Navigation& nav = engine::Navigation::of(world(), level);
     nav_ = engine::handle(nav);
     glm::vec3 feet = home_ - glm::vec3(0, feetOffset(gameObject()), 0);
     agent_ = nav.addAgent(feet, 0.5f, std::max(speed, 0.0f));
@@ -220,9 +228,16 @@ bool Enemy::findCover(const glm::vec3& from, glm::vec3& spot) const {
 
 void Enemy::walkTo(const glm::vec3& where, float pace) {
     pace = std::max(pace, 0.0f);
-    if (walking_ && glm::length(flat(where - goal_)) < kRepath && pace == pace_) return;
-    goal_ = where;
+    if (walking_ && glm::length(flat(where - asked_)) < kRepath && pace == pace_) return;
+    asked_ = goal_ = where;
+    // A goal off the walkable ground (inside a wall, past the edge) becomes the nearest point on
+    // it, so that the soldier can get there and knows when it has.
+    if (const engine::NavMesh* mesh = nav_ ? nav_->mesh() : nullptr) {
+        glm::vec3 lift{0, feetOffset(gameObject()), 0};
+        if (auto on = mesh->nearest(where - lift, {4, 4, 4})) goal_ = {on->x, where.y, on->z};
+    }
     walking_ = true;
+    stuckTries_ = 0;
     pace_ = pace;
     if (engine::Navigation* nav = nav_.get(); nav && agent_ >= 0) {
         nav->setMaxSpeed(agent_, pace);
@@ -260,6 +275,21 @@ void Enemy::stepBody() {
         float d = glm::length(to);
         if (d > 1e-3f) step = to / d * std::min(pace_ * dt, d);
     }
+    // A body that has made no way for a while asks the crowd for its path afresh.
+    double now = world().clock().time();
+    if (!walking_ || glm::length(flat(me - progressAt_)) > 0.5f) {
+        progressAt_ = me;
+        progressSince_ = now;
+    } else if (now - progressSince_ > kStuckTime) {
+        progressSince_ = now;
+        // Asked once more, then it gives up on that goal and counts itself there.
+        if (++stuckTries_ > 1 || !nav || agent_ < 0) {
+            halt();
+        } else {
+            nav->stop(agent_);
+            nav->setTarget(agent_, goal_ - glm::vec3(0, feetOffset(gameObject()), 0));
+        }
+    }
     if (glm::length(step) > 1e-5f) {
         body->move(step);
         if (state_ != EnemyState::Attack) face(me + step * 10.0f);
@@ -273,24 +303,43 @@ void Enemy::think() {
     glm::vec3 me = transform().position();
     auto arrived = [&] { return !walking_ || glm::length(flat(goal_ - me)) < 1.0f; };
     if (sees_ && state_ != EnemyState::TakeCover) setState(EnemyState::Attack);
+    if (state_ != EnemyState::Idle && state_ != EnemyState::Patrol) lastContact_ = now;
+    if (t && now - lastContact_ > huntAfter) {
+        // Roughly where the target is: the squad has a fair idea of the ground it holds.
+        float a = engine::Random::value() * 6.2831853f;
+        lastKnown_ = t->transform().position() + glm::vec3(std::cos(a), 0, std::sin(a)) * 6.0f;
+        lastContact_ = now;
+        walking_ = false;
+        setState(EnemyState::Search);
+    }
 
     switch (state_) {
         case EnemyState::Idle:
             halt();
-            if (stateTime() > 2.0f + engine::Random::value() * 3.0f && patrolRadius > 0) {
-                float a = engine::Random::value() * 6.2831853f;
-                float r = patrolRadius * (0.4f + 0.6f * engine::Random::value());
-                walkTo(home_ + glm::vec3(std::cos(a) * r, 0, std::sin(a) * r), speed * 0.5f);
-                setState(EnemyState::Patrol);
+            if (stateTime() > 1.5f + engine::Random::value() * 2.0f) {
+                if (!patrolRoute.empty()) {
+                    walkTo(patrolRoute[nextPoint_ % patrolRoute.size()], speed * 0.7f);
+                    nextPoint_ = (nextPoint_ + 1) % patrolRoute.size();
+                    setState(EnemyState::Patrol);
+                } else if (patrolRadius > 0) {
+                    float a = engine::Random::value() * 6.2831853f;
+                    float r = patrolRadius * (0.4f + 0.6f * engine::Random::value());
+                    walkTo(home_ + glm::vec3(std::cos(a) * r, 0, std::sin(a) * r), speed * 0.5f);
+                    setState(EnemyState::Patrol);
+                }
             }
             break;
         case EnemyState::Patrol:
-            if (arrived() || stateTime() > 12.0f) setState(EnemyState::Idle);
+            if (arrived() || stateTime() > 30.0f) setState(EnemyState::Idle);
             break;
         case EnemyState::Alert:
+            // It hurries towards a fight it heard or felt.
             face(lastKnown_);
-            walkTo(lastKnown_, speed);
-            if (arrived()) setState(EnemyState::Search);
+            walkTo(lastKnown_, fightingPace() * 1.25f);
+            if (arrived()) {
+                walking_ = false;
+                setState(EnemyState::Search);
+            }
             break;
         case EnemyState::Attack:
             if (!t) {

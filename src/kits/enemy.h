@@ -8,6 +8,7 @@
 // cover and keep apart. Needs a CharacterController on the same object. The two kits' enemies
 // also differ in what their death does (see FirstKitEnemy, SecondKitEnemy).
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "kits/damageable.h"
 #include "platform/engine/component.h"
@@ -35,15 +36,21 @@ class Enemy : public engine::Component, public Damageable {
     float speed = 2.5f;
     float sightRange = 60;    // sees the target this close, inside its field of view
     float fieldOfView = 140;  // degrees, centred on where it faces
-    float hearingRange = 45;  // hears shots and blasts this close
+    float hearingRange = 70;  // hears shots and blasts this close
     float range = 18;         // shoots from this close
     float stopDistance = 5;   // comes no closer than this
     float damage = 4;
     float fireInterval = 1.2f;
     // The chance that a shot at a standing target close by hits; it falls with distance and
     // with the target's speed, and rises while the target stands still.
-    float accuracy = 0.8f;
-    float patrolRadius = 5;
+    float accuracy = 0.6f;
+    float patrolRadius = 5;  // how far it wanders from its place without a route
+    // Its patrol route, walked in order and round again; read at start from the children of a
+    // sibling object named after it with "Patrol" added, when there is one.
+    std::vector<glm::vec3> patrolRoute;
+    // After this long without any sign of the target, it goes to search the area round it: a
+    // target that hides and keeps still is found in the end.
+    float huntAfter = 45;
     float corpseTime = 3;                       // the body stays this long after death
     engine::Handle<engine::GameObject> target;  // the player; found by the tag "Player" if unset
     // Raised once, in the frame the enemy dies.
@@ -104,10 +111,17 @@ class Enemy : public engine::Component, public Damageable {
     double nextShot_ = 0;
     double nextLook_ = 0;
     double lastSeen_ = -1e9;
+    double lastContact_ = 0;  // when it last saw, heard or felt the target
     glm::vec3 home_{0.0f};
     glm::vec3 lastKnown_{0.0f};
-    glm::vec3 goal_{0.0f};
+    glm::vec3 goal_{0.0f};   // where it walks, on the walkable ground
+    glm::vec3 asked_{0.0f};  // where it was told to walk
     bool walking_ = false;
+    std::size_t nextPoint_ = 0;
+    // Where the body was at the last check of its progress, and when.
+    glm::vec3 progressAt_{0.0f};
+    double progressSince_ = 0;
+    int stuckTries_ = 0;
     float pace_ = 0;
     int side_ = 1;  // which way it flanks
     // The target's speed, smoothed, and how long it has stood still.

@@ -11,14 +11,14 @@ namespace kits {
 void Gun::settle() {
     if (reloadDoneAt_ < 0 || world().clock().time() < reloadDoneAt_) return;
     reloadDoneAt_ = -1;
-    if (magazines <= 0) return;
-    --magazines;
+    if (magazines == 0) return;
+    if (magazines > 0) --magazines;
     rounds = magazineSize;
 }
 
 bool Gun::reload() {
     settle();
-    if (reloadDoneAt_ >= 0 || rounds >= magazineSize || magazines <= 0) return false;
+    if (reloadDoneAt_ >= 0 || rounds >= magazineSize || magazines == 0) return false;
     reloadDoneAt_ = world().clock().time() + reloadTime;
     return true;
 }

@@ -16,7 +16,7 @@ class Gun : public Weapon {
     int magazineSize = 30;
     int rounds = 30;    // left in the magazine
     int magazines = 8;  // spare full magazines
-    float reloadTime = 1.8f;
+    float reloadTime = 1.2f;
     float zoomFieldOfView = 40;  // the view's angle while zoomed
     bool scope = false;          // zooming looks through a scope
     bool droppable = true;       // a rented gun; the free one stays in hand

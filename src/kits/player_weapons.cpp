@@ -43,6 +43,7 @@ std::string PlayerWeapons::ammoLine() const {
     const Gun* gun = currentGun();
     if (!gun) return "";
     if (gun->reloading()) return "reloading";
+    if (gun->magazines < 0) return std::to_string(gun->rounds);
     return std::to_string(gun->rounds) + " / " + std::to_string(gun->magazines * gun->magazineSize);
 }
 
@@ -132,7 +133,7 @@ void PlayerWeapons::GunPickup() {
         for (const auto& g : guns)
             if (g && g->usable() && g->displayName == nearest->gunName) into = g.get();
         if (!into) return;
-        into->magazines += nearest->magazines;
+        if (into->magazines >= 0) into->magazines += nearest->magazines;
     }
     world().destroy(nearest->gameObject());
 }

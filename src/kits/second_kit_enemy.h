@@ -23,7 +23,8 @@ class SecondKitEnemy : public Enemy {
 
   protected:
     glm::vec3 fightingPosition(const glm::vec3& at) override;
-    bool coversWhenHit() const override { return true; }
+    // Only once badly hurt: until then it stands and trades shots.
+    bool coversWhenHit() const override { return hitPoints < maxHitPoints * 0.5f; }
     void died() override;
 
   private:

@@ -118,9 +118,9 @@ TEST(EnemyShots, ARayLeavesTheBodyItStartsInsideAndSkipsTheShooter) {
     (void)neighbour;
 }
 
-TEST(EnemyKinds, TheSecondKitTakesCoverWhenHitAndDropsItsGun) {
+TEST(EnemyKinds, TheSecondKitTakesCoverWhenBadlyHurtAndDropsItsGun) {
     KitWorld k;
-    auto& e = k.enemy<kits::SecondKitEnemy>(0, 14, 1000);
+    auto& e = k.enemy<kits::SecondKitEnemy>(0, 14, 40);  // one shot takes it below half
     e.transform().setEulerAngles({0, 180, 0});
     e.speed = 4;
     k.wall({4, 1, 18}, {2, 3, 2});

@@ -114,7 +114,7 @@ TEST(PlayerControls, DropPutsARentedGunDownAndPickUpTakesItBack) {
     EXPECT_TRUE(k.world.findObjectsOfType<kits::GroundGun>().empty());
 
     // A soldier's gun gives its magazines to the gun of its name.
-    int before = k.rifle->magazines;
+    int before = k.rifle->magazines = 3;
     auto& lying = kits::dropGun(k.world, nullptr, {0, 1, 1});
     lying.gunName = "rifle";
     lying.magazines = 2;
@@ -153,7 +153,7 @@ TEST_P(HiddenControlKeys, AKeyWorksOnlyWhileItsControlIsShown) {
         glm::vec3 was = k.player->transform().position();
         long shots = smg.shotsFired;
         int grenades = k.grenade->ammo = 1;
-        int magazines = smg.magazines;
+        int magazines = smg.magazines = 4;
         float eye = k.eye->transform().localPosition.y;
         float health = k.health->hitPoints = 50;
         int packs = 0;

@@ -19,7 +19,9 @@ namespace engine {
 struct NavMeshSettings {
     float cellSize = 0.3f;
     float cellHeight = 0.2f;
-    float agentRadius = 0.5f;  // kept clear of walls
+    // Kept clear of walls: a little more than a body's radius, so that a body following the
+    // crowd round a corner does not catch on it.
+    float agentRadius = 0.7f;
     float agentHeight = 2.0f;
     float agentClimb = 0.3f;
 };
