@@ -120,10 +120,17 @@ double serverCpuSeconds() {
             db.addSession(gameserver::tokenDigest(session), id, now, now + 86400000);
             for (int k = 0; k < 2; ++k) {
                 std::string token = gameserver::randomToken();
-                db.addOrder({{"ORD" + gameserver::randomToken(12), "COIN_5000", "COIN 5000", "499",
-                              "googlepay", now, std::nullopt},
-                             id,
-                             gameserver::tokenDigest(token)});
+                gameserver::NewOrder order;
+                order.order = {"ORD" + gameserver::randomToken(12),
+                               "COIN_5000",
+                               "COIN 5000",
+                               "499",
+                               "googlepay",
+                               now,
+                               std::nullopt};
+                order.account_id = id;
+                order.pay_token_digest = gameserver::tokenDigest(token);
+                db.addOrder(order);
                 if (k == 0) db.markPaid(gameserver::tokenDigest(token), now);
             }
             out << session << "\n";
