@@ -6,9 +6,12 @@
 #include "core/keep_across_scenes.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "frontend/hud.h"
 #include "frontend/level_view.h"
 #include "frontend/scene_renderer.h"
 #include "kits/enemy.h"
+#include "kits/player_health.h"
+#include "kits/player_weapons.h"
 #include "platform/ui/rendering.h"
 #include "scenes/game_play_scene.h"
 #include "support/case_name.h"
@@ -63,12 +66,19 @@ class FirstPersonWindow : public WindowTest {
         frames(3);
     }
     glm::vec2 centre() const { return at({kScreenWidth / 2.0f, kScreenHeight / 2.0f}); }
-    // Stands the player `offset` away from `target`, at its height, looking straight at it.
+    // Stands the player `offset` away from `target`, at its height, looking straight at it;
+    // the level's other soldiers are taken away, so nothing else walks into the picture.
     void face(GameObject& target, glm::vec3 offset) {
+        for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>())
+            if (&e->gameObject() != &target) e->gameObject().setActive(false);
+        // On a floor of their own high over the level, whatever the level's layout.
+        const glm::vec3 t{0, 51, 0};
+        GameObject& floor = world.createObject("testFloor");
+        floor.transform().setPosition({0, 49.5f, 0});
+        floor.addComponent<BoxCollider>().size = {60, 1, 60};
+        target.transform().setPosition(t);
         GameObject& player = *world.find("Player");
-        const glm::vec3 t = target.transform().position();
-        player.transform().setPosition(
-            {t.x + offset.x, player.transform().position().y, t.z + offset.z});
+        player.transform().setPosition({t.x + offset.x, t.y, t.z + offset.z});
         player.transform().setEulerAngles({0, glm::degrees(std::atan2(-offset.x, -offset.z)), 0});
         frames(2);
     }
@@ -118,7 +128,7 @@ TEST_P(SoldierKinds, ShowsInTheCrosshairFallsAndFades) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kits, SoldierKinds,
-    ::testing::Values(KitCase{"firstKit", "Enemy1", {0, 0, 8}, enemyRed, enemyBlue},
+    ::testing::Values(KitCase{"firstKit", "Enemy1", {8, 0, 0}, enemyRed, enemyBlue},
                       KitCase{"secondKit", "Enemy3", {-8, 0, 0}, enemyBlue, enemyRed}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -231,7 +241,10 @@ TEST_F(FirstPersonWindow, ControlsOverTheViewNeverHideTheCrosshair) {
     Picture with = picture();
 
     glm::ivec3 mid = with.at(centre());
-    EXPECT_GE(std::min({mid.r, mid.g, mid.b}), 220) << mid.r << "," << mid.g << "," << mid.b;
+    // White, or red while an enemy is under it.
+    const bool white = std::min({mid.r, mid.g, mid.b}) >= 220;
+    const bool red = mid.r >= 220 && mid.g <= 80 && mid.b <= 80;
+    EXPECT_TRUE(white || red) << mid.r << "," << mid.g << "," << mid.b;
     // The pad is there, but the view shows through it.
     EXPECT_NE(with.at(beside), without.at(beside));
     EXPECT_FALSE(looksLike(with.at(beside), pad.color));
@@ -289,6 +302,87 @@ TEST_F(FirstPersonWindow, MinimapMarksThePlayerAndEnemiesWhereTheWorldHasThem) {
     EXPECT_TRUE(looksLike(p.at(enemyDot(player)), frontend::LevelPalette::enemy));
     EXPECT_FALSE(looksLike(p.at(enemyDot(player) + glm::vec2(6 * perUnit, 0)),
                            frontend::LevelPalette::enemy));
+}
+
+}  // namespace
+
+namespace {
+
+bool whiteTick(const glm::ivec3& p) { return std::min({p.r, p.g, p.b}) >= 215; }
+bool redTick(const glm::ivec3& p) { return p.r >= 200 && p.g <= 90 && p.b <= 90; }
+
+class Feedback : public FirstPersonWindow {
+  protected:
+    // Pixels of `test` along the crosshair's diagonals, from `from` to `to` window pixels out.
+    int diagonals(const Picture& p, float from, float to, bool (*test)(const glm::ivec3&)) {
+        int n = 0;
+        for (glm::vec2 d : {glm::vec2(1, 1), glm::vec2(-1, 1), glm::vec2(1, -1), glm::vec2(-1, -1)})
+            for (float r = from; r <= to; r += 1) n += test(p.at(centre() + glm::normalize(d) * r));
+        return n;
+    }
+    kits::PlayerWeapons& weapons() {
+        return *world.find("Player")->getComponent<kits::PlayerWeapons>();
+    }
+};
+
+// A hit on an enemy puts white ticks round the crosshair for a moment; a kill puts longer red
+// ones; both whatever the player looks at.
+TEST_F(Feedback, AHitShowsTheHitMarkerAndAKillTheKillMarker) {
+    play(1);
+    GameObject& enemy = *world.find("Levels1/Enemy1");
+    face(enemy, {8, 0, 0});
+    // Up at the sky, away from anything white or red.
+    world.find("Player")->transform().setEulerAngles({-40, -90, 0});
+    frames(30);
+    Picture calm = picture();
+    EXPECT_EQ(diagonals(calm, 9, 16, whiteTick), 0);
+    EXPECT_EQ(diagonals(calm, 10, 25, redTick), 0);
+
+    // A shot flashes at the gun's muzzle and leaves a tracer towards the crosshair.
+    const glm::vec2 gun = centre() + glm::vec2(150, 130);
+    weapons().Fire();
+    frames(1);
+    Picture shot = picture();
+    int brighter = 0;
+    for (float x = gun.x - 110; x <= gun.x + 110; x += 2)
+        for (float y = gun.y - 110; y <= gun.y + 110; y += 2)
+            brighter += luminance(shot.at({x, y})) > luminance(calm.at({x, y})) + 60;
+    EXPECT_GT(brighter, 20);
+
+    auto* e = enemy.getComponent<kits::Enemy>();
+    e->applyDamage(10);
+    frames(1);
+    ASSERT_FALSE(e->dead());
+    EXPECT_GT(diagonals(picture(), 9, 16, whiteTick), 12);
+    frames(30);
+    EXPECT_EQ(diagonals(picture(), 9, 16, whiteTick), 0);
+
+    e->applyDamage(1e6f);
+    frames(1);
+    EXPECT_GT(diagonals(picture(), 10, 25, redTick), 24);
+}
+
+// Damage reddens the edges of the view, and the health bar of the HUD goes from green and full
+// to short and red.
+TEST_F(Feedback, DamageReddensTheViewAndShortensTheHealthBar) {
+    play(1);
+    auto redness = [](const glm::ivec3& p) { return p.r - (p.g + p.b) / 2; };
+    const glm::vec2 edge = at({4, kScreenHeight / 2.0f});
+    const ScreenRect strip = frontend::Hud::statusRect();
+    const float barY = strip.y + strip.h * 0.75f, barX = strip.x + 82;
+    const glm::vec2 barEnd = at({barX + 180 * 0.92f, barY}),
+                    barStart = at({barX + 180 * 0.1f, barY});
+    Picture calm = picture();
+    EXPECT_TRUE(looksLike(calm.at(barEnd), frontend::Hud::kHealthy));
+
+    auto& health = *world.find("Player")->getComponent<kits::PlayerHealth>();
+    health.applyDamage(health.maxHitPoints * 0.8f);
+    frames(1);
+    Picture hurt = picture();
+    EXPECT_GT(redness(hurt.at(edge)), redness(calm.at(edge)) + 40);
+    EXPECT_FALSE(looksLike(hurt.at(barEnd), frontend::Hud::kHealthy));
+    const glm::ivec3 fill = hurt.at(barStart);
+    EXPECT_GT(fill.r, 2 * fill.g) << fill.r << "," << fill.g << "," << fill.b;
 }
 
 }  // namespace
