@@ -296,8 +296,8 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
     request.body = bodyJson(fields, false);
     request.headers = {"Content-Type: application/json", "Idempotency-Key: " + idempotencyKey()};
     const engine::Settings& settings = engine::Settings::current();
-    request.timeout_seconds = settings.http_timeout;
-    request.ca_file = settings.ca_file;
+    request.timeoutSeconds = settings.http_timeout;
+    request.caFile = settings.ca_file;
     engine::Log::info("<color=#00ff00>发送Http-Post请求：</color>url = <color=#00ffff>" +
                       request.url + "</color> \n JSON = <color=#ffff00>" + bodyJson(fields, true) +
                       "</color>");

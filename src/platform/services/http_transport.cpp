@@ -92,7 +92,8 @@ struct HttpTransport::TrustedRoots {
     X509_STORE* store = nullptr;
     std::string pem;  // the same certificates as text, for a libcurl whose TLS is not OpenSSL
 
-    TrustedRoots(const SystemRoots& system, const std::vector<X509*>& extra, std::string extraPem)
+    TrustedRoots(const SystemRoots& system, const std::vector<X509*>& extra,
+                 const std::string& extraPem)
         : store(X509_STORE_new()), pem(system.pem + "\n" + extraPem) {
         if (!store) return;
         for (X509* certificate : system.certificates) X509_STORE_add_cert(store, certificate);
@@ -234,7 +235,7 @@ void HttpTransport::post(HttpRequest request, Done done) {
     }
 
     std::string problem;
-    ex->roots = trustedRoots(ex->request.ca_file, problem);
+    ex->roots = trustedRoots(ex->request.caFile, problem);
     if (!problem.empty()) return fail(std::move(ex), problem);
 
     ex->easy = curl_easy_init();
@@ -245,7 +246,7 @@ void HttpTransport::post(HttpRequest request, Done done) {
     ex->headers = curl_slist_append(ex->headers, "Expect:");
 
     CURL* e = ex->easy;
-    const double seconds = ex->request.timeout_seconds;
+    const double seconds = ex->request.timeoutSeconds;
     const long timeoutMs = seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 30000L;
     curl_easy_setopt(e, CURLOPT_URL, ex->request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");

@@ -16,8 +16,8 @@ struct HttpRequest {
     std::string url;                   // https only
     std::string body;                  // POSTed as is
     std::vector<std::string> headers;  // "Name: value"
-    double timeout_seconds = 30;       // for the whole exchange, connection included
-    std::string ca_file;               // an extra trusted certificate file; empty for none
+    double timeoutSeconds = 30;        // for the whole exchange, connection included
+    std::string caFile;                // an extra trusted certificate file; empty for none
 };
 
 struct HttpResult {
@@ -46,7 +46,7 @@ class HttpTransport {
 
     // Starts a POST and returns at once. `done` runs exactly once, from a later `poll`, even
     // when the exchange cannot be set up. The certificate is checked against the system's
-    // trusted roots plus the request's `ca_file`. A failed exchange is never sent again by the
+    // trusted roots plus the request's `caFile`. A failed exchange is never sent again by the
     // transport; libcurl sends it again, with the same headers, when a reused connection dies
     // before the answer begins.
     void post(HttpRequest request, Done done);

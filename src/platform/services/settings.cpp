@@ -33,7 +33,7 @@ Settings Settings::load(const std::filesystem::path& file, std::vector<std::stri
 
     Settings s;
     s.data_dir = defaultDataDir();
-    auto text_key = [&](const std::string& key, const nlohmann::json& v, std::string& out) {
+    auto textKey = [&](const std::string& key, const nlohmann::json& v, std::string& out) {
         if (v.is_string())
             out = v.get<std::string>();
         else
@@ -41,18 +41,18 @@ Settings Settings::load(const std::filesystem::path& file, std::vector<std::stri
     };
     for (auto& [key, value] : doc.items()) {
         if (key == "server_base")
-            text_key(key, value, s.server_base);
+            textKey(key, value, s.server_base);
         else if (key == "ca_file")
-            text_key(key, value, s.ca_file);
+            textKey(key, value, s.ca_file);
         else if (key == "maker_page")
-            text_key(key, value, s.maker_page);
+            textKey(key, value, s.maker_page);
         else if (key == "rating_page")
-            text_key(key, value, s.rating_page);
+            textKey(key, value, s.rating_page);
         else if (key == "privacy_page")
-            text_key(key, value, s.privacy_page);
+            textKey(key, value, s.privacy_page);
         else if (key == "data_dir") {
             std::string dir;
-            text_key(key, value, dir);
+            textKey(key, value, dir);
             if (!dir.empty()) s.data_dir = dir;
         } else if (key == "paid_status") {
             // A number beyond an int would wrap into another status (2^32 + 1 into 1).

@@ -8,6 +8,8 @@
 namespace engine {
 
 struct Settings {
+    // The members are spelt as the keys of the settings file they are read from.
+    // NOLINTBEGIN(readability-identifier-naming)
     std::string server_base;  // base address of the game server, ending in "/gameapi"
     std::string ca_file;      // extra trusted certificate (the reference server's own)
     std::string maker_page;   // addresses opened in the system browser; empty opens nothing
@@ -16,6 +18,7 @@ struct Settings {
     int paid_status = 1;             // the "paymentStatus" value that means paid
     double http_timeout = 30;        // seconds for one whole exchange with the game server
     std::filesystem::path data_dir;  // default: $XDG_DATA_HOME/squadstrike
+    // NOLINTEND(readability-identifier-naming)
 
     // The settings of the world in force (Services::current()).
     static Settings& current();
