@@ -201,8 +201,8 @@ const Statement kStatements[kSqlCount] = {
     {"UPDATE orders SET paid_ms = ? WHERE pay_token_digest = ? AND paid_ms IS NULL"},
     {"SELECT CASE WHEN EXISTS (SELECT 1 FROM orders WHERE account_id = ? AND paid_ms IS NOT NULL "
      "AND delivered_ms IS NULL) THEN 1 ELSE 0 END"},
-    {"SELECT " ORDER_COLUMNS " FROM orders WHERE account_id = ? AND paid_ms IS NULL "
-     "ORDER BY created_ms DESC, id DESC LIMIT ?"},
+    {"SELECT " ORDER_COLUMNS ", session_digest FROM orders WHERE account_id = ? "
+     "AND paid_ms IS NULL ORDER BY created_ms DESC, id DESC LIMIT ?"},
     {"UPDATE sessions SET polls = polls + 1, polled_ms = ? WHERE digest = ? RETURNING polls"},
     {"UPDATE orders SET delivered_ms = ? WHERE account_id = ? AND listed_session = ? "
      "AND paid_ms IS NOT NULL AND delivered_ms IS NULL AND listed_poll < ?"},
@@ -612,16 +612,20 @@ std::vector<Order> Database::pollOrders(const std::string& session_digest, int64
         paid_waiting = q.step() && q.integer(0) != 0;
     }
     std::vector<Order> unpaid;
+    // Whether this session ordered one of the open orders: while it has, its polls are kept as
+    // the sign that its game runs, for the order's delivery once it is paid.
+    bool ordered_open = false;
     {
         SqlQuery q(c(kUnpaidOrders));
         q.bind(account_id).bind(rules.limit);
-        while (q.step()) unpaid.push_back(readOrder(q));
+        while (q.step()) {
+            unpaid.push_back(readOrder(q));
+            ordered_open = ordered_open || (unpaid.back().created_ms > now_ms - rules.open_ms &&
+                                            q.optionalText(7) == session_digest);
+        }
     }
-    const bool open = std::any_of(unpaid.begin(), unpaid.end(), [&](const Order& o) {
-        return o.created_ms > now_ms - rules.open_ms;
-    });
     if (!paid_waiting) {
-        if (open) {
+        if (ordered_open) {
             WriteLock write(*this);
             SqlQuery(c(kStampSession))
                 .bind(now_ms)

@@ -132,6 +132,10 @@ TEST_F(OrdersTest, PaidOrderGoesToTheGameThatOrderedItOnce) {
     const std::vector<std::string> it = {made["orderNo"]};
     const std::string later = login("ann", "secret1");  // and a third, signed in since
     EXPECT_EQ(orderList(other).size(), 1u);             // unpaid, it is listed to every game
+    for (int i = 0; i < 24; ++i) {                      // two minutes in the menu before paying
+        advanceClock(std::chrono::seconds(5));
+        EXPECT_EQ(orderList(session_).size(), 1u);
+    }
     ASSERT_EQ(page("POST", made["payLink"]).status, 200);
     // The ordering game waits behind the browser for most of a minute: it still counts.
     advanceClock(std::chrono::seconds(50));
