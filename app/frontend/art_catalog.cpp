@@ -524,9 +524,11 @@ void cardMission(const DrawArgs& a) {
     c.line(0, 9, 100, 9, kInk, 0.8f);
     for (float y0 : {3.0f, 127.0f})
         for (float x0 : {3.0f, 97.0f}) {
+            // Corner brackets, the top ones below the header band.
             const float dx = x0 < 50 ? 8.0f : -8.0f, dy = y0 < 60 ? 5.0f : -5.0f;
-            c.line(x0, y0 + (y0 < 60 ? 9 : 0), x0 + dx, y0 + (y0 < 60 ? 9 : 0), kWhite, 0.5f, 0.6f);
-            c.line(x0, y0 + (y0 < 60 ? 9 : 0), x0, y0 + dy + (y0 < 60 ? 9 : 0), kWhite, 0.5f, 0.6f);
+            const float y = y0 < 60 ? y0 + 9 : y0;
+            c.line(x0, y, x0 + dx, y, kWhite, 0.5f, 0.6f);
+            c.line(x0, y, x0, y + dy, kWhite, 0.5f, 0.6f);
         }
 }
 
