@@ -482,7 +482,14 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     pay_page_ = std::make_unique<PayPage>(*database_, options_.clock);
 }
 
-GameServer::~GameServer() { stop(); }
+GameServer::~GameServer() {
+    // Only a failing thread or lock primitive throws here; a destructor must not pass it on.
+    try {
+        stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gameserver: stop failed: %s\n", e.what());
+    }
+}
 
 std::string GameServer::publicBase() const {
     if (!options_.config.public_url.empty()) return options_.config.public_url;

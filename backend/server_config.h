@@ -37,7 +37,7 @@ struct ServerConfig {
 
     // Argon2id cost of a password hash (libsodium's interactive level).
     int64_t argon2_opslimit = 2;
-    int64_t argon2_memlimit = 64 * 1024 * 1024;
+    int64_t argon2_memlimit = int64_t{64} * 1024 * 1024;
     // Password hashes computed at once; each holds argon2_memlimit bytes. 0: one per core.
     int64_t hash_concurrency = 0;
 
