@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/server_feedback.h"
 #include "login_fixture.h"
+#include "platform/services/settings.h"
 #include "server/data_utils.h"
 #include "support/case_name.h"
 
@@ -344,6 +346,41 @@ TEST_F(LoginScreen, PressesWhileALoginIsOutAreDropped) {
     releaseAnswers();
     ASSERT_TRUE(signedIn());
     EXPECT_EQ(shared().requestCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The spinner turns from the press until the server's answer; a registration the server never
+// answers ends, at the time-out, with a message that says so.
+TEST_F(LoginScreen, ASpinnerTurnsWhileARequestIsOutAndSilenceIsNamedAtTheTimeOut) {
+    holdAnswers();
+    answer({{"/gameapi/login", {200, R"({"code":401,"msg":"wrong password"})"}}});
+    load("Login");
+    type("accountInput", "ann");
+    type("passwordInput", "pw");
+    EXPECT_FALSE(world.platform().activityRunning);
+    click("loginBtn");
+    EXPECT_TRUE(world.platform().activityRunning);
+    releaseAnswers();
+    settle();
+    EXPECT_FALSE(world.platform().activityRunning);
+
+    engine::Settings::current().http_timeout = 0.2;
+    holdAnswers();
+    answer({{"/gameapi/register", {200, R"({"code":200,"msg":"registered"})"}}});
+    click("showRegisterBtn");
+    type("registerAccountInput", "bob");
+    type("registerPassword1", "Hunter2");
+    type("registerPassword2", "Hunter2");
+    click("registerBtn");
+    EXPECT_TRUE(world.platform().activityRunning);
+    settle();
+    EXPECT_FALSE(world.platform().activityRunning);
+    ASSERT_FALSE(banners.empty());
+    EXPECT_EQ(banners.back(), server_feedback::kNoAnswer);
+    releaseAnswers();
 }
 
 }  // namespace
