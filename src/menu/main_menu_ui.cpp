@@ -178,9 +178,10 @@ void MainMenuUI::openRequestedMode() {
     }
 }
 
-// Escape closes what lies on top, one layer a press: a notice, the info panel, the password
-// popup, the control layout, the settings, then any section back to the main panel.
+// Escape closes what lies on top, one layer a press: the pay link, a notice, the info panel, the
+// password popup, the control layout, the settings, then any section back to the main panel.
 void MainMenuUI::closeTopPanel() {
+    if (shown(PayLinkPanel)) return setShown(PayLinkPanel, false);
     if (shown(Backbt)) return backOffromPanel();
     if (shown(iInfoPanel)) return iInfoPanOff();
     const engine::GameObject* popup = panelPassword ? &panelPassword->gameObject() : nullptr;

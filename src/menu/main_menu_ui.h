@@ -37,6 +37,8 @@ class MainMenuUI : public engine::Component {
     // Notices and their close button.
     Object ADSNotAvailable, InternetNotConnected, ThousandCoinsGets, OneHealthGets, OneGrenadeGets,
         Backbt;
+    // The pay link shown when no browser opened it; Escape closes it first.
+    Object PayLinkPanel;
     // Renders the menu's 3D models; hidden while an overlay needs the screen.
     Object Watch3DoBjectsCamera;
     TextRef TotalCoins, TotalGrenades, TotalHealth, accountText;

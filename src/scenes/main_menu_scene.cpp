@@ -331,6 +331,7 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     wireWallet(ui, wallet, menu);
     wallet.PayLinkPanel = ui.ref<GameObject>("PayLinkPanel");
     wallet.PayLinkText = ui.ref<Text>("PayLinkPanel/PayLinkText");
+    menu.PayLinkPanel = wallet.PayLinkPanel;
     ui.onClick("PayLinkPanel/CopyPayLink", [p = handle(wallet)] { p->CopyPayLink(); });
     ui.onClick("PayLinkPanel/ClosePayLink", [p = handle(wallet)] { p->ClosePayLink(); });
     // Coins that fall short of a price lead to the coin packs.

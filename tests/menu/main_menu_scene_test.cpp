@@ -305,6 +305,12 @@ TEST_F(MainMenuScene, EscapeClosesTheTopPanelOneLayerAPress) {
     escape();
     EXPECT_FALSE(shown("MissionsPanel"));
     EXPECT_TRUE(shown("MainmenuPanel"));
+
+    click("ShopPan");
+    DeductionMoney::instance->showPayLink("https://pay.example/p/1");
+    escape();
+    EXPECT_FALSE(shown("PayLinkPanel"));
+    EXPECT_TRUE(shown("ShopPanel"));
 }
 
 // A price the coins do not cover says so and leads to the coin packs.
