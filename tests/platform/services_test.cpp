@@ -144,6 +144,16 @@ TEST(Services, OutsideAnyWorldTheStandbyServicesAnswerAndNoWorldSeesThem) {
     Services::standby().settings = engine::Settings{};
 }
 
+TEST(Services, WhenTheWorldInForceEndsTheOneBuiltBeforeItThatLivesIsInForceAgain) {
+    World older(withServer("https://127.0.0.1:1/older"));
+    {
+        World newer(withServer("https://127.0.0.1:2/newer"));
+        EXPECT_EQ(engine::Settings::current().server_base, "https://127.0.0.1:2/newer");
+    }
+    EXPECT_EQ(&World::current(), &older);
+    EXPECT_EQ(engine::Settings::current().server_base, "https://127.0.0.1:1/older");
+}
+
 TEST(Services, TheDefaultVaultIsAFileVaultInTheWorldsDataFolderAsItIsAtFirstUse) {
     engine::Log::setEcho(false);
     TempFolder a, b;

@@ -14,6 +14,13 @@ namespace {
 
 World* g_current = nullptr;
 
+// Every live world, oldest first: when the world in force ends, the one built before it that
+// still lives is in force again.
+std::vector<World*>& liveWorlds() {
+    static std::vector<World*> worlds;
+    return worlds;
+}
+
 std::map<std::string, SceneBuilder, std::less<>>& registry() {
     static std::map<std::string, SceneBuilder, std::less<>> scenes;
     return scenes;
@@ -52,8 +59,10 @@ void reportStepError(const Component& c, const char* step, const char* what) {
 }
 
 World::World(Services services) : services_(std::move(services)) {
-    if (!services_.wallClock || !services_.browser || !services_.reachability)
-        throw std::invalid_argument("a world needs a wall clock, a browser and reachability");
+    if (!services_.wallClock || !services_.browser || !services_.reachability || !services_.saved)
+        throw std::invalid_argument(
+            "a world needs a wall clock, a browser, reachability and a saved state");
+    liveWorlds().push_back(this);
     g_current = this;
 }
 
@@ -61,7 +70,9 @@ World::~World() {
     // Routines hold frames that may refer to components; end them first.
     routines_.clear();
     for (auto& o : objects_) o->destroyed_ = true;
-    if (g_current == this) g_current = nullptr;
+    auto& live = liveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (g_current == this) g_current = live.empty() ? nullptr : live.back();
 }
 
 World& World::current() {
