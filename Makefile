@@ -87,8 +87,7 @@ format-check: deps
 # clang-format, then clang-tidy (.clang-tidy) over src/, app/ and backend/ with the compile
 # commands of a clang configure in build-lint/ (nothing is built). Files being rewritten elsewhere
 # right now are listed in TIDY_REPORT_ONLY: their findings are shown but do not fail the target.
-TIDY_REPORT_ONLY = backend/ src/server/http_client src/server/reply_fields \
-	src/platform/services/http_transport src/platform/services/settings src/levels/level_catalog app/headless_runner
+TIDY_REPORT_ONLY = backend/ src/levels/level_catalog app/headless_runner
 
 lint: format-check
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-lint -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
