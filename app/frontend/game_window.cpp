@@ -18,6 +18,7 @@
 #include "frontend/png_file.h"
 #include "frontend/view_overlay.h"
 #include "frontend/widget_painter.h"
+#include "platform/engine/log.h"
 #include "platform/ui/rendering.h"
 
 namespace frontend {
@@ -136,6 +137,9 @@ std::unique_ptr<GameWindow> GameWindow::open(engine::World& world, int width, in
         return nullptr;
     }
     if (!w->createContext(error)) return nullptr;
+    // The game plays on without sound where there is no sound device.
+    w->audio_ = std::make_unique<AudioPlayer>(GAME_VOICE_DIR);
+    if (std::string why; !w->audio_->open(why)) engine::Log::info(why);
     // Typing goes to an input field only while one is focused.
     SDL_StopTextInput();
 
@@ -186,6 +190,7 @@ GameWindow::~GameWindow() {
         ImGui::DestroyContext();
     }
     if (cursorLocked_) SDL_SetRelativeMouseMode(SDL_FALSE);
+    audio_.reset();
     scene_.reset();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
@@ -230,6 +235,9 @@ void GameWindow::step(float unscaledDelta) {
     const bool indicatorBefore = world_.platform().activityRunning;
     world_.frame(unscaledDelta);
     followPlatform(sceneBefore, indicatorBefore);
+    audio_->update(world_);
+    for (const std::string& clip : cues_.update(world_, input_.takeClicks()))
+        audio_->playEffect(clip);
 }
 
 void GameWindow::followPlatform(const std::string& sceneBefore, bool indicatorBefore) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "frontend/audio_cues.h"
+#include "frontend/audio_player.h"
 #include "frontend/font_set.h"
 #include "frontend/input_bridge.h"
 #include "frontend/scene_renderer.h"
@@ -57,6 +59,8 @@ class GameWindow {
     // The display's refresh rate, 60 when it does not say.
     int refreshRate() const;
     SDL_Window* sdlWindow() const { return window_; }
+    // What the game has asked to hear.
+    const AudioPlayer& audio() const { return *audio_; }
     ScreenMapping mapping() const;
 
   private:
@@ -67,6 +71,8 @@ class GameWindow {
 
     engine::World& world_;
     InputBridge input_;
+    std::unique_ptr<AudioPlayer> audio_;  // goes before SDL
+    AudioCues cues_;
     FontSet fonts_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;

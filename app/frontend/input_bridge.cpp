@@ -194,6 +194,7 @@ void InputBridge::letGoOfPointers(const ScreenMapping& mapping) {
 
 void InputBridge::queue(Kind kind, const Gesture& g, glm::vec2 window,
                         const ScreenMapping& mapping) {
+    if (kind == Kind::Click) ++clicks_;
     world_.queuePointer({kind, g.target, mapping.toScreen(window)});
 }
 
@@ -235,6 +236,7 @@ void InputBridge::editKey(const SDL_KeyboardEvent& key) {
             if (engine::Button* submit = field->submitButton()) {
                 engine::GameObject& o = submit->gameObject();
                 world_.queuePointer({Kind::Click, o.handle(), submit->rect().center()});
+                ++clicks_;
             }
             setFocus(nullptr);
             break;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "frontend/screen_mapping.h"
 #include "platform/engine/handle.h"
@@ -33,6 +34,8 @@ class InputBridge {
     engine::InputField* focusedField() const { return focus_.get(); }
     // Objects a pointer is pressing right now (drawn pressed).
     bool isPressed(const engine::GameObject& object) const;
+    // Clicks sent since the last call (each one is heard).
+    int takeClicks() { return std::exchange(clicks_, 0); }
 
   private:
     struct Gesture {
@@ -64,6 +67,7 @@ class InputBridge {
     std::map<SDL_FingerID, Gesture> fingers_;
     engine::Handle<engine::InputField> focus_;
     std::set<std::string> held_;
+    int clicks_ = 0;
     float swipeX_ = 0;  // look movement of this frame, reference pixels
     // The axis values last given to the world: an axis is only written when its value changes,
     // so an on-screen stick that sets the same axis is not overridden every frame.
