@@ -21,21 +21,34 @@ bool positive(const glm::vec3& v) { return v.x > 0 && v.y > 0 && v.z > 0; }
 
 bool usable(const LevelBox& b) { return finite(b.center) && finite(b.size) && positive(b.size); }
 
-bool usable(const LevelEnemy& e) {
+// A point the loader accepted lies on the arena's floor.
+bool onFloor(const glm::vec3& p, const glm::vec2& arena) {
+    return finite(p) && std::abs(p.x) < arena.x / 2 && std::abs(p.z) < arena.y / 2;
+}
+
+bool usable(const LevelEnemy& e, const glm::vec2& arena) {
+    if (e.patrol.size() == 1 || e.patrol.size() > 16) return false;
+    for (const glm::vec3& p : e.patrol)
+        if (!onFloor(p, arena)) return false;
     return (e.kit == 1 || e.kit == 2) && finite(e.position) && std::isfinite(e.hp) && e.hp > 0 &&
            std::isfinite(e.damage) && e.damage >= 0 && std::isfinite(e.speed) && e.speed >= 0 &&
-           std::isfinite(e.range) && e.range > 0;
+           std::isfinite(e.range) && e.range > 0 && std::isfinite(e.yaw) &&
+           std::isfinite(e.patrolRadius) && e.patrolRadius >= 0;
 }
 
 bool usable(const LevelPlan& l) {
     if (!finite(l.arena) || l.arena.x <= 0 || l.arena.y <= 0) return false;
-    if (!finite(l.spawnPosition) || !std::isfinite(l.spawnYaw)) return false;
+    if (!onFloor(l.spawnPosition, l.arena) || !std::isfinite(l.spawnYaw)) return false;
+    if (l.goal.empty() || l.briefing.empty()) return false;
+    // Only the car and bomb missions lead to a place, and they always do.
+    const bool placed = l.mission == "Mission2" || l.mission == "Mission5";
+    if (l.target.has_value() != placed || (l.target && !onFloor(*l.target, l.arena))) return false;
     for (const auto& b : l.walls)
         if (!usable(b)) return false;
     for (const auto& b : l.gameover)
         if (!usable(b)) return false;
     for (const auto& e : l.enemies)
-        if (!usable(e)) return false;
+        if (!usable(e, l.arena)) return false;
     return true;
 }
 

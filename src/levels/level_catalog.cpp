@@ -12,6 +12,17 @@ namespace {
 
 using nlohmann::json;
 
+// More would only be a typing slip; the walkers go round them every lap.
+constexpr std::size_t kMaxPatrolPoints = 16;
+
+// Distance on the floor from a point to a box (0 inside it).
+float distanceToBox(const glm::vec3& p, const LevelBox& b) {
+    const glm::vec2 d = glm::max(glm::abs(glm::vec2(p.x, p.z) - glm::vec2(b.center.x, b.center.z)) -
+                                     glm::vec2(b.size.x, b.size.z) / 2.0f,
+                                 glm::vec2(0.0f));
+    return glm::length(d);
+}
+
 constexpr std::array<std::string_view, 6> kMissions = {"Mission1", "Mission2", "Mission3",
                                                        "Mission4", "Mission5", "Mission6"};
 
@@ -68,6 +79,14 @@ class LevelReader {
         return v;
     }
 
+    // A point on the level's floor: inside the arena.
+    glm::vec3 point(const json& v, const std::string& field, const glm::vec2& arena) const {
+        glm::vec3 p = vec<3>(v, field);
+        if (std::abs(p.x) >= arena.x / 2 || std::abs(p.z) >= arena.y / 2)
+            fail(field, "must lie inside the arena");
+        return p;
+    }
+
     std::vector<LevelBox> boxes(const json& o, const std::string& key) const {
         std::vector<LevelBox> out;
         const json& all = list(o, key);
@@ -83,7 +102,7 @@ class LevelReader {
         return out;
     }
 
-    LevelEnemy enemy(const json& e, const std::string& at) const {
+    LevelEnemy enemy(const json& e, const std::string& at, const glm::vec2& arena) const {
         if (!e.is_object()) fail(at, "must be an object");
         LevelEnemy out;
         float kit = number(member(e, "kit", at + ".kit"), at + ".kit");
@@ -97,6 +116,17 @@ class LevelReader {
         out.range = numberOr(e, "range", out.range, at + ".range");
         if (out.damage < 0 || out.speed < 0 || out.range <= 0)
             fail(at, "damage and speed must not be negative, range must be positive");
+        out.yaw = numberOr(e, "yaw", 0, at + ".yaw");
+        out.patrolRadius = numberOr(e, "patrolRadius", out.patrolRadius, at + ".patrolRadius");
+        if (out.patrolRadius < 0) fail(at + ".patrolRadius", "must not be negative");
+        if (auto it = e.find("patrol"); it != e.end()) {
+            const std::string field = at + ".patrol";
+            if (!it->is_array() || it->size() < 2 || it->size() > kMaxPatrolPoints)
+                fail(field,
+                     "must be a list of 2 to " + std::to_string(kMaxPatrolPoints) + " points");
+            for (std::size_t i = 0; i < it->size(); ++i)
+                out.patrol.push_back(point((*it)[i], field + "[" + std::to_string(i) + "]", arena));
+        }
         return out;
     }
 
@@ -104,7 +134,16 @@ class LevelReader {
         if (!l.is_object()) fail("(level)", "must be an object");
         LevelPlan s;
         s.title = text(l, "title", "title");
+        s.layout = text(l, "layout", "layout");
+        if (std::find(LevelPlan::kLayouts.begin(), LevelPlan::kLayouts.end(), s.layout) ==
+            LevelPlan::kLayouts.end())
+            fail("layout",
+                 "must be one of courtyard, warehouse, streets, compound, corridors, "
+                 "rooftops");
         s.briefing = text(l, "briefing", "briefing");
+        s.goal = text(l, "goal", "goal");
+        if (s.briefing.empty()) fail("briefing", "must not be empty");
+        if (s.goal.empty()) fail("goal", "must not be empty");
         s.mission = text(l, "mission", "mission");
         if (std::find(kMissions.begin(), kMissions.end(), s.mission) == kMissions.end())
             fail("mission", "must be one of Mission1 to Mission6");
@@ -112,13 +151,25 @@ class LevelReader {
         if (s.arena.x <= 0 || s.arena.y <= 0) fail("arena", "must be positive");
         const json& spawn = member(l, "spawn", "spawn");
         if (!spawn.is_object()) fail("spawn", "must be an object");
-        s.spawnPosition = vec<3>(member(spawn, "position", "spawn.position"), "spawn.position");
+        s.spawnPosition =
+            point(member(spawn, "position", "spawn.position"), "spawn.position", s.arena);
         s.spawnYaw = numberOr(spawn, "yaw", 0, "spawn.yaw");
+        const bool needsTarget = s.mission == "Mission2" || s.mission == "Mission5";
+        if (auto it = l.find("target"); it != l.end()) {
+            if (!needsTarget) fail("target", "only the car and bomb missions have a target");
+            s.target = point(*it, "target", s.arena);
+        } else if (needsTarget) {
+            fail("target", "missing (the car or bomb mission needs the place it leads to)");
+        }
         s.walls = boxes(l, "walls");
         s.gameover = boxes(l, "gameover");
+        for (std::size_t i = 0; i < s.gameover.size(); ++i)
+            if (distanceToBox(s.spawnPosition, s.gameover[i]) < LevelPlan::kSpawnClearance)
+                fail("gameover[" + std::to_string(i) + "]",
+                     "deadly ground must stay 8 units or more from the spawn point");
         const json& enemies = list(l, "enemies");
         for (std::size_t i = 0; i < enemies.size(); ++i)
-            s.enemies.push_back(enemy(enemies[i], "enemies[" + std::to_string(i) + "]"));
+            s.enemies.push_back(enemy(enemies[i], "enemies[" + std::to_string(i) + "]", s.arena));
         return s;
     }
 

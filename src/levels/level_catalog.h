@@ -1,9 +1,12 @@
 #pragma once
 // The thirty levels as assets/levels.json describes them: arena, spawn point, cover, deadly
-// ground and enemies, with the level's mission kind and briefing.
+// ground and enemies with their patrol routes, with the level's mission kind, the place its
+// mission leads to, its briefing and its goal.
+#include <array>
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,12 +30,28 @@ struct LevelEnemy {
     float damage = 3;
     float speed = 2;
     float range = 18;
+    float yaw = 0;  // where it faces at the start, degrees about the vertical axis
+    // How far from its post it wanders while it has no patrol route.
+    float patrolRadius = 5;
+    // The points the soldier walks between while it has not found the player, in order and
+    // round again; empty for one who holds its post.
+    std::vector<glm::vec3> patrol;
 };
 
 struct LevelPlan {
+    // The kinds of ground a level is built on.
+    static constexpr std::array<std::string_view, 6> kLayouts = {
+        "courtyard", "warehouse", "streets", "compound", "corridors", "rooftops"};
+    // Deadly ground stays at least this far from the spawn point.
+    static constexpr float kSpawnClearance = 8;
+
     std::string title;
+    std::string layout;  // one of kLayouts
     std::string briefing;
-    std::string mission;            // "Mission1" .. "Mission6"
+    std::string goal;     // the one line the HUD shows of what the mission asks
+    std::string mission;  // "Mission1" .. "Mission6"
+    // Where the car waits (Mission2) or the bomb goes (Mission5); the other kinds have none.
+    std::optional<glm::vec3> target;
     glm::vec2 arena{40.0f, 60.0f};  // floor width (x) and depth (z), centred on the origin
     glm::vec3 spawnPosition{0.0f};
     float spawnYaw = 0;  // degrees about the vertical axis

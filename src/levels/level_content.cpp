@@ -72,6 +72,7 @@ void LevelContent::addEnemy(const LevelEnemy& e, int number) {
     engine::GameObject& o = w.createObject("Enemy" + std::to_string(number), &gameObject());
     o.tag = "Soldier";
     o.transform().setPosition(e.position);
+    o.transform().setEulerAngles({0, e.yaw, 0});
     o.addComponent<engine::CharacterController>();
     w.createObject("MapMarker", &o).addComponent<kits::EnemyMarker>();
     kits::Enemy* enemy = nullptr;
@@ -98,5 +99,15 @@ void LevelContent::addEnemy(const LevelEnemy& e, int number) {
     enemy->damage = e.damage;
     enemy->speed = e.speed;
     enemy->range = e.range;
+    enemy->patrolRadius = e.patrolRadius;
     enemy->target = player;
+    // The soldier's patrol route, as points on the level the enemy's walker reads in order.
+    if (!e.patrol.empty()) {
+        engine::GameObject& route =
+            w.createObject("Enemy" + std::to_string(number) + "Patrol", &gameObject());
+        for (std::size_t i = 0; i < e.patrol.size(); ++i)
+            w.createObject("Point" + std::to_string(i + 1), &route)
+                .transform()
+                .setPosition(e.patrol[i]);
+    }
 }

@@ -1,6 +1,5 @@
 #include "levels/mission_setup.h"
 
-#include <cmath>
 #include <string>
 
 #include "kits/enemy.h"
@@ -12,16 +11,6 @@
 
 namespace {
 
-// What the player is told to do, by mission kind.
-constexpr const char* kGoals[] = {
-    "Eliminate every enemy",
-    "Reach the car before the time runs out",
-    "Hold your position and take out every soldier",
-    "Eliminate every enemy before the time runs out",
-    "Plant the bomb and get clear",
-    "Take out every soldier",
-};
-
 void write(const engine::Handle<engine::Text>& t, const std::string& text) {
     if (t) t->text = text;
 }
@@ -29,8 +18,7 @@ void write(const engine::Handle<engine::Text>& t, const std::string& text) {
 }  // namespace
 
 glm::vec3 MissionSetup::targetPosition(const LevelPlan& plan) {
-    float yaw = glm::radians(plan.spawnYaw);
-    return plan.spawnPosition + kTargetAside * glm::vec3(std::cos(yaw), 0, -std::sin(yaw));
+    return plan.target.value_or(plan.spawnPosition);
 }
 
 void MissionSetup::awake() {
@@ -47,7 +35,7 @@ void MissionSetup::awake() {
     }
     write(briefingText, plan->briefing);
     write(titleText, plan->title);
-    write(goalText, kGoals[static_cast<int>(ai.mission)]);
+    write(goalText, plan->goal);
     ai.btnWeapon = btnWeapon;
     ai.moveJoystick = moveJoystick;
     ai.txtTimer = txtTimer;

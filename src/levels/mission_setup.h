@@ -13,17 +13,14 @@ class MissionAI;
 
 class MissionSetup : public engine::Component {
   public:
-    // How far to the right of the spawn point the car waits and the bomb goes: off the line of
-    // fire towards the enemies ahead.
-    static constexpr float kTargetAside = 10;
-
     std::shared_ptr<const LevelPlan> plan;
     engine::Handle<engine::GameObject> btnWeapon, moveJoystick, pnBlood, carriedBomb;
     engine::Handle<engine::Text> txtTimer;
-    // The level's briefing, its title and the goal of its mission kind are written here.
+    // The level's briefing, its title and its goal are written here.
     engine::Handle<engine::Text> briefingText, titleText, goalText;
 
-    // Where the level's car or bomb place is.
+    // Where the level's car or bomb place is (the level file's target; the spawn point for a
+    // kind that has none).
     static glm::vec3 targetPosition(const LevelPlan& plan);
 
     void awake() override;

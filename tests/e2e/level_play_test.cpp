@@ -1,5 +1,5 @@
-// From the level-selection screen through the loading scene into level 1, won with the kits'
-// shots, and on with Next: the headless game as a player would drive it.
+// From the level-selection screen through the loading scene into level 1, won by following its
+// tutorial to the end, and on with Next: the headless game as a player would drive it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +32,7 @@ bool logged(const nlohmann::json& s, const std::string& fragment) {
 
 }  // namespace
 
-TEST(LevelPlay, LevelOneIsPickedLoadedWonWithShotsAndLeftWithNext) {
+TEST(LevelPlay, LevelOneIsPickedLoadedWonThroughItsTutorialAndLeftWithNext) {
     auto dir = std::filesystem::temp_directory_path() / ("level-play-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::string script =
@@ -42,11 +42,16 @@ TEST(LevelPlay, LevelOneIsPickedLoadedWonWithShotsAndLeftWithNext) {
         "click playbutton\n"
         "frames 3\n"
         "state\n";
-    // Three soldiers stand in a line ahead; the rifle needs four hits for each.
-    for (int shot = 0; shot < 16; ++shot) script += "click Fire\nframes 10\n";
+    // Each hint goes when its control is used; the next one shows a second later.
+    script += "axis Vertical 1\nframes 2\naxis Vertical 0\nwait 1.2\n";
+    script += "axis Mouse X 0.5\nframes 2\naxis Mouse X 0\nwait 1.2\n";
+    for (const char* control :
+         {"Jump", "GunChange", "Fire", "HealthPack", "btnOpenBriefing", "btnCloseBriefing"})
+        script += std::string("click ") + control + "\nwait 1.2\n";
     script +=
         "state\n"
-        "wait 2.5\n"
+        "click Gernade\n"
+        "wait 1.2\n"
         "state\n"
         "click btn_Next\n"
         "frames 2\n"
@@ -68,12 +73,11 @@ TEST(LevelPlay, LevelOneIsPickedLoadedWonWithShotsAndLeftWithNext) {
     EXPECT_EQ(s[2]["scene"], "GamePlay");
     EXPECT_TRUE(shown(s[2], "Levels1"));
     EXPECT_EQ(s[2]["texts"]["finalEnemyShowText"], "3/3");
+    EXPECT_TRUE(shown(s[2], "tutorials1"));
 
-    EXPECT_EQ(s[3]["texts"]["finalEnemyShowText"], "0/3");
-    EXPECT_EQ(s[3]["texts"]["KilledEnemies"], "2");  // the third is of the second kit
-    int coins = s[3]["saved"]["score"];
-    EXPECT_GE(coins, 300);
-    EXPECT_LE(coins, 3 * 199);
+    // Eight hints done, the last one showing; the level goes on.
+    EXPECT_TRUE(shown(s[3], "tutorials9"));
+    EXPECT_FALSE(shown(s[3], "pnLevelComplete"));
 
     EXPECT_TRUE(shown(s[4], "pnLevelComplete"));
     EXPECT_TRUE(shown(s[4], "btn_Next"));

@@ -12,19 +12,25 @@ TEST(LevelCatalogFile, TheShippedLevelsAreThirtyDifferentOnesWithEnemiesOfBothKi
     ASSERT_EQ(catalog->levels.size(), 30u);
     std::set<std::string> titles;
     std::set<std::size_t> enemyCounts;
-    std::set<std::string> missions;
+    std::set<std::string> missions, layouts;
+    int patrols = 0;
     int kits[3] = {0, 0, 0};
     for (const LevelPlan& l : catalog->levels) {
         titles.insert(l.title);
         enemyCounts.insert(l.enemies.size());
         missions.insert(l.mission);
+        layouts.insert(l.layout);
+        EXPECT_EQ(l.target.has_value(), l.mission == "Mission2" || l.mission == "Mission5")
+            << l.title;
         EXPECT_FALSE(l.enemies.empty()) << l.title;
         EXPECT_FALSE(l.gameover.empty()) << l.title;
-        for (const LevelEnemy& e : l.enemies) ++kits[e.kit];
+        for (const LevelEnemy& e : l.enemies) ++kits[e.kit], patrols += !e.patrol.empty();
     }
     EXPECT_EQ(titles.size(), 30u);
     EXPECT_GT(enemyCounts.size(), 5u);
     EXPECT_EQ(missions.size(), 6u);
+    EXPECT_EQ(layouts.size(), LevelPlan::kLayouts.size());
+    EXPECT_GT(patrols, 30);
     EXPECT_GT(kits[1], 0);
     EXPECT_GT(kits[2], 0);
 }
@@ -62,6 +68,43 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
          "level 9: field 'walls[0].center[2]': must be a number between"},
         {[](json& d) { d["levels"][0]["spawn"]["yaw"] = 3.5e38; },
          "level 1: field 'spawn.yaw': must be a number between"},
+        {[](json& d) { d["levels"][1]["layout"] = "jungle"; },
+         "level 2: field 'layout': must be one of courtyard, warehouse"},
+        {[](json& d) { d["levels"][2].erase("goal"); }, "level 3: field 'goal': missing"},
+        {[](json& d) { d["levels"][2]["briefing"] = ""; },
+         "level 3: field 'briefing': must not be empty"},
+        // The car and the bomb place belong to their missions only, and must be on the floor.
+        {[](json& d) { d["levels"][9].erase("target"); }, "level 10: field 'target': missing"},
+        {[](json& d) {
+             d["levels"][0]["target"] = json::array({1, 1, 1});
+         },
+         "level 1: field 'target': only the car and bomb missions have a target"},
+        {[](json& d) {
+             d["levels"][5]["target"] = json::array({0, 1, 500});
+         },
+         "level 6: field 'target': must lie inside the arena"},
+        {[](json& d) {
+             d["levels"][0]["spawn"]["position"] = json::array({-100, 1, 0});
+         },
+         "level 1: field 'spawn.position': must lie inside the arena"},
+        {[](json& d) {
+             d["levels"][3]["enemies"][0]["patrol"] = json::array({json::array({0, 1, 0})});
+         },
+         "level 4: field 'enemies[0].patrol': must be a list of 2 to 16 points"},
+        {[](json& d) {
+             d["levels"][3]["enemies"][1]["patrol"] =
+                 json::array({json::array({0, 1, 0}), json::array({0, 1, -99})});
+         },
+         "level 4: field 'enemies[1].patrol[1]': must lie inside the arena"},
+        // Deadly ground next to the spawn point would end the level on its first step.
+        {[](json& d) {
+             auto& l = d["levels"][7];
+             l["gameover"].push_back(
+                 {{"center",
+                   {l["spawn"]["position"][0], 1, l["spawn"]["position"][2].get<double>() + 7.5}},
+                  {"size", {2, 2, 0.5}}});
+         },
+         "level 8: field 'gameover[1]': deadly ground must stay 8 units or more from the spawn"},
         {[](json& d) { d["levels"].erase(29); }, "field 'levels': must hold 30 levels, holds 29"},
         {[](json& d) { d.erase("levels"); }, "field 'levels': must be a list of levels"},
     };

@@ -47,7 +47,17 @@ TEST(MissionSetup, EveryLevelGetsTheObjectiveOfItsKind) {
                   g.object("Levels" + std::to_string(n)).findChild("MissionAI"));
         EXPECT_EQ(g.text("briefingText"), plan.briefing);
         EXPECT_EQ(g.text("txt"), plan.title);
-        EXPECT_FALSE(g.text("txtimage").empty());
+        EXPECT_EQ(g.text("txtimage"), plan.goal);
+        // Each soldier's patrol route is on the level as points in walking order.
+        for (std::size_t e = 0; e < plan.enemies.size(); ++e) {
+            const std::string route =
+                "Levels" + std::to_string(n) + "/Enemy" + std::to_string(e + 1) + "Patrol";
+            const auto& points = plan.enemies[e].patrol;
+            EXPECT_EQ(g.world.findIncludingHidden(route) != nullptr, !points.empty()) << route;
+            for (std::size_t k = 0; k < points.size(); ++k)
+                EXPECT_EQ(g.object(route + "/Point" + std::to_string(k + 1)).transform().position(),
+                          points[k]);
+        }
         bool timed = plan.mission == "Mission2" || plan.mission == "Mission4";
         EXPECT_EQ(g.shown("timerPanel"), timed);
         EXPECT_EQ(g.shown("_Time_Bomb"), plan.mission == "Mission5");

@@ -113,7 +113,11 @@ TEST(ShotStatistics, HitsAndThrowsAreCountedAndAThrowUsesAGrenade) {
     SaveStore::setInt(save_keys::kGrenade, 2);
     g.play(1);
     auto& weapons = g.component<kits::PlayerWeapons>("Player");
-    g.click("Fire");  // straight at the first enemy
+    // Close behind the first soldier, looking at its back.
+    glm::vec3 soldier = enemy(g, 1).transform().position();
+    g.object("Player").transform().setPosition(soldier + glm::vec3(0, 0, 3));
+    g.object("Player").transform().setEulerAngles({0, 180, 0});
+    g.click("Fire");
     EXPECT_EQ(Statistics::instance->BulletCount, 1);
     EXPECT_EQ(g.text("BulletCount1"), "1");
     EXPECT_LT(enemy(g, 1).hitPoints, enemy(g, 1).maxHitPoints);
