@@ -1,0 +1,98 @@
+// What every shipped level must be, played in the real gameplay scene: a safe spawn point, a
+// mission that takes more than a straight walk, lost by a player who does nothing, and won by one
+// who plays through the touch controls only (see tools/levels_report for the bots).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "kits/enemy.h"
+#include "level_trial.h"
+#include "levels/gameover.h"
+#include "platform/physics/physics.h"
+#include "support/case_name.h"
+
+namespace {
+
+using test_support::PrintTo;
+
+struct LevelCase {
+    int level;
+    std::string name;
+};
+
+std::vector<LevelCase> allLevels() {
+    std::vector<LevelCase> out;
+    for (int n = 1; n <= 30; ++n) out.push_back({n, "Level" + std::to_string(n)});
+    return out;
+}
+
+class LevelDesign : public ::testing::TestWithParam<LevelCase> {};
+
+bool within(const engine::GameObject* o, const engine::GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+float floorDistance(const glm::vec3& p, const engine::Bounds& b) {
+    glm::vec2 d = glm::max(
+        glm::max(glm::vec2(b.min.x - p.x, b.min.z - p.z), glm::vec2(p.x - b.max.x, p.z - b.max.z)),
+        glm::vec2(0.0f));
+    return glm::length(d);
+}
+
+TEST_P(LevelDesign, TheSpawnPointIsClearOfDeadlyGroundAndOutOfSightForTheFirstSecond) {
+    GameWorld g;
+    g.play(GetParam().level);
+    engine::GameObject& player = g.object("Player");
+    const glm::vec3 spawn = player.transform().position();
+    int zones = 0;
+    for (engine::Collider* c : g.world.colliders())
+        if (c->gameObject().getComponent<gameover>() && c->gameObject().activeInHierarchy()) {
+            ++zones;
+            EXPECT_GE(floorDistance(spawn, c->bounds()), 8.0f);
+        }
+    EXPECT_GT(zones, 0) << "every level has deadly ground somewhere";
+    const glm::vec3 eye{0, 0.6f, 0};
+    for (int frame = 0; frame < 60; ++frame) {
+        for (kits::Enemy* e : g.world.findObjectsOfType<kits::Enemy>()) {
+            glm::vec3 from = player.transform().position() + eye;
+            glm::vec3 to = e->transform().position() + eye - from;
+            auto hit = engine::Physics::raycast(g.world, from, to, glm::length(to) + 1, &player);
+            ASSERT_FALSE(hit && within(&hit->collider->gameObject(), &e->gameObject()))
+                << e->gameObject().name << " is in sight at frame " << frame;
+        }
+        g.frames(1);
+    }
+}
+
+TEST_P(LevelDesign, WalkingStraightForThreeSecondsInAnyDirectionDoesNotWin) {
+    for (int direction = 0; direction < 8; ++direction) {
+        auto o =
+            level_trial::walkStraight(GetParam().level, 45.0f * static_cast<float>(direction), 3);
+        EXPECT_FALSE(o.won) << "walking at " << 45 * direction << " degrees";
+    }
+}
+
+TEST_P(LevelDesign, APlayerWhoDoesNothingLoses) {
+    auto o = level_trial::play({GetParam().level, level_trial::Player::Idle, 1, 180});
+    EXPECT_TRUE(o.lost) << "still standing after " << o.seconds << " s";
+}
+
+TEST_P(LevelDesign, ThePlayerOnTheTouchControlsCanWin) {
+    level_trial::Outcome o;
+    std::uint32_t seed = 1;
+    for (; seed <= 3 && !o.won; ++seed)
+        o = level_trial::play({GetParam().level, level_trial::Player::Touch, seed, 130});
+    EXPECT_TRUE(o.won) << "three seeds, last one " << (o.lost ? "lost" : "ran out of time")
+                       << " after " << o.seconds << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelDesign, ::testing::ValuesIn(allLevels()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
