@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
 	espeak-ng librsvg2-dev
 
-.PHONY: deps build test run bench sanitize clang fuzz clean
+.PHONY: deps build test run bench levels-report sanitize clang fuzz clean
 
 deps:
 	@missing=""; \
@@ -47,6 +47,11 @@ run: deps build
 
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# Plays every level with an idle player and the touch bot (ten seeds each) and writes the
+# difficulty curve to docs/levels.md and docs/levels.svg. Takes a few minutes; not part of test.
+levels-report: deps build
+	$(BUILD)/tools/levels_report/levels_report --seeds 10 --out docs
 
 # The whole suite built with clang under AddressSanitizer (memory errors, use after free),
 # LeakSanitizer and UndefinedBehaviorSanitizer, in one build that also holds the fuzz targets
