@@ -129,6 +129,13 @@ TEST_F(AudioWindow, SourcesAreHeardAsTheWorldAsksAndTheSwitchesHoldThem) {
     radio.play();
     steps(2);
     EXPECT_TRUE(log.contains("no sound \"no_such_clip\""));
+
+    // A press on any button clicks, once.
+    button(world, "ok", {640, 150}, {200, 60});
+    const long clicked = startsOf("click");
+    click(at({640, 150}));
+    steps(2);
+    EXPECT_EQ(startsOf("click"), clicked + 1);
 }
 
 // On level one: the level's music, the first radio line a second in, and the held gun's shot
