@@ -1,8 +1,8 @@
 // One headless frame of the busiest level with all its enemies alive, against the 16.7 ms of a
-// 60 fps frame (target: under 1%).
+// 60 fps frame (target: under 1%). The soldiers look, hear a shot from the player's place twice
+// a second and walk in their level's crowd.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 
 #include "core/save_keys.h"
@@ -18,12 +18,19 @@ namespace {
 
 constexpr double kFrameBudgetSeconds = 1.0 / 60;
 
+// The level with the most soldiers among those without a countdown: a level whose time runs
+// out would freeze after half a minute and time nothing but a paused game.
 int busiestLevel() {
     const auto& levels = shippedLevels()->levels;
-    auto it = std::max_element(levels.begin(), levels.end(), [](const auto& a, const auto& b) {
-        return a.enemies.size() < b.enemies.size();
-    });
-    return static_cast<int>(it - levels.begin()) + 1;
+    auto timed = [](const LevelPlan& l) {
+        return l.mission == "Mission2" || l.mission == "Mission4";
+    };
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (!timed(levels[i]) &&
+            (timed(levels[best]) || levels[i].enemies.size() > levels[best].enemies.size()))
+            best = i;
+    return static_cast<int>(best) + 1;
 }
 
 void BM_BusiestLevelFrame(benchmark::State& state) {
@@ -32,25 +39,37 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     SaveStore::resetInMemory();
     registerGamePlayScene();
     int level = busiestLevel();
-    SaveStore::setInt(save_keys::kLevel, level);
+    // The level is stored once the world (and with it the test store) exists, or the store
+    // starts afresh and level 1 is played.
     engine::World world(engine::Services::forTests(1.7e9));
+    SaveStore::setInt(save_keys::kLevel, level);
     world.loadScene("GamePlay");
     for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
     // The player cannot fall, so the level keeps running with every enemy walking and shooting.
     auto* health = world.find("Player")->getComponent<kits::PlayerHealth>();
     health->hitPoints = health->maxHitPoints = 1e9f;
+    // A few seconds of play first, so that the soldiers are on the move when the timing starts.
+    for (int i = 0; i < 60 * 5; ++i) world.frame(1.0f / 60);
     std::size_t enemies = world.findObjectsOfType<kits::Enemy>().size();
 
+    glm::vec3 shotFrom = world.find("Player")->transform().position();
     double total = 0;
+    long frame = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        if (++frame % 30 == 0) kits::makeNoise(world, shotFrom);
         world.frame(1.0f / 60);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>())
         if (e->dead()) state.SkipWithError("an enemy died during the run");
+    if (world.clock().timeScale() <= 0) state.SkipWithError("the level ended during the run");
     state.counters["level"] = level;
     state.counters["enemies"] = static_cast<double>(enemies);
+    int fighting = 0;
+    for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>())
+        fighting += e->state() != kits::EnemyState::Idle && e->state() != kits::EnemyState::Patrol;
+    state.counters["fighting"] = fighting;
     state.counters["share_of_60fps_frame_pct"] =
         100.0 * total / static_cast<double>(state.iterations()) / kFrameBudgetSeconds;
     engine::Log::setEnabled(true);

@@ -65,20 +65,30 @@ bool within(const GameObject* o, const GameObject* root) {
     return false;
 }
 
-// Moves `self` by `motion` one axis at a time, stopping at static boxes. Returns which axes
+// Moves `self` by `motion` one axis at a time, stopping at what blocks it. Returns which axes
 // were blocked.
 glm::bvec3 sweep(World& world, Collider& self, const glm::vec3& motion) {
     glm::bvec3 blocked(false);
     Transform& t = self.transform();
+    // One pass over the scene gathers what the whole move could touch; the three axes then test
+    // only those.
+    Bounds reach = self.bounds();
+    reach.min -= glm::abs(motion) + glm::vec3(kSkin);
+    reach.max += glm::abs(motion) + glm::vec3(kSkin);
+    thread_local std::vector<Bounds> near;
+    near.clear();
+    for (Collider* other : world.colliders()) {
+        if (other == &self || other->isTrigger || !live(*other) ||
+            &other->gameObject() == &self.gameObject() || !blocks(self, *other))
+            continue;
+        Bounds o = other->bounds();
+        if (o.overlaps(reach)) near.push_back(o);
+    }
     for (int axis : {0, 2, 1}) {
         float d = motion[axis];
         if (d == 0) continue;
         Bounds now = self.bounds();
-        for (Collider* other : world.colliders()) {
-            if (other == &self || !live(*other) || !blocks(self, *other) ||
-                &other->gameObject() == &self.gameObject())
-                continue;
-            Bounds o = other->bounds();
+        for (const Bounds& o : near) {
             if (strictOverlap(now, o)) continue;  // already inside: let it get out
             // The whole swept volume, so a long step cannot pass through a thin floor.
             Bounds moved = now;
