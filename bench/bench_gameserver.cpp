@@ -133,6 +133,11 @@ double serverCpuSeconds() {
                 db.addOrder(order);
                 if (k == 0) db.markPaid(gameserver::tokenDigest(token), now);
             }
+            // The paid order is one the game credited long ago: listed to the session by one
+            // poll and delivered by the next, so the measured polls are the steady state of a
+            // player who has bought before, not a thousand purchases landing at once.
+            for (int poll = 0; poll < 2; ++poll)
+                db.pollOrders(gameserver::tokenDigest(session), id, now + poll, {});
             out << session << "\n";
         }
     }
