@@ -173,6 +173,7 @@ FirstPersonScene FirstPersonScene::collect(const engine::World& world,
         c.verticalFov = cam->fieldOfView;
         c.farClip = cam->farClipPlane;
         out.camera = c;
+        out.eye = o;
         eye = o;
         break;
     }

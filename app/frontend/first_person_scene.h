@@ -88,7 +88,8 @@ struct FirstPersonScene {
         std::string countdown;  // the shown time left, empty without a countdown
     };
 
-    std::optional<ViewCamera> camera;  // none: no camera in the scene, nothing to see
+    std::optional<ViewCamera> camera;         // none: no camera in the scene, nothing to see
+    const engine::GameObject* eye = nullptr;  // the camera's object
     SceneFog fog;
     std::vector<Box> boxes;
     std::vector<engine::Bounds> deadlyZones;

@@ -129,6 +129,13 @@ void ViewFeedback::update(const FirstPersonScene& scene, double time) {
     const float dt = started_ ? float(std::clamp(time - now_, 0.0, 0.25)) : 0.0f;
     now_ = time;
     started_ = true;
+    if (scene.eye != eye_) {
+        // Another scene or another player: nothing carries over from the last one.
+        *this = ViewFeedback();
+        now_ = time;
+        started_ = true;
+        eye_ = scene.eye;
+    }
     if (!scene.camera) return;
     const ViewCamera& cam = *scene.camera;
     widestFov_ = std::max(widestFov_, cam.verticalFov);

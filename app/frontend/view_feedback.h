@@ -124,6 +124,7 @@ class ViewFeedback {
 
     double now_ = 0;
     bool started_ = false;
+    const engine::GameObject* eye_ = nullptr;
     std::unordered_map<const engine::GameObject*, Track> soldiers_;
     std::unordered_map<const engine::GameObject*, glm::vec3> grenades_;
     std::vector<Tracer> tracers_;
