@@ -123,7 +123,8 @@ TEST_F(WholeLoop, RegisterShopPayPlayAndComeBackToTheMissionPanel) {
     EXPECT_EQ(textOf(s, "PistolEndTime").rfind("Validity Period : ", 0), 0u)
         << textOf(s, "PistolEndTime");
 
-    // Level 1, through the selection and loading screens; three soldiers ahead to shoot.
+    // Level 1, through the selection and loading screens, won by following its tutorial.
+    const int coinsBefore = savedInt(s, "score");
     game.send("click InventoryBacktoMainMenuPan1");
     game.send("click PlayButton");
     game.send("frames 2");
@@ -131,13 +132,19 @@ TEST_F(WholeLoop, RegisterShopPayPlayAndComeBackToTheMissionPanel) {
     game.send("click playbutton");
     ASSERT_TRUE(game.until([](const json& st) { return st["scene"] == "GamePlay"; }));
     game.send("frames 3");
-    ASSERT_TRUE(game.until([](const json& st) { return textOf(st, "finalEnemyShowText") == "0/3"; },
-                           30, "click Fire\nframes 10"));
-    game.send("wait 2.5");
+    for (const char* step : {"axis Vertical 1", "frames 2", "axis Vertical 0", "wait 1.2",
+                             "axis Mouse X 0.5", "frames 2", "axis Mouse X 0", "wait 1.2"})
+        game.send(step);
+    // The last hint is the grenade's: its throw uses one of the four.
+    for (const char* control : {"Jump", "GunChange", "Fire", "HealthPack", "btnOpenBriefing",
+                                "btnCloseBriefing", "Gernade"}) {
+        game.send(std::string("click ") + control);
+        game.send("wait 1.2");
+    }
     s = game.state();
     ASSERT_TRUE(shown(s, "btn_Next"));
     const int coins = savedInt(s, "score");
-    EXPECT_GE(coins, 300);  // 100 to 199 a kill
+    EXPECT_EQ(coins, coinsBefore);  // no soldier was killed, so no bounty
 
     // Next: the menu opens on the Elite Mission panel with the new balance.
     game.send("click btn_Next");
@@ -150,7 +157,7 @@ TEST_F(WholeLoop, RegisterShopPayPlayAndComeBackToTheMissionPanel) {
     EXPECT_EQ(savedInt(s, "EliteMissionPanel"), 0);
     EXPECT_EQ(savedInt(s, "level"), 2);
     EXPECT_EQ(textOf(s, "TotalCoins"), std::to_string(coins));
-    EXPECT_EQ(textOf(s, "TotalGrenades"), "4");
+    EXPECT_EQ(textOf(s, "TotalGrenades"), "3");
     // The consent is not asked again, and the password never reached the log.
     EXPECT_FALSE(shown(s, "PrivacyPolicyPan"));
     for (const auto& line : game.log) EXPECT_EQ(line.find("loop-pass-1"), std::string::npos);
