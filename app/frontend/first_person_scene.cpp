@@ -84,8 +84,12 @@ void readPlayer(const engine::GameObject& root, FirstPersonScene& out) {
         if (const kits::Gun* gun = weapons->currentGun(); gun && gun->haveWeapon) {
             p.gun = gun->displayName;
             p.shotsFired = gun->shotsFired;
-            p.ammo = gun->ammo > 0 ? gun->ammo : -1;
+            p.rounds = gun->rounds;
+            p.spareRounds = gun->magazines * gun->magazineSize;
+            p.reloading = gun->reloading();
         }
+        p.zoomed = weapons->zoomed();
+        p.scoped = weapons->scoped();
         if (weapons->grenade) p.grenades = weapons->grenade->ammo;
     }
     p.coins = SaveStore::getInt(save_keys::kScore);

@@ -74,7 +74,11 @@ struct FirstPersonScene {
         float maxHitPoints = 100;
         std::string gun;      // the shown name of the gun in hand; empty without one
         long shotsFired = 0;  // by the gun in hand
-        int ammo = -1;        // rounds of the gun in hand; negative when it does not count
+        int rounds = -1;      // in the magazine of the gun in hand; negative when it does not count
+        int spareRounds = 0;  // in its spare magazines
+        bool reloading = false;
+        bool zoomed = false;  // the view narrowed
+        bool scoped = false;  // zoomed with a gun that has a scope
         int grenades = 0;
         int healthPacks = -1;  // negative when the game keeps none
         int coins = 0;

@@ -74,8 +74,11 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
 
         const WindowBox gunBox{{barMax.x + 12 * s, at.y}, {strip.max.x - pad, at.y + rowH}};
         std::string gun = p.gun.empty() ? "No weapon" : p.gun;
-        if (!p.gun.empty())
-            gun += p.ammo >= 0 ? "   " + std::to_string(p.ammo) + " rounds" : "   ammo unlimited";
+        if (p.reloading)
+            gun += "   reloading...";
+        else if (!p.gun.empty() && p.rounds >= 0)
+            gun += "   " + std::to_string(p.rounds) + " / " + std::to_string(p.spareRounds) +
+                   " rounds";
         fonts.drawBlock(list, gun, text, gunBox, toU32(kValue), FontSet::Align::Left);
 
         // Second row: grenades, health packs and coins, each an icon and its count.

@@ -138,8 +138,8 @@ void ViewFeedback::update(const FirstPersonScene& scene, double time) {
     }
     if (!scene.camera) return;
     const ViewCamera& cam = *scene.camera;
-    widestFov_ = std::max(widestFov_, cam.verticalFov);
-    zoomed_ = cam.verticalFov < 0.8f * widestFov_;
+    zoomed_ = scene.player && scene.player->zoomed;
+    scoped_ = scene.player && scene.player->scoped;
 
     trackGun(scene);
     trackGrenades(scene);

@@ -100,7 +100,7 @@ class ViewFeedback {
     bool lowHealth() const;
     // Zoomed in (the view narrowed), and looking through the sniper's scope.
     bool zoomed() const { return zoomed_; }
-    bool scoped() const { return zoomed_ && gunModel_ == GunModel::Sniper; }
+    bool scoped() const { return scoped_; }
 
   private:
     struct Track {
@@ -145,7 +145,7 @@ class ViewFeedback {
     float health_ = -1, fullHealth_ = 100;
     int coinsBefore_ = -1;
     bool zoomed_ = false;
-    float widestFov_ = 0;
+    bool scoped_ = false;
 
   public:
     // The renderer tells where the held gun's barrel ends, in camera space.

@@ -386,3 +386,36 @@ TEST_F(Feedback, DamageReddensTheViewAndShortensTheHealthBar) {
 }
 
 }  // namespace
+
+namespace {
+
+using ScopeView = Feedback;
+
+// Zoomed with the sniper rifle the view is a round window in black, with the scope's reticle
+// through its middle; zooming out takes it away.
+TEST_F(ScopeView, TheSniperZoomedLooksThroughItsScope) {
+    // The sniper rifle rented until long after the test.
+    SaveStore::setInt(save_keys::kSniper, 1);
+    SaveStore::setFloat(save_keys::kSniperTime, 4e9f);
+    play(1);
+    kits::PlayerWeapons& w = weapons();
+    for (std::size_t i = 0; i < w.guns.size() && !w.currentGun()->scope; ++i) w.GunChange();
+    ASSERT_TRUE(w.currentGun()->scope);
+    frames(2);
+    const glm::vec2 corner = at({1260, 600}), inside = centre() + glm::vec2(120, 60);
+    auto black = [](const glm::ivec3& p) { return std::max({p.r, p.g, p.b}) <= 12; };
+    EXPECT_FALSE(black(picture().at(corner)));
+
+    w.Zoom();
+    frames(2);
+    Picture scoped = picture();
+    EXPECT_TRUE(black(scoped.at(corner)));
+    EXPECT_FALSE(black(scoped.at(inside)));
+    EXPECT_TRUE(black(scoped.at(centre() + glm::vec2(200, 0))));  // the reticle's line
+
+    w.Zoom();
+    frames(2);
+    EXPECT_FALSE(black(picture().at(corner)));
+}
+
+}  // namespace
