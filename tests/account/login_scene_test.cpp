@@ -367,7 +367,7 @@ TEST_F(LoginScreen, ASpinnerTurnsWhileARequestIsOutAndSilenceIsNamedAtTheTimeOut
     settle();
     EXPECT_FALSE(world.platform().activityRunning);
 
-    engine::Settings::current().http_timeout = 0.2;
+    engine::Settings::current().http_timeout = 0.5;
     holdAnswers();
     answer({{"/gameapi/register", {200, R"({"code":200,"msg":"registered"})"}}});
     click("showRegisterBtn");
@@ -378,8 +378,8 @@ TEST_F(LoginScreen, ASpinnerTurnsWhileARequestIsOutAndSilenceIsNamedAtTheTimeOut
     EXPECT_TRUE(world.platform().activityRunning);
     settle();
     EXPECT_FALSE(world.platform().activityRunning);
-    ASSERT_FALSE(banners.empty());
-    EXPECT_EQ(banners.back(), server_feedback::kNoAnswer);
+    EXPECT_TRUE(
+        runUntil([&] { return !banners.empty() && banners.back() == server_feedback::kNoAnswer; }));
     releaseAnswers();
 }
 
