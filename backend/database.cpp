@@ -70,6 +70,14 @@ UPDATE orders SET delivered_ms = paid_ms WHERE paid_ms IS NOT NULL;
 CREATE INDEX orders_undelivered ON orders(account_id, paid_ms)
     WHERE paid_ms IS NOT NULL AND delivered_ms IS NULL;
 )sql",
+    R"sql(
+CREATE TABLE throttle_windows (
+    counter BLOB PRIMARY KEY,
+    ends_ms INTEGER NOT NULL,
+    events INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX throttle_windows_by_end ON throttle_windows(ends_ms);
+)sql",
 };
 
 const std::vector<const char*> kPostgresMigrations = {
@@ -130,6 +138,14 @@ UPDATE orders SET delivered_ms = paid_ms WHERE paid_ms IS NOT NULL;
 CREATE INDEX orders_undelivered ON orders(account_id, paid_ms)
     WHERE paid_ms IS NOT NULL AND delivered_ms IS NULL;
 )sql",
+    R"sql(
+CREATE TABLE throttle_windows (
+    counter BYTEA PRIMARY KEY,
+    ends_ms BIGINT NOT NULL,
+    events BIGINT NOT NULL
+);
+CREATE INDEX throttle_windows_by_end ON throttle_windows(ends_ms);
+)sql",
 };
 
 enum Sql {
@@ -163,10 +179,20 @@ enum Sql {
     kFinishReply,
     kReleaseReply,
     kRemoveExpiredReplies,
+    kWindowEvents,
+    kCountInWindow,
+    kClearWindow,
+    kRemoveEndedWindows,
     kSqlCount
 };
 
 #define ORDER_COLUMNS "order_no, pay_id, item_name, amount, pay_channel, created_ms, paid_ms"
+
+// A throttle window that has ended, as the upsert of a new event (whose window would end at
+// excluded.ends_ms) sees it.
+#define ENDED                                                       \
+    "(throttle_windows.ends_ms <= ? OR throttle_windows.ends_ms > " \
+    "excluded.ends_ms)"
 
 // The SQLite text of each statement, and the PostgreSQL one where it differs (its `?` become
 // `$1`, `$2` … when it is prepared).
@@ -225,9 +251,23 @@ const Statement kStatements[kSqlCount] = {
     {"DELETE FROM replies WHERE key_digest = ? AND claim = ? AND status IS NULL"},
     {"DELETE FROM replies WHERE key_digest IN "
      "(SELECT key_digest FROM replies WHERE expires_ms <= ? LIMIT ?)"},
+    // A window that ends later than one starting now would (the window was made shorter since)
+    // has ended too.
+    {"SELECT events FROM throttle_windows WHERE counter = ? AND ends_ms > ? AND ends_ms <= ?"},
+    // One statement, so servers counting one counter at once never lose an event or pass the
+    // limit; a window that ended starts afresh. The SET expressions all read the row as it was.
+    {"INSERT INTO throttle_windows (counter, ends_ms, events) VALUES (?, ?, 1) "
+     "ON CONFLICT (counter) DO UPDATE SET "
+     "ends_ms = CASE WHEN " ENDED " THEN excluded.ends_ms ELSE throttle_windows.ends_ms END, "
+     "events = CASE WHEN " ENDED " THEN 1 ELSE throttle_windows.events + 1 END "
+     "WHERE " ENDED " OR throttle_windows.events < ?"},
+    {"DELETE FROM throttle_windows WHERE counter = ?"},
+    {"DELETE FROM throttle_windows WHERE counter IN "
+     "(SELECT counter FROM throttle_windows WHERE ends_ms <= ? LIMIT ?)"},
 };
 
 #undef ORDER_COLUMNS
+#undef ENDED
 
 std::vector<const char*> sqliteStatements() {
     std::vector<const char*> out;
@@ -763,6 +803,49 @@ void Database::releaseReply(const std::string& key_digest, const std::string& cl
     auto c = acquire();
     WriteLock write(*this);
     SqlQuery(c(kReleaseReply)).bindBlob(key_digest).bindBlob(claim).run();
+}
+
+int64_t Database::windowEvents(const std::string& counter, int64_t now_ms, int64_t window_ms) {
+    auto c = acquire();
+    SqlQuery q(c(kWindowEvents));
+    q.bindBlob(counter).bind(now_ms).bind(now_ms + window_ms);
+    return q.step() ? q.integer(0) : 0;
+}
+
+bool Database::countInWindow(const std::string& counter, int64_t now_ms, int64_t window_ms,
+                             int64_t limit) {
+    // Each event adds at most one row and each sweep may drop twice as many as the events
+    // since the last one, so ended windows never pile up.
+    constexpr int64_t kSweepEveryMs = int64_t{60} * 1000;
+    constexpr int64_t kSweepEveryEvents = 1000;
+    bool sweep = false;
+    {
+        std::lock_guard lock(sweep_mutex_);
+        if (++events_since_sweep_ >= kSweepEveryEvents ||
+            now_ms - last_window_sweep_ms_ >= kSweepEveryMs) {
+            last_window_sweep_ms_ = now_ms;
+            events_since_sweep_ = 0;
+            sweep = true;
+        }
+    }
+    auto c = acquire();
+    WriteLock write(*this);
+    if (sweep) SqlQuery(c(kRemoveEndedWindows)).bind(now_ms).bind(2 * kSweepEveryEvents).run();
+    SqlQuery q(c(kCountInWindow));
+    q.bindBlob(counter)
+        .bind(now_ms + window_ms)
+        .bind(now_ms)
+        .bind(now_ms)
+        .bind(now_ms)
+        .bind(limit)
+        .run();
+    return q.changes() > 0;
+}
+
+void Database::clearWindow(const std::string& counter) {
+    auto c = acquire();
+    WriteLock write(*this);
+    SqlQuery(c(kClearWindow)).bindBlob(counter).run();
 }
 
 }  // namespace gameserver

@@ -1,11 +1,12 @@
 #pragma once
 // Everything the server keeps: accounts, sessions, orders with their pay tokens and delivery,
-// and the replies kept for repeats. The embedded SQLite file (WAL mode, so readers never wait for
-// the writer) or a PostgreSQL database that any number of servers share; the same operations
-// and schema versions on both. One connection per worker at a time, each with its statements
-// prepared once.
+// the replies kept for repeats and the throttles' counters. The embedded SQLite file (WAL mode, so
+// readers never wait for the writer) or a PostgreSQL database that any number of servers share; the
+// same operations and schema versions on both. One connection per worker at a time, each with its
+// statements prepared once.
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,6 +136,20 @@ class Database {
     // Frees the key of a claim whose request was not carried out.
     void releaseReply(const std::string& key_digest, const std::string& claim);
 
+    // Counters in fixed windows that every server on the database shares (login failures,
+    // registrations per address), each a row keyed by a digest the caller makes.
+    // The events of the counter's current window; 0 once its window has ended. A window of
+    // `window_ms` that ends later than one starting now would (the window was made shorter
+    // since) has ended too.
+    int64_t windowEvents(const std::string& counter, int64_t now_ms, int64_t window_ms);
+    // One event more; a counter whose window has ended starts one of `window_ms` at `now_ms`.
+    // False, and nothing counted, while the window holds `limit` events already. Every so often
+    // also drops a bounded batch of ended windows.
+    bool countInWindow(const std::string& counter, int64_t now_ms, int64_t window_ms,
+                       int64_t limit = std::numeric_limits<int64_t>::max());
+    // Forgets the counter's window.
+    void clearWindow(const std::string& counter);
+
     struct Backend;
 
   private:
@@ -153,9 +168,11 @@ class Database {
     std::mutex write_mutex_;
     // When expired rows were last dropped, per server.
     std::mutex sweep_mutex_;
-    int64_t last_sweep_ms_ = 0;        // under sweep_mutex_
-    int64_t last_reply_sweep_ms_ = 0;  // under sweep_mutex_
-    int64_t claims_since_sweep_ = 0;   // under sweep_mutex_
+    int64_t last_sweep_ms_ = 0;         // under sweep_mutex_
+    int64_t last_reply_sweep_ms_ = 0;   // under sweep_mutex_
+    int64_t claims_since_sweep_ = 0;    // under sweep_mutex_
+    int64_t last_window_sweep_ms_ = 0;  // under sweep_mutex_
+    int64_t events_since_sweep_ = 0;    // under sweep_mutex_
 };
 
 }  // namespace gameserver

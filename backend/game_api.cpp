@@ -108,7 +108,8 @@ GameApi::GameApi(const ServerConfig& config, Database& database, PasswordHasher&
       throttle_(throttle),
       public_base_(std::move(public_base)),
       clock_(std::move(clock)),
-      registrations_(std::chrono::seconds(config.register_window_seconds),
+      registrations_(database, "register-address",
+                     std::chrono::seconds(config.register_window_seconds),
                      config.register_address_limit),
       replies_(database, clock_, std::chrono::seconds(config.idempotency_expiry_seconds),
                std::chrono::milliseconds(config.idempotency_wait_ms)) {}
@@ -226,8 +227,7 @@ ApiReply GameApi::registerAccount(const Fields& fields, const std::string& addre
     if (!validName(name)) return refusal(kBadInput, kBadName);
     if (!validPassword(password)) return refusal(kBadInput, kBadPassword);
     // Each registration costs a hash and a row: a bounded number per address.
-    if (!registrations_.take(address, LoginThrottle::Clock::now()))
-        return refusal(kThrottled, kTooManyRegistrations);
+    if (!registrations_.take(address, clock_())) return refusal(kThrottled, kTooManyRegistrations);
     if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
     // A name taken meanwhile by a parallel registration is caught by the unique index.
     if (!database_.addAccount(name, hasher_.hashForNewAccount(password), clock_()))

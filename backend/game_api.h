@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "backend/database.h"
+#include "backend/db_failure_store.h"
 #include "backend/login_throttle.h"
 #include "backend/password_hasher.h"
 #include "backend/reply_store.h"
@@ -89,7 +90,7 @@ class GameApi {
     LoginThrottle& throttle_;
     std::string public_base_;
     WallClock clock_;
-    RateLimit registrations_;  // per client address
+    DatabaseRateLimit registrations_;  // per client address, shared by the servers
     ReplyStore replies_;
 };
 

@@ -161,16 +161,4 @@ void LoginThrottle::finish(const ThrottleKeys& keys, int outcome) {
     finished_.notify_all();
 }
 
-bool RateLimit::take(const std::string& key, LoginThrottle::Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    if (keys_.size() > kTidyAbove)
-        std::erase_if(keys_,
-                      [&](const auto& entry) { return now - entry.second.first >= window_; });
-    auto [it, fresh] = keys_.try_emplace(key, now, 0);
-    if (!fresh && now - it->second.first >= window_) it->second = {now, 0};
-    if (it->second.second >= limit_) return false;
-    ++it->second.second;
-    return true;
-}
-
 }  // namespace gameserver

@@ -138,19 +138,4 @@ class LoginThrottle {
     Loads addresses_;
 };
 
-// At most `limit` events per key in fixed windows, for requests whose cost is bounded per
-// client address (registrations).
-class RateLimit {
-  public:
-    RateLimit(std::chrono::seconds window, int64_t limit) : window_(window), limit_(limit) {}
-    // Counts one event of `key`; false, and not counted, once the window's allowance is spent.
-    bool take(const std::string& key, LoginThrottle::Clock::time_point now);
-
-  private:
-    std::chrono::seconds window_;
-    int64_t limit_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::pair<LoginThrottle::Clock::time_point, int64_t>> keys_;
-};
-
 }  // namespace gameserver

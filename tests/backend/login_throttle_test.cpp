@@ -3,6 +3,7 @@
 #include "backend/login_throttle.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <latch>
@@ -10,12 +11,15 @@
 #include <vector>
 
 #include "backend/database.h"
+#include "backend/db_failure_store.h"
 #include "backend/server_fixture.h"
+#include "support/case_name.h"
 
 namespace backend_test {
 namespace {
 
 using nlohmann::json;
+using test_support::PrintTo;
 
 json credentials(const std::string& name, const std::string& password) {
     return {{"gameType", "QX"}, {"userName", name}, {"password", password}};
@@ -177,8 +181,63 @@ TEST_F(LoginThrottleTest, WrongOldPasswordsCountAsFailures) {
     EXPECT_EQ(loginCode("ann", "secret1"), 429);
 }
 
+// Runs statements on the server's SQLite file directly; the first value of the last one.
+std::string onFile(const std::filesystem::path& file, const std::vector<std::string>& statements) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string value;
+    for (const std::string& sql : statements) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        value.clear();
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(LoginThrottleTest, FailuresOutliveARestartAndKeepNoNameInTheClear) {
+    gameserver::ServerConfig config = cheapConfig();
+    config.throttle_window_seconds = 60;
+    config.throttle_account_failures = 3;
+    start(config);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(loginCode("mallory-x", "guess"), 401);
+    start(config);
+    EXPECT_EQ(loginCode("mallory-x", "guess"), 429);
+    const std::filesystem::path file = data_dir_ / "gameserver.db";
+    stop();
+    // The registrations from here and three counters of the guesses (the name from here, the
+    // name, the address), each under a digest.
+    EXPECT_EQ(onFile(file, {"SELECT COUNT(*) FROM throttle_windows"}), "4");
+    EXPECT_EQ(onFile(file, {"SELECT COUNT(*) FROM throttle_windows WHERE length(counter) <> 32 "
+                            "OR instr(counter, CAST('mallory' AS BLOB)) > 0 "
+                            "OR instr(counter, CAST('127.0' AS BLOB)) > 0"}),
+              "0");
+}
+
+TEST_F(LoginThrottleTest, FileOfThePreviousVersionGetsTheCounters) {
+    const std::filesystem::path file = data_dir_ / "gameserver.db";
+    stop();
+    onFile(file, {"DROP TABLE throttle_windows",
+                  "PRAGMA user_version = " +
+                      std::to_string(gameserver::Database::latestSchemaVersion() - 1)});
+    start([] {
+        gameserver::ServerConfig config = cheapConfig();
+        config.throttle_window_seconds = 60;
+        config.throttle_account_failures = 3;
+        return config;
+    }());
+    EXPECT_EQ(onFile(file, {"PRAGMA user_version"}),
+              std::to_string(gameserver::Database::latestSchemaVersion()));
+    EXPECT_EQ(loginCode("ann", "secret1"), 200);  // the accounts came through
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(loginCode("ann", "guess"), 401);
+    EXPECT_EQ(loginCode("ann", "secret1"), 429);
+}
+
 // The throttle on its own, with a clock the test moves and addresses that are only names.
-class ThrottleCounters : public ::testing::Test {
+class ThrottleClock : public ::testing::Test {
   protected:
     static gameserver::ThrottleLimits limits() {
         gameserver::ThrottleLimits l;
@@ -203,10 +262,32 @@ class ThrottleCounters : public ::testing::Test {
         return t.startCheck(name, from).has_value();  // abandoned: counts as nothing
     }
     std::atomic<int64_t> now_ms_{1'000'000};
+    TempDir dir_;
 };
 
-TEST_F(ThrottleCounters, GuessesFromOneAddressDoNotHoldTheOwnerElsewhere) {
-    gameserver::LoginThrottle t(limits(), nullptr, clock());
+struct StoreCase {
+    const char* name;
+    bool in_database;
+};
+
+// Every behaviour of the counters, in the throttle's memory and in a database file alike.
+class ThrottleCounters : public ThrottleClock, public ::testing::WithParamInterface<StoreCase> {
+  protected:
+    std::unique_ptr<gameserver::FailureStore> store() {
+        if (!GetParam().in_database) return nullptr;  // the throttle keeps its own, in memory
+        database_ = std::make_unique<gameserver::Database>(dir_.path() / "throttle.db");
+        return std::make_unique<gameserver::DatabaseFailureStore>(
+            *database_, std::chrono::milliseconds(limits().window));
+    }
+    std::unique_ptr<gameserver::Database> database_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, ThrottleCounters,
+                         ::testing::Values(StoreCase{"Memory", false}, StoreCase{"Database", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ThrottleCounters, GuessesFromOneAddressDoNotHoldTheOwnerElsewhere) {
+    gameserver::LoginThrottle t(limits(), store(), clock());
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(fail(t, "ann", "203.0.113.9"));
     EXPECT_FALSE(allowed(t, "ann", "203.0.113.9"));
     EXPECT_FALSE(allowed(t, "ANN", "203.0.113.9"));
@@ -214,18 +295,23 @@ TEST_F(ThrottleCounters, GuessesFromOneAddressDoNotHoldTheOwnerElsewhere) {
     EXPECT_TRUE(allowed(t, "bob", "203.0.113.9"));
 }
 
-TEST_F(ThrottleCounters, GuessesSpreadOverAddressesStopAtTheAccountBound) {
-    gameserver::LoginThrottle t(limits(), nullptr, clock());
+TEST_P(ThrottleCounters, GuessesSpreadOverAddressesStopAtTheAccountBound) {
+    gameserver::LoginThrottle t(limits(), store(), clock());
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(fail(t, "ann", "10.0.0." + std::to_string(i)));
     EXPECT_FALSE(allowed(t, "ann", "10.0.0.99"));
     EXPECT_TRUE(allowed(t, "bob", "10.0.0.99"));
     now_ms_ += 60'000;  // the window ends
     EXPECT_TRUE(allowed(t, "ann", "10.0.0.99"));
     EXPECT_TRUE(allowed(t, "ann", "10.0.0.0"));
+    // A window that ended starts afresh with the next failure, from one.
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(fail(t, "ann", "10.0.0.0"));
+    EXPECT_TRUE(allowed(t, "ann", "10.0.0.0"));
+    EXPECT_TRUE(fail(t, "ann", "10.0.0.0"));
+    EXPECT_FALSE(allowed(t, "ann", "10.0.0.0"));
 }
 
-TEST_F(ThrottleCounters, AGoodCheckClearsOnlyItsOwnAddress) {
-    gameserver::LoginThrottle t(limits(), nullptr, clock());
+TEST_P(ThrottleCounters, AGoodCheckClearsOnlyItsOwnAddress) {
+    gameserver::LoginThrottle t(limits(), store(), clock());
     EXPECT_TRUE(fail(t, "ann", "a"));
     EXPECT_TRUE(fail(t, "ann", "a"));
     t.startCheck("ann", "a")->succeeded();
@@ -257,7 +343,9 @@ class SharedStore : public gameserver::FailureStore {
     gameserver::FailureStore& store_;
 };
 
-TEST_F(ThrottleCounters, ServersSharingAStoreShareTheCounts) {
+using SharedThrottle = ThrottleClock;
+
+TEST_F(SharedThrottle, ServersSharingAStoreShareTheCounts) {
     gameserver::MemoryFailureStore shared(std::chrono::seconds(60));
     gameserver::LoginThrottle one(limits(), std::make_unique<SharedStore>(shared), clock());
     gameserver::LoginThrottle two(limits(), std::make_unique<SharedStore>(shared), clock());
@@ -266,6 +354,41 @@ TEST_F(ThrottleCounters, ServersSharingAStoreShareTheCounts) {
     EXPECT_TRUE(fail(one, "ann", "a"));
     EXPECT_FALSE(allowed(two, "ann", "a"));
     EXPECT_TRUE(allowed(two, "ann", "b"));
+}
+
+// Two servers on one file, each with its own connections, guessing at once.
+TEST_F(SharedThrottle, ServersOnOneFileCountEveryFailureOnce) {
+    gameserver::Database first(dir_.path() / "shared.db");
+    gameserver::Database second(dir_.path() / "shared.db");
+    gameserver::ThrottleLimits l = limits();
+    l.pair_failures = 1000;
+    l.account_failures = 40;
+    auto throttle = [&](gameserver::Database& d) {
+        return std::make_unique<gameserver::LoginThrottle>(
+            l,
+            std::make_unique<gameserver::DatabaseFailureStore>(d,
+                                                               std::chrono::milliseconds(l.window)),
+            clock());
+    };
+    auto one = throttle(first);
+    auto two = throttle(second);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> guessers;
+    for (int g = 0; g < 4; ++g)
+        guessers.emplace_back([&, g] {
+            gameserver::LoginThrottle& t = g % 2 ? *one : *two;
+            for (int i = 0; i < 20; ++i)
+                if (fail(t, "ann", "10.0.0." + std::to_string(g))) ++failed;
+        });
+    for (auto& t : guessers) t.join();
+    // Each server lets its own checks run only as far as the shared count allows, so the two
+    // together may overrun by what ran on the other meanwhile, never lose a failure.
+    EXPECT_GE(failed.load(), 40);
+    EXPECT_LE(failed.load(), 42);
+    EXPECT_FALSE(allowed(*one, "ann", "10.0.0.99"));
+    EXPECT_FALSE(allowed(*two, "ann", "10.0.0.99"));
+    EXPECT_EQ(first.windowEvents(gameserver::counterKey("login-account", "ann"), now_ms_, 60'000),
+              failed.load());
 }
 
 }  // namespace

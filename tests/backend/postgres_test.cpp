@@ -46,7 +46,7 @@ class Postgres : public ::testing::Test {
         gameserver::ServerOptions options;
         options.port = 0;
         options.data_dir = dir_.path() / ("instance" + std::to_string(servers_.size()));
-        options.config = cheapConfig();
+        options.config = config_;
         options.config.database = url_;
         options.config.public_url = public_url;
         options.config.access_log = accessLog(servers_.size()).string();
@@ -93,8 +93,22 @@ class Postgres : public ::testing::Test {
                 {"payChannel", "googlepay"}};
     }
 
+    // Runs SQL on the test's database directly; the first value of its result, if any.
+    std::string sql(const std::string& text) const {
+        PGconn* c = PQconnectdb(url_.c_str());
+        EXPECT_EQ(PQstatus(c), CONNECTION_OK);
+        PGresult* r = PQexec(c, text.c_str());
+        EXPECT_TRUE(PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK)
+            << text << ": " << PQerrorMessage(c);
+        std::string value = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        PQfinish(c);
+        return value;
+    }
+
     static PostgresCluster* cluster_;
     static std::string why_;
+    gameserver::ServerConfig config_ = cheapConfig();  // of the instances started from now on
     TempDir dir_;
     std::string url_;
     std::vector<std::unique_ptr<gameserver::GameServer>> servers_;
@@ -189,6 +203,49 @@ TEST_F(Postgres, SchemaIsVersionedAndANewerOneIsRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
     }
+}
+
+TEST_F(Postgres, GuessesAndRegistrationsSpreadOverInstancesCountAsOne) {
+    config_.throttle_account_failures = 5;
+    config_.register_address_limit = 4;
+    std::vector<gameserver::GameServer*> all = {&instance(), &instance(), &instance()};
+    ASSERT_EQ(post(*all[0], "/register", account()).body["code"], 200);
+    json guess = account();
+    guess["password"] = "guess";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(post(*all[i % 3], "/login", guess).body["code"], 401);
+    for (gameserver::GameServer* s : all)
+        EXPECT_EQ(post(*s, "/login", account()).body["code"], 429);
+
+    // One registration made above, three more on three instances, then none anywhere.
+    for (int i = 0; i < 3; ++i) {
+        json other = account();
+        other["userName"] = "player" + std::to_string(i);
+        EXPECT_EQ(post(*all[i], "/register", other).body["code"], 200);
+    }
+    json fifth = account();
+    fifth["userName"] = "player9";
+    for (gameserver::GameServer* s : all) EXPECT_EQ(post(*s, "/register", fifth).body["code"], 429);
+    EXPECT_FALSE(all[1]->database().findAccount("player9"));
+}
+
+TEST_F(Postgres, DatabaseOfThePreviousVersionGetsTheCounters) {
+    instance();
+    ASSERT_EQ(post(*servers_[0], "/register", account()).body["code"], 200);
+    servers_.clear();
+    sql("DROP TABLE throttle_windows");
+    sql("UPDATE schema_version SET version = " +
+        std::to_string(gameserver::Database::latestSchemaVersion() - 1));
+    config_.throttle_account_failures = 2;
+    auto& first = instance();
+    auto& second = instance();
+    EXPECT_EQ(sql("SELECT version FROM schema_version"),
+              std::to_string(gameserver::Database::latestSchemaVersion()));
+    json guess = account();
+    guess["password"] = "guess";
+    EXPECT_EQ(post(first, "/login", guess).body["code"], 401);
+    EXPECT_EQ(post(second, "/login", guess).body["code"], 401);
+    EXPECT_EQ(post(first, "/login", account()).body["code"], 429);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM throttle_windows WHERE length(counter) = 32"), "3");
 }
 
 TEST_F(Postgres, ConnectionErrorsNeverShowThePassword) {
