@@ -24,6 +24,7 @@
 
 #include "backend/access_log.h"
 #include "backend/database.h"
+#include "backend/db_failure_store.h"
 #include "backend/game_api.h"
 #include "backend/login_throttle.h"
 #include "backend/password_hasher.h"
@@ -477,7 +478,8 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     limits.account_failures = c.throttle_account_total_failures;
     limits.address_failures = c.throttle_address_failures;
     limits.waiting_checks = c.throttle_waiting_checks;
-    throttle_ = std::make_unique<LoginThrottle>(limits, nullptr, options_.clock);
+    throttle_ = std::make_unique<LoginThrottle>(
+        limits, std::make_unique<DatabaseFailureStore>(*database_, limits.window), options_.clock);
     access_log_ = std::make_unique<AccessLog>(c.access_log);
     pay_page_ = std::make_unique<PayPage>(*database_, options_.clock);
 }
