@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace gameserver {
 namespace {
@@ -76,14 +77,14 @@ LoginThrottle::Check::~Check() {
     if (throttle_) throttle_->finish(keys_, kAbandoned);
 }
 
+// The check ends before its store is told, so a store that throws (a database gone away)
+// cannot end it twice.
 void LoginThrottle::Check::failed() {
-    if (throttle_) throttle_->finish(keys_, kFailed);
-    throttle_ = nullptr;
+    if (LoginThrottle* t = std::exchange(throttle_, nullptr)) t->finish(keys_, kFailed);
 }
 
 void LoginThrottle::Check::succeeded() {
-    if (throttle_) throttle_->finish(keys_, kSucceeded);
-    throttle_ = nullptr;
+    if (LoginThrottle* t = std::exchange(throttle_, nullptr)) t->finish(keys_, kSucceeded);
 }
 
 LoginThrottle::Held LoginThrottle::loads(const ThrottleKeys& keys) {

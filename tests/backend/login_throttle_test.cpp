@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <latch>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -344,6 +345,36 @@ class SharedStore : public gameserver::FailureStore {
 };
 
 using SharedThrottle = ThrottleClock;
+
+// A store whose writes fail, as a database that went away does.
+class FailingStore : public gameserver::FailureStore {
+  public:
+    gameserver::FailureCounts failures(const gameserver::ThrottleKeys&, int64_t) override {
+        return {};
+    }
+    void addFailure(const gameserver::ThrottleKeys&, int64_t) override {
+        throw std::runtime_error("database gone");
+    }
+    void clearPair(const gameserver::ThrottleKeys&) override {
+        throw std::runtime_error("database gone");
+    }
+};
+
+TEST_F(SharedThrottle, AStoreThatFailsEndsEachCheckOnce) {
+    gameserver::ThrottleLimits l = limits();
+    l.waiting_checks = 0;  // a check that would wait is refused at once
+    gameserver::LoginThrottle t(l, std::make_unique<FailingStore>(), clock());
+    EXPECT_THROW(t.startCheck("ann", "a")->failed(), std::runtime_error);
+    EXPECT_THROW(t.startCheck("ann", "a")->succeeded(), std::runtime_error);
+    // Still three at once and no more: the failed ends freed their places once each.
+    std::vector<gameserver::LoginThrottle::Check> running;
+    for (int i = 0; i < 3; ++i) {
+        auto check = t.startCheck("ann", "a");
+        ASSERT_TRUE(check);
+        running.push_back(std::move(*check));
+    }
+    EXPECT_FALSE(t.startCheck("ann", "a"));
+}
 
 TEST_F(SharedThrottle, ServersSharingAStoreShareTheCounts) {
     gameserver::MemoryFailureStore shared(std::chrono::seconds(60));
