@@ -90,13 +90,10 @@ format-check: deps
 	git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 # clang-format, then clang-tidy (.clang-tidy) over src/, app/ and backend/ with the compile
-# commands of a clang configure in build-lint/ (nothing is built). Files being rewritten elsewhere
-# right now are listed in TIDY_REPORT_ONLY: their findings are shown but do not fail the target.
-TIDY_REPORT_ONLY = backend/ src/levels/level_catalog app/headless_runner
-
+# commands of a clang configure in build-lint/ (nothing is built). Any finding fails the target.
 lint: format-check
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-lint -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	python3 tests/lint/tidy.py $(BUILD)-lint $(JOBS) $(TIDY_REPORT_ONLY)
+	python3 tests/lint/tidy.py $(BUILD)-lint $(JOBS)
 
 # The game server's tests under ThreadSanitizer: only test_backend and the programs it starts
 # are built. Every race found is reported, and any report fails the run. GCC warns (-Wtsan) that

@@ -20,6 +20,9 @@
 
 namespace gameserver {
 
+// Only nlohmann's invariant assertion in its moves, which never throws, reads to clang-tidy as
+// a possible throw here.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct ApiReply {
     int code = 200;
     std::string msg;
