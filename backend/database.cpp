@@ -253,7 +253,8 @@ const Statement kStatements[kSqlCount] = {
      "(SELECT key_digest FROM replies WHERE expires_ms <= ? LIMIT ?)"},
     // A window that ends later than one starting now would (the window was made shorter since)
     // has ended too.
-    {"SELECT events FROM throttle_windows WHERE counter = ? AND ends_ms > ? AND ends_ms <= ?"},
+    {"SELECT counter, events FROM throttle_windows WHERE counter IN (?, ?, ?) "
+     "AND ends_ms > ? AND ends_ms <= ?"},
     // One statement, so servers counting one counter at once never lose an event or pass the
     // limit; a window that ended starts afresh. The SET expressions all read the row as it was.
     {"INSERT INTO throttle_windows (counter, ends_ms, events) VALUES (?, ?, 1) "
@@ -805,11 +806,24 @@ void Database::releaseReply(const std::string& key_digest, const std::string& cl
     SqlQuery(c(kReleaseReply)).bindBlob(key_digest).bindBlob(claim).run();
 }
 
-int64_t Database::windowEvents(const std::string& counter, int64_t now_ms, int64_t window_ms) {
+std::vector<int64_t> Database::windowEvents(const std::vector<std::string>& counters,
+                                            int64_t now_ms, int64_t window_ms) {
+    constexpr std::size_t kPerRun = 3;  // the counters one run of the statement reads
+    std::vector<int64_t> events(counters.size(), 0);
     auto c = acquire();
-    SqlQuery q(c(kWindowEvents));
-    q.bindBlob(counter).bind(now_ms).bind(now_ms + window_ms);
-    return q.step() ? q.integer(0) : 0;
+    for (std::size_t first = 0; first < counters.size(); first += kPerRun) {
+        SqlQuery q(c(kWindowEvents));
+        // A short last batch repeats its last counter.
+        for (std::size_t k = 0; k < kPerRun; ++k)
+            q.bindBlob(counters[std::min(first + k, counters.size() - 1)]);
+        q.bind(now_ms).bind(now_ms + window_ms);
+        while (q.step()) {
+            const std::string counter = q.blob(0);
+            for (std::size_t k = first; k < std::min(first + kPerRun, counters.size()); ++k)
+                if (counters[k] == counter) events[k] = q.integer(1);
+        }
+    }
+    return events;
 }
 
 bool Database::countInWindow(const std::string& counter, int64_t now_ms, int64_t window_ms,

@@ -138,10 +138,11 @@ class Database {
 
     // Counters in fixed windows that every server on the database shares (login failures,
     // registrations per address), each a row keyed by a digest the caller makes.
-    // The events of the counter's current window; 0 once its window has ended. A window of
-    // `window_ms` that ends later than one starting now would (the window was made shorter
-    // since) has ended too.
-    int64_t windowEvents(const std::string& counter, int64_t now_ms, int64_t window_ms);
+    // The events of each counter's current window, in one statement for up to three; 0 once
+    // its window has ended. A window of `window_ms` that ends later than one starting now would
+    // (the window was made shorter since) has ended too.
+    std::vector<int64_t> windowEvents(const std::vector<std::string>& counters, int64_t now_ms,
+                                      int64_t window_ms);
     // One event more; a counter whose window has ended starts one of `window_ms` at `now_ms`.
     // False, and nothing counted, while the window holds `limit` events already. Every so often
     // also drops a bounded batch of ended windows.

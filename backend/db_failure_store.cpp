@@ -1,5 +1,7 @@
 #include "backend/db_failure_store.h"
 
+#include <vector>
+
 #include "backend/secret_token.h"
 
 namespace gameserver {
@@ -28,10 +30,10 @@ std::string counterKey(std::string_view kind, std::string_view first, std::strin
 }
 
 FailureCounts DatabaseFailureStore::failures(const ThrottleKeys& keys, int64_t now_ms) {
-    const Counters c = countersOf(keys);
-    return FailureCounts{database_.windowEvents(c.pair, now_ms, window_ms_),
-                         database_.windowEvents(c.account, now_ms, window_ms_),
-                         database_.windowEvents(c.address, now_ms, window_ms_)};
+    Counters c = countersOf(keys);
+    const std::vector<int64_t> events = database_.windowEvents(
+        {std::move(c.pair), std::move(c.account), std::move(c.address)}, now_ms, window_ms_);
+    return FailureCounts{events[0], events[1], events[2]};
 }
 
 void DatabaseFailureStore::addFailure(const ThrottleKeys& keys, int64_t now_ms) {

@@ -418,8 +418,12 @@ TEST_F(SharedThrottle, ServersOnOneFileCountEveryFailureOnce) {
     EXPECT_LE(failed.load(), 42);
     EXPECT_FALSE(allowed(*one, "ann", "10.0.0.99"));
     EXPECT_FALSE(allowed(*two, "ann", "10.0.0.99"));
-    EXPECT_EQ(first.windowEvents(gameserver::counterKey("login-account", "ann"), now_ms_, 60'000),
-              failed.load());
+    // Read in batches of three, the last one short; a counter that never counted reads 0.
+    const std::string ann = gameserver::counterKey("login-account", "ann");
+    const std::string none = gameserver::counterKey("login-account", "nobody");
+    const int64_t n = failed.load();
+    EXPECT_EQ(second.windowEvents({ann, none, none, ann}, now_ms_, 60'000),
+              (std::vector<int64_t>{n, 0, 0, n}));
 }
 
 }  // namespace
