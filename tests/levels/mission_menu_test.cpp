@@ -1,9 +1,15 @@
 // The challenge panels as the main menu places them beside the mode panels.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "levels/level_catalog.h"
 #include "levels/mission_levels_in_out_animations.h"
+#include "platform/ui/widgets.h"
 #include "platform/world_fixture.h"
 #include "scenes/level_selection_scene.h"
 #include "scenes/main_menu_scene.h"
@@ -67,6 +73,27 @@ TEST(MissionMenu, ChallengePlayButtonLeadsToTheLevels) {
     m.click("PlayeButton");
     m.frames(40);
     EXPECT_EQ(m.world.sceneName(), "LevelSelection");
+}
+
+// A challenge names an objective the levels themselves judge, so it never promises a reward or a
+// record that nothing keeps: each panel's goal speaks of a mission kind some shipped level plays.
+TEST(MissionMenu, EachChallengeIsAnObjectiveTheLevelsPlay) {
+    struct Case {
+        const char* goal;
+        const char* word;                     // how the panel names the objective
+        std::vector<std::string_view> kinds;  // the missions that play it
+    };
+    Menu m;
+    for (const Case& c : {Case{"ChallengePanel/challengeGoal", "clock", {"Mission2", "Mission4"}},
+                          Case{"ChallengePanel1/challengeGoal", "bomb", {"Mission5"}}}) {
+        const std::string& text =
+            m.world.findIncludingHidden(c.goal)->getComponent<engine::Text>()->text;
+        EXPECT_NE(text.find(c.word), std::string::npos) << c.goal << ": " << text;
+        int played = 0;
+        for (const LevelPlan& level : shippedLevels()->levels)
+            for (std::string_view kind : c.kinds) played += level.mission == kind;
+        EXPECT_GT(played, 0) << c.goal;
+    }
 }
 
 }  // namespace
