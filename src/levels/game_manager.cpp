@@ -77,7 +77,9 @@ engine::Routine GameManager::completion() {
     progress::completeLevel(count);
     show(pnGamePlay, false);
     show(pnLevelComplete, true);
-    if (Preferences::Instance().Level() >= count) {
+    const int level = Preferences::Instance().Level();
+    show(nextLevelButton, progress::hasNextInMode(level, count));
+    if (level >= count) {
         show(nextButton, false);
         show(GameComp, true);
         show(levelComp, false);
@@ -89,6 +91,13 @@ engine::Routine GameManager::completion() {
 void GameManager::btn_Next() {
     progress::nextLevel(levelCount());
     world().loadScene("MainMenu");
+}
+
+void GameManager::btn_NextLevel() {
+    if (progress::nextLevelInMode(levelCount()))
+        world().loadScene("LoadingScene");
+    else
+        btn_Next();
 }
 
 void GameManager::btn_MainMenu() {

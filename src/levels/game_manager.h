@@ -16,6 +16,8 @@ class GameManager : public engine::Component {
 
     engine::Handle<engine::GameObject> pnLevelComplete, pnGamePlay, pnGameOver, pnPause;
     engine::Handle<engine::GameObject> nextButton;
+    // "Next level": shown on a won level that has a next level in its mode.
+    engine::Handle<engine::GameObject> nextLevelButton;
     engine::Handle<LevelManager> levelManager;
     bool isCompleted = false;
     bool isOver = false;
@@ -35,6 +37,8 @@ class GameManager : public engine::Component {
     void LevelComplete();
 
     void btn_Next();
+    // Plays the next level of the same mode at once; after a mode's last level it is Next.
+    void btn_NextLevel();
     void btn_MainMenu();
     void btn_Replay();
     void btn_pause();

@@ -76,6 +76,21 @@ void nextLevel(int levelCount) {
     if (keys::hasLevelFlag(level)) SaveStore::setInt(keys::levelFlag(level), 1);
 }
 
+bool hasNextInMode(int level, int levelCount) {
+    return level < levelCount && !modePanelKey(level).empty() &&
+           modePanelKey(level) == modePanelKey(level + 1);
+}
+
+bool nextLevelInMode(int levelCount) {
+    Preferences p = Preferences::Instance();
+    if (!hasNextInMode(p.Level(), levelCount)) return false;
+    const int next = p.Level() + 1;
+    // The flag first, so the record's flush stores it too.
+    if (keys::hasLevelFlag(next)) SaveStore::setInt(keys::levelFlag(next), 1);
+    p.setLevel(next);
+    return true;
+}
+
 std::string_view modePanelKey(int level) {
     if (level >= 1 && level <= 10) return keys::kEliteMissionPanel;
     if (level >= 11 && level <= 20) return keys::kRoyaleBattlePanel;

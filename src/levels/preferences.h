@@ -70,6 +70,14 @@ void completeLevel(int levelCount);
 // progress flag.
 void nextLevel(int levelCount);
 
+// Whether `level` has a next level in its own mode within the scene's `levelCount` levels.
+bool hasNextInMode(int level, int levelCount);
+
+// "Next level" on a won level: when the current level has a next one in its mode, that level
+// becomes current (with its block progress flag for levels 12..20 and 22..30) and the result is
+// true; otherwise nothing changes and the result is false.
+bool nextLevelInMode(int levelCount);
+
 // "EliteMissionPanel", "RoyaleBattlePanel" or "CombatFieldPanel" for levels 1-10, 11-20, 21-30;
 // empty for any other number.
 std::string_view modePanelKey(int level);

@@ -235,6 +235,8 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     gm.GameComp = ui.ref<GameObject>("pnLevelComplete/GameComp");
     gm.nextButton = ui.ref<GameObject>("pnLevelComplete/nextButton");
     ui.onClick("pnLevelComplete/nextButton/btn_Next", [g] { g->btn_Next(); });
+    gm.nextLevelButton = ui.ref<GameObject>("pnLevelComplete/nextLevelButton");
+    ui.onClick("pnLevelComplete/nextLevelButton/btn_NextLevel", [g] { g->btn_NextLevel(); });
     ui.onClick("pnLevelComplete/btn_Replay", [g] { g->btn_Replay(); });
     ui.onClick("pnLevelComplete/btn_MainMenu", [g] { g->btn_MainMenu(); });
     ui.onClick("pnLevelComplete/btn_moreFun", [g] { g->btn_moreFun(); });

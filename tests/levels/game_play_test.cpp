@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "game_fixture.h"
@@ -151,6 +152,49 @@ TEST(LevelEnd, NextRaisesTheLevelSetsTheModeAndBlockFlagsAndGoesToTheMainMenu) {
             EXPECT_EQ(g.savedInt(c.blockFlag), 1);
         }
     }
+}
+
+TEST(LevelEnd, NextLevelPlaysTheNextLevelOfTheModeAndStopsAtTheModesLast) {
+    struct Case {
+        int level;
+        bool offered;           // a next level in the same mode
+        const char* blockFlag;  // set for the level it leads to
+    };
+    for (Case c : {Case{3, true, nullptr}, Case{11, true, "level12"}, Case{13, true, "level14"},
+                   Case{29, true, "level30"}, Case{10, false, nullptr}, Case{20, false, nullptr},
+                   Case{30, false, nullptr}}) {
+        GameWorld g;
+        SaveStore::setInt(save_keys::kLevelUnlock, c.level);
+        g.play(c.level);
+        g.gm().LevelComplete();
+        EXPECT_EQ(g.shown("pnLevelComplete/nextLevelButton/btn_NextLevel"), c.offered) << c.level;
+        EXPECT_EQ(g.shown("pnLevelComplete/nextButton/btn_Next"), c.level != 30) << c.level;
+        if (!c.offered) continue;
+        g.click("pnLevelComplete/nextLevelButton/btn_NextLevel");
+        g.frames(1);
+        EXPECT_EQ(g.world.sceneName(), "LoadingScene") << c.level;
+        g.frames(3);
+        EXPECT_EQ(g.world.sceneName(), "GamePlay") << c.level;
+        EXPECT_TRUE(g.shown("Levels" + std::to_string(c.level + 1))) << c.level;
+        EXPECT_EQ(g.savedInt(save_keys::kLevel), c.level + 1);
+        // Straight into play: no mode panel waits for the next visit to the main menu.
+        EXPECT_EQ(g.savedInt(progress::modePanelKey(c.level)), 0) << c.level;
+        if (c.blockFlag) {
+            EXPECT_EQ(g.savedInt(c.blockFlag), 1) << c.level;
+        }
+    }
+}
+
+TEST(LevelEnd, NextLevelAfterAModesLastLevelIsNext) {
+    GameWorld g;
+    SaveStore::setInt(save_keys::kLevelUnlock, 10);
+    g.play(10);
+    g.gm().LevelComplete();
+    g.gm().btn_NextLevel();
+    g.frames(1);
+    EXPECT_EQ(g.world.sceneName(), "MainMenu");
+    EXPECT_EQ(g.savedInt(save_keys::kLevel), 11);
+    EXPECT_EQ(g.savedInt(save_keys::kRoyaleBattlePanel), 1);
 }
 
 TEST(LevelPanels, PauseSettingsAndTheMainMenuSetTheTimeScale) {
@@ -351,3 +395,4 @@ TEST(DeadlyGround, OnlyThePlayerEnteringItLosesTheLevel) {
     EXPECT_TRUE(g.gm().isOver);
     EXPECT_TRUE(g.shown("pnGameOver"));
 }
+
