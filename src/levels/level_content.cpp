@@ -6,6 +6,7 @@
 #include "core/save_store.h"
 #include "economy/score_script.h"
 #include "economy/statistics.h"
+#include "gameplay/animation_player.h"
 #include "kits/enemy_marker.h"
 #include "kits/first_kit_enemy.h"
 #include "kits/second_kit_enemy.h"
@@ -36,6 +37,24 @@ engine::GameObject& box(engine::World& w, const std::string& name, const LevelBo
     o.transform().setPosition(b.center);
     o.addComponent<engine::BoxCollider>().size = b.size;
     return o;
+}
+
+// The soldier's body plays the clip of its state, looping, from the moment the state changes;
+// a dead soldier holds its last pose.
+void poseByState(engine::GameObject& soldier, kits::Enemy& enemy) {
+    auto& player = soldier.addComponent<AnimationPlayer>();
+    player.wrapMode = WrapMode::Loop;
+    player.clip.name = kits::stateName(enemy.state());
+    player.play();
+    engine::Handle<AnimationPlayer> anim = engine::handle(player);
+    enemy.onStateChanged.add([anim](kits::EnemyState state) {
+        if (!anim) return;
+        anim->clip.name = kits::stateName(state);
+        anim->play();
+    });
+    enemy.onDeath.add([anim] {
+        if (anim) anim->stop();
+    });
 }
 
 }  // namespace
@@ -101,6 +120,7 @@ void LevelContent::addEnemy(const LevelEnemy& e, int number) {
     enemy->range = e.range;
     enemy->patrolRadius = e.patrolRadius;
     enemy->target = player;
+    poseByState(o, *enemy);
     // The soldier's patrol route, as points on the level the enemy's walker reads in order.
     if (!e.patrol.empty()) {
         engine::GameObject& route =

@@ -1,8 +1,11 @@
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game_fixture.h"
+#include "gameplay/animation_player.h"
 #include "kits/enemy.h"
 #include "kits/gun.h"
 #include "kits/player_health.h"
@@ -396,3 +399,48 @@ TEST(DeadlyGround, OnlyThePlayerEnteringItLosesTheLevel) {
     EXPECT_TRUE(g.shown("pnGameOver"));
 }
 
+// The renderer poses a soldier by the clip its AnimationPlayer plays: that clip must be the one of
+// the soldier's state from the frame the state changes, start over on each change, and stop when
+// the soldier dies.
+TEST(SoldierPose, TheClipFollowsTheStateAndStopsAtDeath) {
+    GameWorld g;
+    g.play(1);
+    std::vector<kits::Enemy*> soldiers = g.world.findObjectsOfType<kits::Enemy>();
+    ASSERT_FALSE(soldiers.empty());
+    auto anim = [](kits::Enemy* e) { return e->gameObject().getComponent<AnimationPlayer>(); };
+    auto follows = [&](const char* when) {
+        for (kits::Enemy* e : soldiers) {
+            if (e->dead()) continue;
+            ASSERT_NE(anim(e), nullptr) << e->gameObject().name;
+            EXPECT_EQ(anim(e)->clip.name, kits::stateName(e->state()))
+                << e->gameObject().name << " " << when;
+            EXPECT_TRUE(anim(e)->isPlaying()) << e->gameObject().name << " " << when;
+        }
+    };
+    follows("at start");
+
+    // A shot heard nearby alerts them all at once, and each alert clip starts from its beginning.
+    g.frames(30);
+    kits::makeNoise(g.world, soldiers[0]->transform().position());
+    for (kits::Enemy* e : soldiers) {
+        if (e->state() == kits::EnemyState::Alert) {
+            EXPECT_EQ(anim(e)->time(), 0.0f);
+        }
+    }
+    EXPECT_EQ(anim(soldiers[0])->clip.name, "Alert");
+    follows("after the noise");
+
+    // The fight runs its course through several states; every frame the clip keeps up.
+    std::set<std::string> seen;
+    for (int i = 0; i < 600 && !g.gm().isOver; ++i) {
+        g.frames(1);
+        follows("in the fight");
+        for (kits::Enemy* e : soldiers) seen.insert(anim(e)->clip.name);
+    }
+    EXPECT_GE(seen.size(), 2u);
+
+    soldiers[0]->applyDamage(1e6f);
+    EXPECT_FALSE(anim(soldiers[0])->isPlaying());
+    g.frames(1);
+    EXPECT_FALSE(anim(soldiers[0])->isPlaying());
+}
