@@ -41,13 +41,18 @@ class ReadOnlyFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(data_);
-        std::ofstream(config_) << json{
-            {"argon2_opslimit", 1},
-            {"argon2_memlimit", 8192},
-            {"worker_threads", 16},
-            {"hash_concurrency", 8},
-            {"register_address_limit",
-             100000}}.dump();
+        std::ofstream(config_)
+            << json{{"argon2_opslimit", 1},
+                    {"argon2_memlimit", 8192},
+                    {"worker_threads", 16},
+                    {"hash_concurrency", 8},
+                    // The bursts are one account's logins at once: none may be turned away as too
+                    // many waiting checks, however slowly a sanitizer lets them run.
+                    {"throttle_waiting_checks", 64},
+                    {"register_address_limit", 100000},
+                    // Many bursts log more than a pipe holds, and nobody reads the server's output.
+                    {"access_log", (dir_.path() / "access.log").string()}}
+                   .dump();
         if (geteuid() == 0) {
             setpriv_ = onPath("setpriv");
             if (setpriv_.empty()) GTEST_SKIP() << "running as root and setpriv is missing";
@@ -117,13 +122,21 @@ class ReadOnlyFolder : public ::testing::Test {
 };
 
 TEST_F(ReadOnlyFolder, WritesFailNamingTheFileAndWorkAgainOnceItIsWritable) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under ThreadSanitizer the logins run so slowly that the connections opened "
+                    "before serve them all, and none meets the read-only file";
+#endif
     ASSERT_TRUE(start()) << errors();
     ASSERT_EQ(post("/register", account("ann")), 200);
     ASSERT_EQ(burst(4, 2), 8);
 
     fs::permissions(db_, fs::perms::owner_read);
-    const int during = burst(16, 4);
-    EXPECT_LT(during, 64) << "no login was refused a write while the file was read-only";
+    // Connections opened before keep writing (the mode is checked at open), so only a login
+    // that needs one more connection than the server holds meets the read-only file: burst
+    // until one does.
+    int refused = 0;
+    for (int round = 0; round < 20 && refused == 0; ++round) refused = 64 - burst(16, 4);
+    EXPECT_GT(refused, 0) << "no login was refused a write while the file was read-only";
     fs::permissions(db_, fs::perms::owner_read | fs::perms::owner_write);
 
     // Every connection the server holds writes again: as many at once as it opened before.
