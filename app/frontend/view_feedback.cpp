@@ -30,6 +30,19 @@ float smooth(float x) {
     return x * x * (3 - 2 * x);
 }
 
+// The player is told what kind of soldier fell, as the models show them, never the name of
+// the object behind it.
+std::string soldierCalled(int kit) {
+    switch (kit) {
+        case 1:
+            return "a Trooper";
+        case 2:
+            return "a Rifleman";
+        default:
+            return "an enemy";
+    }
+}
+
 bool aimingClip(const std::string& clip) {
     return clip == "Attack" || clip == "Alert" || clip == "TakeCover";
 }
@@ -217,9 +230,9 @@ void ViewFeedback::trackSoldiers(const FirstPersonScene& scene, float dt) {
         if ((f.dead || f.info.health == 0) && t.deathAt < 0) {
             t.deathAt = now_;
             killAt_ = now_;
-            const std::string by = blastNow ? "a grenade" : (gun_.empty() ? "" : gun_);
-            const std::string who = f.info.label.empty() ? "an enemy" : f.info.label;
-            killFeed_.push_back({"You killed " + who + (by.empty() ? "" : " with " + by), now_});
+            const std::string by = blastNow ? "a grenade" : (gun_.empty() ? "" : "the " + gun_);
+            killFeed_.push_back(
+                {"You killed " + soldierCalled(f.kit) + (by.empty() ? "" : " with " + by), now_});
             fallen = &f;
         }
 

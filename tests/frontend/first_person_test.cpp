@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/keep_across_scenes.h"
 #include "core/save_keys.h"
@@ -9,6 +10,7 @@
 #include "frontend/hud.h"
 #include "frontend/level_view.h"
 #include "frontend/scene_renderer.h"
+#include "frontend/view_feedback.h"
 #include "kits/enemy.h"
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
@@ -131,6 +133,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KitCase{"firstKit", "Enemy1", {8, 0, 0}, enemyRed, enemyBlue},
                       KitCase{"secondKit", "Enemy3", {-8, 0, 0}, enemyBlue, enemyRed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct KillCase {
+    const char* name;
+    const char* enemy;
+    const char* called;  // what the kill feed calls it
+};
+
+class KillFeed : public FirstPersonWindow, public ::testing::WithParamInterface<KillCase> {};
+
+// A kill is told as the player sees it: the kind of soldier and the gun in hand, never the name
+// of an object of the scene.
+TEST_P(KillFeed, NamesTheSoldiersKindAndTheGun) {
+    const KillCase& c = GetParam();
+    play(1);
+    GameObject& enemy = *world.find(std::string("Levels1/") + c.enemy);
+    // The names of the level's soldiers and of the player's guns, before the others are put away.
+    std::vector<std::string> objectNames;
+    for (const kits::Enemy* e : world.findObjectsOfType<kits::Enemy>())
+        objectNames.push_back(e->gameObject().name);
+    for (const kits::Gun* g : world.findObjectsOfType<kits::Gun>())
+        objectNames.push_back(g->gameObject().name);
+    ASSERT_GT(objectNames.size(), 2u);
+    face(enemy, {8, 0, 0});
+    frontend::ViewFeedback feedback;
+    auto look = [&] {
+        const frontend::LevelContents level = frontend::LevelView::collect(world);
+        feedback.update(frontend::FirstPersonScene::collect(world, world.platform(), level),
+                        world.clock().unscaledTime());
+    };
+    look();
+    enemy.getComponent<kits::Enemy>()->applyDamage(1e6f);
+    frames(1);
+    look();
+    ASSERT_EQ(feedback.killFeed().size(), 1u);
+    const std::string line = feedback.killFeed().front().text;
+    const kits::Gun* gun = world.find("Player")->getComponent<kits::PlayerWeapons>()->currentGun();
+    ASSERT_TRUE(gun);
+    EXPECT_EQ(line, "You killed " + std::string(c.called) + " with the " + gun->displayName);
+
+    for (const std::string& name : objectNames)
+        EXPECT_EQ(line.find(name), std::string::npos) << line << " names " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kits, KillFeed,
+                         ::testing::Values(KillCase{"firstKit", "Enemy1", "a Trooper"},
+                                           KillCase{"secondKit", "Enemy3", "a Rifleman"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 glm::vec3 mean(const Picture& p, glm::vec2 lo, glm::vec2 hi) {
     glm::vec3 sum{0.0f};
