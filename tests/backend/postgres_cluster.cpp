@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "backend/secret_token.h"
+#include "backend/server_fixture.h"
 
 namespace backend_test {
 namespace {
@@ -45,22 +46,7 @@ int freeLoopbackPort() {
     return port;
 }
 
-namespace {
-
-std::string onPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int PostgresCluster::run(const std::string& program, const std::string& arguments,
                          std::string& output) const {

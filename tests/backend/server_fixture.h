@@ -29,6 +29,9 @@ class TempDir {
 // Settings that keep tests fast: the cheapest argon2 cost and a small pool.
 gameserver::ServerConfig cheapConfig();
 
+// A program on the PATH by its full name; empty when there is none.
+std::string onPath(const std::string& name);
+
 struct Reply {
     int status = 0;  // HTTP status; 0 when the exchange failed
     nlohmann::json body;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/keep_across_scenes.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "frontend/hud.h"
@@ -15,7 +14,6 @@
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
 #include "platform/ui/rendering.h"
-#include "scenes/game_play_scene.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 
@@ -52,13 +50,7 @@ class FirstPersonWindow : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        SaveStore::resetInMemory();
-        KeepAcrossScenes::created = false;
-        static bool registered = [] {
-            registerGamePlayScene();
-            return true;
-        }();
-        (void)registered;
+        preparePlayScene();
     }
     // The play screen on `level`, a few frames in: the player at the spawn, facing the level.
     void play(int level, int width = 1280, int height = 720) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/keep_across_scenes.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "kits/enemy.h"
@@ -12,7 +11,6 @@
 #include "kits/gun.h"
 #include "kits/player_weapons.h"
 #include "levels/game_manager.h"
-#include "scenes/game_play_scene.h"
 #include "window_fixture.h"
 
 using namespace engine;
@@ -26,13 +24,7 @@ class PlayInput : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        SaveStore::resetInMemory();
-        KeepAcrossScenes::created = false;
-        static bool registered = [] {
-            registerGamePlayScene();
-            return true;
-        }();
-        (void)registered;
+        preparePlayScene();
         SaveStore::setInt(save_keys::kLevel, 1);
         open(640, 360);
         world.loadScene("GamePlay");

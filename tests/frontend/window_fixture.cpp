@@ -6,6 +6,9 @@
 #include <cstring>
 #include <random>
 
+#include "core/keep_across_scenes.h"
+#include "core/save_store.h"
+#include "scenes/game_play_scene.h"
 #include "x_display.h"
 
 glm::ivec3 Picture::at(glm::vec2 window) const {
@@ -66,6 +69,16 @@ engine::Button& button(engine::World& world, const std::string& name, glm::vec2 
 void WindowTest::SetUp() {
     std::string why;
     if (!XDisplay::ensure(why)) GTEST_SKIP() << "window tests skipped: " << why;
+}
+
+void WindowTest::preparePlayScene() {
+    SaveStore::resetInMemory();
+    KeepAcrossScenes::created = false;
+    static const bool registered = [] {
+        registerGamePlayScene();
+        return true;
+    }();
+    (void)registered;
 }
 
 void WindowTest::open(int width, int height) {

@@ -45,6 +45,8 @@ class WindowTest : public ::testing::Test {
     WindowTest() { engine::Log::setEcho(false); }
     void SetUp() override;
     void open(int width = 640, int height = 360);
+    // A fresh in-memory save and the play scene registered, for tests that play levels.
+    static void preparePlayScene();
 
     // Frames of 1/60 s, each drawn and shown.
     void frames(int n);
