@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/sound_volume.h"
 #include "frontend/audio_synth.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -14,6 +15,8 @@ namespace frontend {
 namespace {
 
 constexpr int kChannels = 32;
+
+int mixerLevel(float volume) { return int(std::lround(volume * MIX_MAX_VOLUME)); }
 
 }  // namespace
 
@@ -40,6 +43,7 @@ bool AudioPlayer::open(std::string& error) {
         return false;
     }
     Mix_AllocateChannels(kChannels);
+    Mix_MasterVolume(mixerLevel(volume_));
     open_ = true;
     return true;
 }
@@ -92,7 +96,7 @@ int AudioPlayer::start(const std::string& clip, bool loop, float volume) {
     if (!c) return -1;
     const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0) return -1;  // every channel busy: this one is not heard
-    Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, mixerLevel(std::clamp(volume, 0.0f, 1.0f)));
     channels_[channel] = clip;
     return channel;
 }
@@ -124,6 +128,11 @@ void AudioPlayer::update(engine::World& world) {
             Mix_Resume(-1);
     }
     paused_ = pause;
+    // The settings change the volume at any moment: what already sounds follows at once.
+    if (const float volume = sound_volume::level(); volume != volume_) {
+        volume_ = volume;
+        if (open_) Mix_MasterVolume(mixerLevel(volume_));
+    }
     // A channel whose clip has ended is free again.
     for (auto it = channels_.begin(); it != channels_.end();)
         it = open_ && !Mix_Playing(it->first) ? channels_.erase(it) : std::next(it);

@@ -2,8 +2,9 @@
 // Makes the world heard through SDL2_mixer: every audio source that plays is started on a
 // channel of its own (looping when the source loops), stopped when the source stops, is hidden
 // or goes, and held while the game's global audio pause is on. Effects the game does not give a
-// source of their own (shots, hits, steps) come in through playEffect. Clips are made by the
-// synthesiser, or are voice lines spoken into WAV files at build time.
+// source of their own (shots, hits, steps) come in through playEffect. Everything heard is scaled
+// by the player's saved sound volume. Clips are made by the synthesiser, or are voice lines
+// spoken into WAV files at build time.
 #include <SDL_mixer.h>
 
 #include <filesystem>
@@ -40,6 +41,8 @@ class AudioPlayer {
     const std::vector<std::string>& started() const { return started_; }
     std::vector<std::string> sounding() const;
     bool paused() const { return paused_; }
+    // The sound volume last handed to the mixer, 0 to 1, for music and effects alike.
+    float volume() const { return volume_; }
 
   private:
     struct Track {
@@ -59,6 +62,7 @@ class AudioPlayer {
     std::filesystem::path voices_;
     bool open_ = false;
     bool paused_ = false;
+    float volume_ = 1.0f;
     std::map<const engine::AudioSource*, Track> tracks_;
     std::map<std::string, std::unique_ptr<Mix_Chunk, ChunkDeleter>> chunks_;
     std::map<std::string, std::vector<std::int16_t>> samples_;  // the chunks' memory

@@ -35,7 +35,8 @@ std::set<std::string, std::less<>> allGameKeys() {
                                kSkipLevel,
                                kKeyAccount,
                                kKeyPassword,
-                               kAccept}) {
+                               kAccept,
+                               kSoundVolume}) {
         keys.emplace(k);
     }
     for (const RentalKeys& r : kRentals) {

@@ -71,6 +71,10 @@ inline constexpr std::string_view kKeyAccount = "KEY_ACCOUNT";
 inline constexpr std::string_view kKeyPassword = "KEY_PASSWORD";
 inline constexpr std::string_view kAccept = "accept";
 
+// The sound volume the player set in the settings, a float from 0 (silent) to 1 (full); full
+// when absent.
+inline constexpr std::string_view kSoundVolume = "soundVolume";
+
 // The eleven movable on-screen controls, numbered from 1 in this order.
 inline constexpr int kControlCount = 11;
 inline constexpr std::array<std::string_view, kControlCount> kControlNames = {

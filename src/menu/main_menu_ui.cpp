@@ -5,6 +5,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "core/sound_volume.h"
 #include "levels/preferences.h"
 #include "menu/armory.h"
 #include "platform/engine/log.h"
@@ -159,12 +160,18 @@ void MainMenuUI::update() {
     }
 
     openRequestedMode();
+    // The missions panel is only its modes: once the last of them is closed, it goes too, so
+    // its challenge tabs do not linger over the main panel.
+    if (shown(MissionsPanel) && !shown(EliteMissionPanel) && !shown(RoyaleBattlePanel) &&
+        !shown(CombatFieldPanel))
+        setShown(MissionsPanel, false);
     if (world().input().getKeyDown("escape")) closeTopPanel();
     refreshButtons();
 
     setText(TotalCoins, std::to_string(SaveStore::getInt(keys::kScore)));
     setText(TotalGrenades, std::to_string(SaveStore::getInt(keys::kGrenade)));
     setText(TotalHealth, std::to_string(SaveStore::getInt(keys::kGiveHealth)));
+    setText(VolumeLevel, sound_volume::caption(sound_volume::step()));
 }
 
 // A finished level asks for its game mode's panel; when several ask, the last one wins.
@@ -285,6 +292,18 @@ void MainMenuUI::SetingBack() {
 
 void MainMenuUI::SoundOn() { setShown(Music, true); }
 void MainMenuUI::SoundOff() { setShown(Music, false); }
+
+void MainMenuUI::VolumeUp() {
+    sound_volume::setStep(sound_volume::step() + 1);
+    setText(VolumeLevel, sound_volume::caption(sound_volume::step()));
+    PlaySound();  // heard at the new volume
+}
+
+void MainMenuUI::VolumeDown() {
+    sound_volume::setStep(sound_volume::step() - 1);
+    setText(VolumeLevel, sound_volume::caption(sound_volume::step()));
+    PlaySound();
+}
 void MainMenuUI::CustomizationOn() { apply(*this, {&M::customizationPanel}, {&M::settingPanel}); }
 
 void MainMenuUI::CustomizationSave() {

@@ -42,6 +42,8 @@ class MainMenuUI : public engine::Component {
     // Renders the menu's 3D models; hidden while an overlay needs the screen.
     Object Watch3DoBjectsCamera;
     TextRef TotalCoins, TotalGrenades, TotalHealth, accountText;
+    // The settings' sound volume as the player reads it.
+    TextRef VolumeLevel;
     std::string BtnClickClip;
 
     // Armory rows: pistol, M416, MP5, sniper rifle.
@@ -96,6 +98,9 @@ class MainMenuUI : public engine::Component {
     void SetingBack();
     void SoundOn();
     void SoundOff();
+    // One step louder / quieter, saved at once; music and effects follow.
+    void VolumeUp();
+    void VolumeDown();
     void CustomizationOn();
     void CustomizationSave();
     void PasswordOn();
