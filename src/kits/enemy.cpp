@@ -403,9 +403,21 @@ void Enemy::shootAt(engine::GameObject& t) {
                                                    : glm::vec3(1, 0, 0);
         aim += across * (engine::Random::value() < 0.5f ? -1.2f : 1.2f) + glm::vec3(0, 0.8f, 0);
     }
-    auto hit = engine::Physics::raycast(world(), from, aim - from, range * 1.5f, &gameObject());
-    if (hit && within(&hit->collider->gameObject(), &t))
+    const float reach = range * 1.5f;
+    auto hit = engine::Physics::raycast(world(), from, aim - from, reach, &gameObject());
+    Shot shot;
+    shot.from = from;
+    const glm::vec3 along = aim - from;
+    shot.to = hit                          ? hit->point
+              : glm::length(along) > 1e-4f ? from + glm::normalize(along) * reach
+                                           : from;
+    if (hit && within(&hit->collider->gameObject(), &t)) {
+        shot.hit = true;
         if (Damageable* d = findDamageable(hit->collider->gameObject())) d->applyDamage(damage);
+    }
+    ++shotsFired_;
+    lastShot_ = shot;
+    onShot.invoke(lastShot_);
 }
 
 }  // namespace kits

@@ -58,6 +58,21 @@ class Enemy : public engine::Component, public Damageable {
     // Raised when the state changes, with the new state.
     engine::Event<EnemyState> onStateChanged;
 
+    // A shot it fired: from its eye toward its aim, ending where the ray stopped (or at the end
+    // of its reach), and whether it struck the target.
+    struct Shot {
+        glm::vec3 from{0.0f};
+        glm::vec3 to{0.0f};
+        bool hit = false;
+    };
+    // Raised for each shot, after its damage is dealt.
+    engine::Event<const Shot&> onShot;
+    // How many shots it has fired, and the last of them.
+    long shotsFired() const { return shotsFired_; }
+    const Shot& lastShot() const { return lastShot_; }
+    // What the player is told this soldier is ("Trooper"): the kind, never the object's name.
+    virtual const char* shownName() const { return "Soldier"; }
+
     bool dead() const { return dead_; }
     EnemyState state() const { return state_; }
     // Whether the target was in sight at the last look.
@@ -106,6 +121,8 @@ class Enemy : public engine::Component, public Damageable {
 
     bool dead_ = false;
     bool sees_ = false;
+    long shotsFired_ = 0;
+    Shot lastShot_;
     EnemyState state_ = EnemyState::Idle;
     double stateSince_ = 0;
     double nextShot_ = 0;

@@ -9,11 +9,13 @@ namespace kits {
 
 engine::MarkerInfo EnemyMarker::marker() const {
     engine::MarkerInfo info{engine::MarkerInfo::Kind::Enemy, -1, ""};
-    if (engine::GameObject* owner = gameObject().parent()) {
-        info.label = owner->name;
-        if (auto* e = owner->getComponent<Enemy>(); e && e->maxHitPoints > 0)
-            info.health = std::clamp(e->hitPoints / e->maxHitPoints, 0.0f, 1.0f);
-    }
+    // The label is what the player may read: the soldier's kind, never the object's name.
+    if (engine::GameObject* owner = gameObject().parent())
+        if (auto* e = owner->getComponent<Enemy>()) {
+            info.label = e->shownName();
+            if (e->maxHitPoints > 0)
+                info.health = std::clamp(e->hitPoints / e->maxHitPoints, 0.0f, 1.0f);
+        }
     return info;
 }
 

@@ -10,6 +10,8 @@ class FirstKitEnemy : public Enemy {
     float flankAngle = 50;    // degrees off the straight line it closes in on
     float rushFactor = 1.3f;  // its pace in a fight, against its walking speed
 
+    const char* shownName() const override { return "Trooper"; }
+
   protected:
     glm::vec3 fightingPosition(const glm::vec3& at) override;
     float fightingPace() const override { return speed * rushFactor; }

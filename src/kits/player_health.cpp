@@ -24,7 +24,7 @@ void PlayerHealth::update() {
 
 engine::MarkerInfo PlayerHealth::marker() const {
     float ratio = maxHitPoints > 0 ? std::clamp(hitPoints / maxHitPoints, 0.0f, 1.0f) : 0.0f;
-    return {engine::MarkerInfo::Kind::Player, ratio, gameObject().name};
+    return {engine::MarkerInfo::Kind::Player, ratio, "You"};
 }
 
 }  // namespace kits

@@ -20,6 +20,7 @@ class SecondKitEnemy : public Enemy {
     int droppedMagazines = 2;  // what the gun it drops carries
 
     void start() override;
+    const char* shownName() const override { return "Rifleman"; }
 
   protected:
     glm::vec3 fightingPosition(const glm::vec3& at) override;

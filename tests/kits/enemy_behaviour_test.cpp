@@ -118,6 +118,58 @@ TEST(EnemyShots, ARayLeavesTheBodyItStartsInsideAndSkipsTheShooter) {
     (void)neighbour;
 }
 
+// Each shot is told as it is fired, with where it went and whether it struck: what the player
+// is shown and hears follows these, so the record must match the damage dealt.
+TEST(EnemyShots, EachShotIsRecordedWithItsEndAndWhetherItStruck) {
+    KitWorld k;
+    auto& e = k.enemy(0, 10);
+    e.transform().setEulerAngles({0, 180, 0});
+    e.range = 40;
+    e.fireInterval = 0.2f;
+    e.damage = 1;
+    std::vector<kits::Enemy::Shot> told;
+    e.onShot.add([&](const kits::Enemy::Shot& s) { told.push_back(s); });
+    int struck = 0;
+    float hp = k.health->hitPoints;
+    for (int i = 0; i < 60 * 4; ++i) {
+        const long before = e.shotsFired();
+        k.frames(1);
+        if (e.shotsFired() == before) continue;
+        ASSERT_EQ(e.shotsFired(), before + 1);
+        const bool hurt = k.health->hitPoints < hp;
+        EXPECT_EQ(e.lastShot().hit, hurt) << "shot " << e.shotsFired();
+        struck += hurt;
+        hp = k.health->hitPoints;
+    }
+    ASSERT_EQ(long(told.size()), e.shotsFired());
+    ASSERT_GE(told.size(), 10u);
+    EXPECT_GT(struck, 0);
+    EXPECT_LT(struck, int(told.size()));  // some miss at this range
+    for (const auto& s : told) {
+        EXPECT_NEAR(s.from.z, 10, 0.6f);  // from the soldier
+        // A hit ends on the player's body; a miss flies on past it.
+        const float off = glm::distance(s.to, k.player->transform().position());
+        if (s.hit)
+            EXPECT_LT(off, 1.5f);
+        else
+            EXPECT_GT(glm::distance(s.to, s.from), 10.5f);
+    }
+}
+
+// The map marker names the soldier's kind, never its object.
+TEST(EnemyKinds, TheMarkerLabelIsTheKindsShownName) {
+    KitWorld k;
+    auto& trooper = k.enemy(0, 10);
+    auto& rifleman = k.enemy<kits::SecondKitEnemy>(5, 10);
+    trooper.gameObject().name = "Enemy3";
+    for (auto [e, shown] :
+         {std::pair<kits::Enemy*, const char*>{&trooper, "Trooper"}, {&rifleman, "Rifleman"}}) {
+        auto* marker = e->gameObject().getComponentInChildren<kits::EnemyMarker>();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->marker().label, shown);
+    }
+}
+
 TEST(EnemyKinds, TheSecondKitTakesCoverWhenBadlyHurtAndDropsItsGun) {
     KitWorld k;
     auto& e = k.enemy<kits::SecondKitEnemy>(0, 14, 40);  // one shot takes it below half
