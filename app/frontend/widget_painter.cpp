@@ -218,10 +218,26 @@ void WidgetPainter::paintField(const engine::InputField& field, ImDrawList& list
 
 void WidgetPainter::paintText(const engine::Text& text, ImDrawList& list) const {
     if (text.text.empty()) return;
+    const WindowBox box = ctx_.mapping.box(text.rect());
+    // Shut flat (a banner's first frame): nothing of it is on screen.
+    if (box.max.y - box.min.y < 1 || box.max.x - box.min.x < 1) return;
     note(Painted::Kind::Text, text, text.text);
-    WindowBox box = ctx_.mapping.box(text.rect());
-    ctx_.fonts.drawBlock(list, text.text, text.fontSize * ctx_.mapping.scale(), box,
+    const float pixels = text.fontSize * ctx_.mapping.scale();
+    const glm::vec3 scale = text.transform().lossyScale();
+    if (scale.x >= 1 && scale.y >= 1) {
+        ctx_.fonts.drawBlock(list, text.text, pixels, box, toU32(text.color));
+        return;
+    }
+    // Squashed by its object's scale (a banner rolling open or shut): the letters keep their
+    // size and the box cuts them, rather than shrinking them into a line of specks.
+    const glm::vec2 centre = (box.min + box.max) / 2.0f;
+    const glm::vec2 whole = glm::max(
+        box.max - box.min, text.size * ctx_.mapping.scale() *
+                               glm::vec2(std::max(scale.x, 1.0f), std::max(scale.y, 1.0f)));
+    list.PushClipRect(im(box.min), im(box.max), true);
+    ctx_.fonts.drawBlock(list, text.text, pixels, {centre - whole / 2.0f, centre + whole / 2.0f},
                          toU32(text.color));
+    list.PopClipRect();
 }
 
 void WidgetPainter::note(Painted::Kind kind, const engine::Component& from, std::string what,

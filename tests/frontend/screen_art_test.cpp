@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -159,6 +160,52 @@ TEST(ScreenArt, EveryPictureDrawsInsideItsBox) {
         EXPECT_EQ(outside, 0);
         ImGui::EndFrame();
     }
+}
+
+// A banner rolls open and shut by its height scale: part way, its words keep their size and the
+// bar cuts them; shut flat, they are not drawn at all. (Shrunk to fit instead, they were a line
+// of specks left between the shop's tabs.)
+TEST(ScreenArt, ASquashedTextIsCutNotShrunk) {
+    OffscreenPainter painter;
+    engine::World world(engine::Services::forTests(1.7e9));
+    engine::GameObject& o = world.createObject("msgTxt");
+    o.transform().setPosition({640, 590, 0});
+    auto& text = o.addComponent<engine::Text>();
+    text.size = {660, 48};
+    text.text = "Not enough coins";
+    // The drawn glyphs' height in window pixels and the clip of the last words drawn.
+    struct Drawn {
+        std::size_t logged;
+        float height;
+        float clipHeight;
+    };
+    auto paintAt = [&](float heightScale) {
+        o.transform().localScale = {1, heightScale, 1};
+        const PaintLog logged = painter.paint(world);
+        const ImDrawList& list = painter.list();
+        float top = 1e9f, bottom = -1e9f;
+        for (const ImDrawVert& v : list.VtxBuffer) {
+            top = std::min(top, v.pos.y);
+            bottom = std::max(bottom, v.pos.y);
+        }
+        float clip = 0;
+        for (const ImDrawCmd& cmd : list.CmdBuffer)
+            if (cmd.ElemCount > 0) clip = cmd.ClipRect.w - cmd.ClipRect.y;
+        return Drawn{logged.size(), list.VtxBuffer.Size > 0 ? bottom - top : 0.0f, clip};
+    };
+    const Drawn open = paintAt(1);
+    ASSERT_EQ(open.logged, 1u);
+    ASSERT_GT(open.height, 10);
+    for (float squash : {0.5f, 0.1f}) {
+        SCOPED_TRACE(squash);
+        const Drawn part = paintAt(squash);
+        EXPECT_EQ(part.logged, 1u);
+        EXPECT_NEAR(part.height, open.height, 1) << "the words shrank";
+        EXPECT_NEAR(part.clipHeight, 48 * squash, 1) << "the box does not cut them";
+    }
+    const Drawn shut = paintAt(0);
+    EXPECT_EQ(shut.logged, 0u);
+    EXPECT_EQ(shut.height, 0);
 }
 
 }  // namespace
