@@ -128,10 +128,10 @@ Answer serverBusy(const std::string& path) {
     return refusal(path, 503, "Server busy, please try again shortly");
 }
 
-// Every Idempotency-Key header of the request as one value, the way HTTP combines repeated
-// fields; none without the header.
-std::optional<std::string> idempotencyKey(const Request& request) {
-    auto [from, to] = request.equal_range("Idempotency-Key");
+// Every header `name` of the request as one value, the way HTTP combines repeated fields; none
+// without the header.
+std::optional<std::string> joinedField(const Request& request, beast::string_view name) {
+    auto [from, to] = request.equal_range(name);
     if (from == to) return std::nullopt;
     std::string value;
     for (auto it = from; it != to; ++it) {
@@ -242,7 +242,7 @@ net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work, boo
 // connection is shared between threads, so no strand and no lock of a shared scheduler sits on
 // the path of a request.
 struct GameServer::Net {
-    explicit Net(unsigned io_threads) {
+    Net(unsigned io_threads, const TrustedProxies& proxies) : clients(proxies) {
         for (unsigned i = 0; i < std::max(1u, io_threads); ++i) {
             contexts.push_back(std::make_unique<net::io_context>(1));
             // A context with no connection yet must not end its thread.
@@ -264,6 +264,7 @@ struct GameServer::Net {
     std::size_t refusing = 0;
     std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
     std::atomic<bool> stopping{false};
+    ClientAddresses clients;
     ssl::context tls{ssl::context::tls_server};
 
     std::vector<std::unique_ptr<net::io_context>> contexts;
@@ -283,6 +284,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
           net_(net),
           stream_(beast::tcp_stream(std::move(socket)), net.tls),
           address_(std::move(address)),
+          client_(address_),
           refused_(refused) {}
 
     ~Connection() {
@@ -327,6 +329,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     Net& net_;
     Stream stream_;
     std::string address_;
+    std::string client_;  // of the request being served: the peer, or whom a trusted proxy names
     bool refused_;
     bool reading_ = true;  // waiting for the client rather than for the server's answer
 };
@@ -362,6 +365,7 @@ net::awaitable<void> GameServer::Connection::run() {
         const SteadyClock::time_point started = SteadyClock::now();
         const Request& request = parser.get();
         const std::string path = pathOf(request.target());
+        client_ = net_.clients.of(address_, joinedField(request, "X-Forwarded-For"));
 
         std::optional<Answer> answer;
         bool ends = true;  // the connection ends after this answer
@@ -440,7 +444,7 @@ void GameServer::Connection::log(const Request& request, const std::string& path
                                  const Answer& answer, std::size_t bytes_in,
                                  SteadyClock::time_point started) {
     AccessEntry entry;
-    entry.remote = address_;
+    entry.remote = client_;
     entry.method = std::string(request.method_string());
     entry.path = path;
     entry.status = answer.status;
@@ -533,8 +537,8 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
             case GameApi::Work::kDatabase:
                 break;
         }
-        auto work = [&s, name, key = idempotencyKey(request), body = request.body(),
-                     address = address_] {
+        auto work = [&s, name, key = joinedField(request, "Idempotency-Key"), body = request.body(),
+                     address = client_] {
             return fromReply(s.api_->serve(name, key, body, address));
         };
         return onPool(*pool, path, std::move(work), pool == s.database_work_.get());
@@ -573,7 +577,9 @@ net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
         {
             std::lock_guard lock(n.mutex);
             std::size_t& mine = n.per_address[address];
-            if (mine >= static_cast<std::size_t>(c.connections_per_address)) {
+            // A trusted proxy carries many players, each named in its requests' headers.
+            if (mine >= static_cast<std::size_t>(c.connections_per_address) &&
+                !n.clients.proxied(address)) {
                 if (mine == 0) n.per_address.erase(address);
                 socket.close(ignored);  // one address holding this many is not one player
                 continue;
@@ -608,7 +614,7 @@ void GameServer::start() {
     // A client that hangs up mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     const ServerConfig& c = options_.config;
-    auto n = std::make_unique<Net>(c.ioThreads());
+    auto n = std::make_unique<Net>(c.ioThreads(), c.trusted_proxies);
     try {
         n->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                            ssl::context::no_sslv3 | ssl::context::no_tlsv1 |

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace gameserver {
 namespace {
@@ -101,6 +102,18 @@ void readPublicUrl(const Json& value, ServerConfig& config) {
     config.public_url = url;
 }
 
+void readTrustedProxies(const Json& value, ServerConfig& config) {
+    constexpr char kKey[] = "trusted_proxies";
+    if (!value.is_array()) fail(kKey, "must be a list of addresses or ranges");
+    std::vector<std::string> entries;
+    for (const Json& entry : value) entries.push_back(textValue(kKey, entry));
+    try {
+        config.trusted_proxies = TrustedProxies(entries);
+    } catch (const std::invalid_argument& e) {
+        fail(kKey, std::string("holds ") + e.what());
+    }
+}
+
 }  // namespace
 
 ServerConfig ServerConfig::fromJson(const Json& doc) {
@@ -117,6 +130,10 @@ ServerConfig ServerConfig::fromJson(const Json& doc) {
         }
         if (key == "database") {
             config.database = textValue(key, value);
+            continue;
+        }
+        if (key == "trusted_proxies") {
+            readTrustedProxies(value, config);
             continue;
         }
         if (key == "access_log") {

@@ -7,6 +7,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
+#include "backend/client_address.h"
+
 namespace gameserver {
 
 struct ServerConfig {
@@ -103,6 +105,11 @@ struct ServerConfig {
 
     // Where the access log goes: a file appended to, or empty for standard output.
     std::string access_log;
+
+    // Proxies in front of this server (nginx): from these peers alone the client address of a
+    // request is read from X-Forwarded-For, and they are not held to connections_per_address,
+    // since one carries many players. Empty: every peer is the client itself.
+    TrustedProxies trusted_proxies;
 
     // Reads `doc` over the defaults; throws std::invalid_argument naming the first bad key.
     static ServerConfig fromJson(const nlohmann::json& doc);

@@ -280,6 +280,7 @@ TEST_F(Postgres, ThreeInstancesBehindNginxServeOnePlayer) {
     if (access(nginx.c_str(), X_OK) != 0) GTEST_SKIP() << "nginx is not installed: make deps";
     const int front = freeLoopbackPort();
     const std::string public_url = "https://127.0.0.1:" + std::to_string(front);
+    config_.trusted_proxies = gameserver::TrustedProxies({"127.0.0.1"});
     auto& first = instance(nullptr, public_url);
     auto& second = instance(&first, public_url);
     auto& third = instance(&first, public_url);
@@ -338,6 +339,11 @@ TEST_F(Postgres, ThreeInstancesBehindNginxServeOnePlayer) {
     EXPECT_EQ(listed[0]["orderNo"], made["orderNo"]);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(post("/orderList", {{"sessionId", session}})["data"], json::array());
+    // A player's own X-Forwarded-For is replaced by the front: the instances, which trust the
+    // front, see the player's real address.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(client->Post("/gameapi/orderList", {{"X-Forwarded-For", "198.51.100.7"}},
+                                 R"({"sessionId":""})", "application/json"));
 
     // The requests went round the instances.
     client.reset();
@@ -345,7 +351,12 @@ TEST_F(Postgres, ThreeInstancesBehindNginxServeOnePlayer) {
     int serving = 0;
     for (std::size_t i = 0; i < 3; ++i) {
         std::ifstream log(accessLog(i));
-        serving += std::string(std::istreambuf_iterator<char>(log), {}).empty() ? 0 : 1;
+        const std::string text(std::istreambuf_iterator<char>(log), {});
+        serving += text.empty() ? 0 : 1;
+        EXPECT_EQ(text.find("198.51.100.7"), std::string::npos) << text;
+        if (!text.empty()) {
+            EXPECT_NE(text.find(R"("remote":"127.0.0.1")"), std::string::npos);
+        }
     }
     EXPECT_GE(serving, 2);
 }
