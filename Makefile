@@ -31,11 +31,16 @@ deps:
 WERROR ?=
 WERROR_FLAG = $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(if $(filter 1,$(WERROR)),ON,OFF))
 
+# DEBUG_INFO=-g1 builds the optimised build with line tables only (what CI does: a third less
+# compile time, and stack traces still name file and line); once set, the build folder keeps it.
+DEBUG_INFO ?=
+DEBUG_INFO_FLAG = $(if $(DEBUG_INFO),-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG")
+
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG) $(DEBUG_INFO_FLAG)
 
 build: $(BUILD)/build.ninja
-	$(if $(WERROR),cmake -S . -B $(BUILD) $(WERROR_FLAG) >/dev/null)
+	$(if $(WERROR)$(DEBUG_INFO),cmake -S . -B $(BUILD) $(WERROR_FLAG) $(DEBUG_INFO_FLAG) >/dev/null)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps build
@@ -68,7 +73,7 @@ SANITIZE_ENV = LD_PRELOAD=$(SANITIZE_DIR)/keep_loaded.so \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
 SANITIZE_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(BUILD)-asan -G Ninja \
 	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-	-DGAME_FUZZ=ON $(WERROR_FLAG)
+	-DGAME_TEST_CXX_FLAGS="-O0 -gline-tables-only" -DGAME_FUZZ=ON $(WERROR_FLAG)
 
 sanitize: deps
 	$(SANITIZE_CONFIGURE)
