@@ -68,6 +68,7 @@ TEST(UiLayout, BuildsEachWidgetWithItsPlaceHierarchyAndStyle) {
     EXPECT_EQ(shade->rect().w, kScreenWidth);
     EXPECT_EQ(shade->rect().h, kScreenHeight);
     EXPECT_EQ(shade->color, glm::vec4(0, 0, 0, 0.6f));
+    EXPECT_TRUE(shade->raycastTarget) << "presses reach what lies behind the shade";
     auto* line = h.world.find("notice/line")->getComponent<Text>();
     EXPECT_EQ(line->text, "Hi");
     EXPECT_EQ(line->fontSize, 30);

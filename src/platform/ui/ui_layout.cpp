@@ -255,6 +255,7 @@ void makeWidget(GameObject& o, const WidgetEntry& s) {
             auto& image = o.addComponent<Image>();
             image.size = {kScreenWidth, kScreenHeight};
             image.color = *s.color;
+            image.raycastTarget = true;  // a press on the shade stops there
             break;
         }
         case WidgetKind::Text: {
