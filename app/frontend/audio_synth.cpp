@@ -123,6 +123,7 @@ const std::map<std::string, std::function<Samples()>, std::less<>>& makers() {
         {"gun_m416", [] { return gunshot(0.2f, 28, 0.6f, 140, 2); }},
         {"gun_mp5", [] { return gunshot(0.16f, 34, 0.7f, 200, 3); }},
         {"gun_sniper", [] { return gunshot(0.7f, 7, 0.35f, 90, 4); }},
+        {"enemy_shot", [] { return gunshot(0.3f, 14, 0.3f, 70, 11); }},
         {"reload", reload},
         {"grenade_throw", [] { return burst(0.25f, 10, 0.15f, 5); }},
         {"explosion", explosion},
