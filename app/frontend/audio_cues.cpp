@@ -58,6 +58,10 @@ std::vector<std::string> AudioCues::update(engine::World& world, int clicks) {
     grenades_ = std::move(grenades);
 
     for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>()) {
+        // A shot each time the soldier fires, as the kit counts them.
+        auto [shots, new_] = enemyShots_.try_emplace(e, e->shotsFired());
+        if (!new_ && e->shotsFired() > shots->second) out.emplace_back("enemy_shot");
+        shots->second = e->shotsFired();
         auto [health, fresh] = enemyHealth_.try_emplace(e, e->hitPoints);
         if (e->dead()) {
             if (dead_.insert(e).second && !fresh) out.emplace_back("kill");

@@ -1,5 +1,6 @@
 #pragma once
-// The sounds of play that no audio source of the game asks for: shots of each gun, reloads,
+// The sounds of play that no audio source of the game asks for: shots of each gun and of the
+// enemy soldiers, reloads,
 // grenade throws and blasts, hits and kills, the player being hit, footsteps, button clicks,
 // coins and a won level. Each frame it compares what it sees in the world with the last frame
 // and names the effects to play.
@@ -24,6 +25,7 @@ class AudioCues {
   private:
     std::string scene_;
     std::map<const void*, long> shots_;
+    std::map<const void*, long> enemyShots_;
     std::map<const void*, bool> reloading_;
     std::map<const void*, float> enemyHealth_;
     std::set<const void*> dead_;

@@ -5,6 +5,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "economy/statistics.h"
 #include "gameplay/animation_player.h"
 #include "kits/enemy.h"
 #include "kits/player_health.h"
@@ -63,7 +64,9 @@ void readSoldier(FirstPersonScene::Figure& f) {
     f.dead = enemy->dead();
     f.corpseTime = enemy->corpseTime;
     f.range = enemy->range;
-    f.fireInterval = enemy->fireInterval;
+    f.shotsFired = enemy->shotsFired();
+    f.shotEnd = enemy->lastShot().to;
+    f.shotHit = enemy->lastShot().hit;
     if (const auto* anim = f.body->getComponent<AnimationPlayer>(); anim && anim->isPlaying())
         f.clip = anim->clip.name;
 }
@@ -105,6 +108,9 @@ void readMission(const engine::World& world, FirstPersonScene& out) {
             if (setup->goalText) out.mission.objective = setup->goalText->text;
             out.mission.countdown = shownText(setup->txtTimer);
         }
+        if (const auto* stats = o->getComponent<Statistics>())
+            out.tally = FirstPersonScene::Tally{stats->KillEnemyCount, stats->LevelScore,
+                                                stats->BulletCount, stats->GrenadeCount};
         if (const auto* left = o->getComponent<EnemyLeft>(); left && left->enterTotalEnimes > 0) {
             out.mission.enemiesLeft = left->myenemiesleft;
             out.mission.enemiesTotal = left->enterTotalEnimes;
@@ -214,7 +220,7 @@ FirstPersonScene FirstPersonScene::collect(const engine::World& world,
         FirstPersonScene::Figure f;
         f.position = o->transform().position();
         f.forward = o->transform().forward();
-        f.info = {Kind::Enemy, enemy->dead() ? 0.0f : -1.0f, o->name};
+        f.info = {Kind::Enemy, enemy->dead() ? 0.0f : -1.0f, enemy->shownName()};
         if (const auto* cc = o->getComponent<engine::CharacterController>())
             f.bounds = cc->bounds();
         else

@@ -55,13 +55,16 @@ struct FirstPersonScene {
         // The object it stands for: the same from frame to frame while it lives.
         const engine::GameObject* body = nullptr;
         // An enemy soldier: which kit's (1 or 2, 0 when neither), whether it is dead, how long
-        // its body stays, its reach, its rate of fire and the clip its animation plays.
+        // its body stays, its reach and the clip its animation plays.
         int kit = 0;
         bool dead = false;
         float corpseTime = 3;
         float range = 0;
-        float fireInterval = 1;
         std::string clip;
+        // The shots it has fired so far, where the last one ended and whether it struck.
+        long shotsFired = 0;
+        glm::vec3 shotEnd{0.0f};
+        bool shotHit = false;
     };
     // The mission's props that are places rather than bodies.
     struct Prop {
@@ -83,6 +86,13 @@ struct FirstPersonScene {
         int healthPacks = -1;  // negative when the game keeps none
         int coins = 0;
     };
+    // The level's counters as the game keeps them.
+    struct Tally {
+        int kills = 0;
+        int score = 0;
+        int shotsThatHit = 0;  // the player's shots that struck anything, walls too
+        int grenadesThrown = 0;
+    };
     // The level's mission as the play screen states it.
     struct MissionStatus {
         std::string title;
@@ -101,6 +111,7 @@ struct FirstPersonScene {
     std::vector<LevelContents::Body> bodies;
     std::vector<Prop> props;
     std::optional<PlayerStatus> player;
+    std::optional<Tally> tally;  // none when the scene keeps no counters
     MissionStatus mission;
 
     // The nearest deadly zone's horizontal distance from the camera, if there is one.

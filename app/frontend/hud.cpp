@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace frontend {
 
@@ -99,6 +101,28 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
         if (p.healthPacks >= 0)
             count(healthPackIcon, "Health packs", std::to_string(p.healthPacks));
         count(coinIcon, "Coins", std::to_string(p.coins));
+    }
+
+    if (scene.tally) {
+        const auto& t = *scene.tally;
+        const WindowBox panel = mapping.box(tallyRect());
+        list.AddRectFilled(im(panel.min), im(panel.max), toU32(kPanel), 6 * s);
+        const std::pair<const char*, int> rows[] = {{"Kills", t.kills},
+                                                    {"Score", t.score},
+                                                    {"Shots that hit", t.shotsThatHit},
+                                                    {"Grenades thrown", t.grenadesThrown}};
+        const float pad = 8 * s, text = 16 * s;
+        const float rowH = (panel.max.y - panel.min.y - 2 * pad) / float(std::size(rows));
+        float y = panel.min.y + pad;
+        for (const auto& [name, value] : rows) {
+            const WindowBox row{{panel.min.x + pad, y}, {panel.max.x - pad, y + rowH}};
+            fonts.drawBlock(list, name, text, row, toU32(kLabel), FontSet::Align::Left);
+            const std::string shown = std::to_string(value);
+            const float w = fonts.width(shown, text) + 2 * s;
+            fonts.drawBlock(list, shown, text, {{row.max.x - w, row.min.y}, row.max}, toU32(kValue),
+                            FontSet::Align::Left);
+            y += rowH;
+        }
     }
 
     const auto& m = scene.mission;

@@ -1,7 +1,8 @@
 #pragma once
 // The play screen's read-outs over the first-person view: a labelled health bar, the gun in hand
-// and its rounds, grenades, health packs and coins with their icons, and a line with the
-// mission's objective, the enemies left and the time left where the mission counts down.
+// and its rounds, grenades, health packs and coins with their icons, the level's tally (kills,
+// score, shots that hit, grenades thrown), and a line with the mission's objective, the enemies
+// left and the time left where the mission counts down. Each value is shown here once, named.
 #include <imgui.h>
 
 #include "frontend/first_person_scene.h"
@@ -17,6 +18,8 @@ class Hud {
     // well clear of the crosshair.
     static engine::ScreenRect statusRect() { return {290, 106, 510, 66}; }
     static engine::ScreenRect missionRect() { return {405, 634, 370, 32}; }
+    // The tally at the top left, beside the minimap.
+    static engine::ScreenRect tallyRect() { return {12, 530, 200, 120}; }
     static inline const glm::vec4 kHealthy{0.25f, 0.85f, 0.3f, 1};
     static inline const glm::vec4 kHurt{0.95f, 0.2f, 0.12f, 1};
 

@@ -152,6 +152,11 @@ void buildSoldier(MeshBuilder& solid, MeshBuilder& glow, const Placement& at, So
     }
 }
 
+Placement placementOf(const FirstPersonScene::Figure& f) {
+    return {
+        {f.position.x, f.bounds.min.y, f.position.z}, f.forward, f.bounds.max.y - f.bounds.min.y};
+}
+
 glm::vec3 soldierMuzzle(const Placement& at, const SoldierPose& p) {
     MeshBuilder unused;
     const Frame fr = placeFrame(unused, at, bodyLean(p), p.fall * 0.17f);

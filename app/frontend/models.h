@@ -29,6 +29,9 @@ struct Placement {
     float height = 1.9f;
 };
 
+// Where a figure of the scene stands, as its soldier is drawn: its feet, facing and height.
+Placement placementOf(const FirstPersonScene::Figure& f);
+
 // The soldier's body into `solid`, its muzzle flash into `glow`.
 void buildSoldier(MeshBuilder& solid, MeshBuilder& glow, const Placement& at, SoldierKind kind,
                   const SoldierPose& pose);

@@ -94,11 +94,6 @@ std::pair<glm::vec3, glm::vec3> tangents(const glm::vec3& n) {
     return {u, glm::cross(n, u)};
 }
 
-Placement placementOf(const FirstPersonScene::Figure& f) {
-    return {
-        {f.position.x, f.bounds.min.y, f.position.z}, f.forward, f.bounds.max.y - f.bounds.min.y};
-}
-
 }  // namespace
 
 void MeshBuilder::quad(const glm::vec3 corners[4], const glm::vec3& normal, const Look& look,
@@ -324,7 +319,9 @@ void SceneRenderer::buildEffects(const FirstPersonScene& scene) {
         glm::vec3 across = glm::cross(along, eye - t.from);
         if (glm::length(across) < 1e-5f) continue;
         across = glm::normalize(across) * 0.012f;
-        MeshBuilder::Look streak{Surface::Plain, {1.0f, 0.85f, 0.4f, 1.4f * k}};
+        // A soldier's shot streaks redder than the player's own.
+        MeshBuilder::Look streak{Surface::Plain, t.enemy ? glm::vec4(1.0f, 0.5f, 0.25f, 1.4f * k)
+                                                         : glm::vec4(1.0f, 0.85f, 0.4f, 1.4f * k)};
         flatGlow(glow_, (t.from + t.to) * 0.5f, along * 0.5f, across, streak);
     }
     // Marks where shots struck the level, fading out before they go.

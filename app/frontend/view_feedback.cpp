@@ -211,6 +211,7 @@ void ViewFeedback::trackSoldiers(const FirstPersonScene& scene, float dt) {
         if (fresh) {
             t.position = f.position;
             t.health = f.info.health;
+            t.shots = f.shotsFired;  // shots before it came into view are not shown
             if (f.dead) t.deathAt = now_ - kFallTime;  // already down when first seen
         }
         t.seen = true;
@@ -240,14 +241,16 @@ void ViewFeedback::trackSoldiers(const FirstPersonScene& scene, float dt) {
         const bool aims =
             t.deathAt < 0 && (f.clip.empty() ? distance <= f.range * 1.05f : aimingClip(f.clip));
         t.aim = approach(t.aim, aims ? 1.0f : 0.0f, kBlendRate * dt);
-        if (t.aim > 0.9f) {
-            if (t.nextShotAt < 0) t.nextShotAt = now_ + f.fireInterval * 0.5;
-            if (now_ >= t.nextShotAt) {
-                t.shotAt = now_;
-                t.nextShotAt = std::max(t.nextShotAt + f.fireInterval, now_ + 0.05);
-            }
-        } else {
-            t.nextShotAt = -1;
+        // Its own shots, as the soldier fired them: the flash at its rifle and a tracer to where
+        // the shot ended, so what the player sees is what was fired at them.
+        if (f.shotsFired < t.shots) t.shots = f.shotsFired;
+        if (f.shotsFired > t.shots) {
+            t.shots = f.shotsFired;
+            t.shotAt = now_;
+            t.aim = 1;  // a soldier that fires has its rifle up
+            const glm::vec3 muzzle = soldierMuzzle(placementOf(f), soldier(f.body).pose);
+            tracers_.push_back({muzzle, f.shotEnd, now_, true});
+            if (f.shotHit) struckFrom_ = f.position;
         }
     }
     for (auto it = soldiers_.begin(); it != soldiers_.end();)
@@ -269,24 +272,25 @@ void ViewFeedback::trackPlayer(const FirstPersonScene& scene) {
         return;
     }
     const float hp = scene.player->hitPoints;
+    const ViewCamera& cam = *scene.camera;
+    const glm::vec3 ahead{cam.forward.x, 0, cam.forward.z}, side{cam.right.x, 0, cam.right.z};
+    auto bearingOf = [&](const glm::vec3& where) {
+        const glm::vec3 d = where - cam.position;
+        return std::atan2(glm::dot(d, side), glm::dot(d, ahead));
+    };
     if (health_ >= 0 && hp < health_ - 1e-3f) {
         damageAt_ = now_;
-        // From the nearest soldier that has the player in its sights.
-        const ViewCamera& cam = *scene.camera;
-        float best = std::numeric_limits<float>::infinity();
-        for (const auto& f : scene.figures) {
-            if (f.info.kind != Kind::Enemy || f.dead) continue;
-            auto it = soldiers_.find(f.body);
-            const float aim = it == soldiers_.end() ? 0 : it->second.aim;
-            glm::vec3 d = f.position - cam.position;
-            const float score = glm::length(d) * (aim > 0.5f ? 1.0f : 4.0f);
-            if (score >= best) continue;
-            best = score;
-            const glm::vec3 ahead{cam.forward.x, 0, cam.forward.z},
-                side{cam.right.x, 0, cam.right.z};
-            damageBearing_ = std::atan2(glm::dot(d, side), glm::dot(d, ahead));
-        }
+        // The way it came: from the soldier whose shot struck, or from a blast just now; other
+        // harm (a deadly zone) has no direction to show.
+        const bool blastNow = !blasts_.empty() && now_ - blasts_.back().born < 0.2;
+        if (struckFrom_)
+            damageBearing_ = bearingOf(*struckFrom_);
+        else if (blastNow)
+            damageBearing_ = bearingOf(blasts_.back().centre);
+        else
+            damageBearing_.reset();
     }
+    struckFrom_.reset();
     health_ = hp;
     fullHealth_ = scene.player->maxHitPoints;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What the first-person view remembers from frame to frame: each soldier's stride, hits and
-// fall, the shots of the held gun with their tracers and the marks they leave, grenades until
+// What the first-person view remembers from frame to frame: each soldier's stride, hits, shots
+// and fall, the shots of the held gun and the soldiers' with their tracers and the marks they
+// leave, grenades until
 // they burst, the change of guns, and what the player is told about it all (hit and kill
 // markers, damage and where it came from, kills, coins earned). It learns everything by
 // comparing the scene it is given with the one before.
@@ -54,6 +55,7 @@ class ViewFeedback {
     struct Tracer {
         glm::vec3 from, to;
         double born;
+        bool enemy = false;  // a soldier's shot, not the player's
     };
     struct Impact {
         glm::vec3 point, normal;
@@ -95,8 +97,9 @@ class ViewFeedback {
     float hitMarker() const { return left(hitAt_, kHitMarkerTime); }
     float killMarker() const { return left(killAt_, kKillMarkerTime); }
     float damage() const { return left(damageAt_, kDamageTime); }
-    // Where the last damage came from: radians clockwise from straight ahead.
-    float damageBearing() const { return damageBearing_; }
+    // Where the last damage came from: radians clockwise from straight ahead; none when it came
+    // from no one place (a deadly zone).
+    std::optional<float> damageBearing() const { return damageBearing_; }
     bool lowHealth() const;
     // Zoomed in (the view narrowed), and looking through the sniper's scope.
     bool zoomed() const { return zoomed_; }
@@ -111,7 +114,7 @@ class ViewFeedback {
         float aim = 0;
         double hitAt = -1e9;
         double deathAt = -1;
-        double nextShotAt = -1;
+        long shots = 0;
         double shotAt = -1e9;
         float corpseTime = 3;
         bool seen = false;
@@ -141,7 +144,9 @@ class ViewFeedback {
 
     bool enemyInCrosshair_ = false;
     double hitAt_ = -1e9, killAt_ = -1e9, damageAt_ = -1e9;
-    float damageBearing_ = 0;
+    std::optional<float> damageBearing_;
+    // Where the soldier whose shot struck the player this frame stood; none when no shot did.
+    std::optional<glm::vec3> struckFrom_;
     float health_ = -1, fullHealth_ = 100;
     int coinsBefore_ = -1;
     bool zoomed_ = false;

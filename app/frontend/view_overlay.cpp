@@ -70,9 +70,9 @@ void paintDamage(const ViewFeedback& fb, const ScreenMapping& mapping, ImDrawLis
         list.AddRectFilledMultiColor(im(lo), ImVec2(lo.x + depth, hi.y), red, clear, clear, red);
         list.AddRectFilledMultiColor(ImVec2(hi.x - depth, lo.y), im(hi), clear, red, red, clear);
     }
-    if (fb.damage() > 0) {
+    if (fb.damage() > 0 && fb.damageBearing()) {
         const glm::vec2 c = (view.min + view.max) / 2.0f;
-        const float a = fb.damageBearing();
+        const float a = *fb.damageBearing();
         const glm::vec2 dir{std::sin(a), -std::cos(a)};  // up the screen is straight ahead
         const glm::vec2 side{-dir.y, dir.x};
         const float r = 120 * s;

@@ -141,12 +141,25 @@ constexpr CounterTexts kCounters[] = {
      &Statistics::GrenadeCount3, "GrenadeCount3"},
 };
 
+// The play screen draws these values itself over the view, each once and named (the health bar,
+// the gun and its rounds, the tally, the mission line). The texts stay in the scene, written by
+// the game and read by scripts, but are not painted: two bare numbers for one value would leave
+// the player guessing which is which.
+constexpr const char* kDrawnOverTheView[] = {
+    "hitPointsText",      "healthPackText", "weaponText", "TotalGrenadeLeft",
+    "finalEnemyShowText", "textScore",      "coinText",   "timerPanel/txtTimer",
+    "KilledEnemies",      "LevellScore",    "scores",     "BulletCount1",
+    "GrenadeCount1",
+};
+
 void wireCounters(SceneWiring& ui, Statistics& stats) {
     for (const CounterTexts& c : kCounters) {
         stats.*c.onHud = ui.ref<Text>(std::string("pnGamePlay/") + c.hudName);
         stats.*c.onComplete = ui.ref<Text>(std::string("pnLevelComplete/") + c.completeName);
         stats.*c.onOver = ui.ref<Text>(std::string("pnGameOver/") + c.overName);
     }
+    for (const char* name : kDrawnOverTheView)
+        ui.get<Text>(std::string("pnGamePlay/") + name).setEnabled(false);
 }
 
 void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript& score,

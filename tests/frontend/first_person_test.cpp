@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "frontend/audio_cues.h"
 #include "frontend/hud.h"
 #include "frontend/level_view.h"
+#include "frontend/models.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/view_feedback.h"
 #include "kits/enemy.h"
+#include "kits/grenade.h"
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
 #include "platform/ui/rendering.h"
@@ -457,6 +462,211 @@ TEST_F(ScopeView, TheSniperZoomedLooksThroughItsScope) {
     w.Zoom();
     frames(2);
     EXPECT_FALSE(black(picture().at(corner)));
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of one moment against another: what a thing adds to the view, found by comparing
+// regions of two screenshots rather than by exact pixels.
+class ViewEffects : public FirstPersonWindow {
+  protected:
+    // Level one with the player alone on a floor of its own, the soldiers put away.
+    void alone() {
+        play(1);
+        GameObject& e = *world.find("Levels1/Enemy1");
+        face(e, {8, 0, 0});
+        e.setActive(false);
+        frames(2);
+    }
+    kits::PlayerWeapons& weapons() {
+        return *world.find("Player")->getComponent<kits::PlayerWeapons>();
+    }
+    frontend::FirstPersonScene seen() {
+        const frontend::LevelContents level = frontend::LevelView::collect(world);
+        return frontend::FirstPersonScene::collect(world, world.platform(), level);
+    }
+    // Where a point of the world shows in the window.
+    glm::vec2 onScreen(const glm::vec3& p) {
+        const frontend::ViewCamera cam = *seen().camera;
+        const glm::vec2 tl = at({0, kScreenHeight}), br = at({kScreenWidth, 0});
+        const glm::vec4 clip =
+            cam.projection((br.x - tl.x) / (br.y - tl.y)) * cam.view() * glm::vec4(p, 1);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {tl.x + (ndc.x + 1) / 2 * (br.x - tl.x), tl.y + (1 - ndc.y) / 2 * (br.y - tl.y)};
+    }
+    // Of the pixels in a box round `c` (every other one), how many are brighter by `by` in
+    // `after` than in `before`, and how many differ by `by` in any channel.
+    static int brighter(const Picture& before, const Picture& after, glm::vec2 c, float half,
+                        float by = 40) {
+        int n = 0;
+        for (float x = c.x - half; x <= c.x + half; x += 2)
+            for (float y = c.y - half; y <= c.y + half; y += 2)
+                n += luminance(after.at({x, y})) > luminance(before.at({x, y})) + by;
+        return n;
+    }
+    static int changed(const Picture& before, const Picture& after, glm::vec2 c, float half) {
+        int n = 0;
+        for (float x = c.x - half; x <= c.x + half; x += 2)
+            for (float y = c.y - half; y <= c.y + half; y += 2) {
+                const glm::ivec3 d = glm::abs(after.at({x, y}) - before.at({x, y}));
+                n += std::max({d.r, d.g, d.b}) > 40;
+            }
+        return n;
+    }
+};
+
+// A grenade's burst flashes where it burst and sends a ring out over the ground round it.
+TEST_F(ViewEffects, AGrenadeBlastFlashesAndItsRingRunsOut) {
+    SaveStore::setInt(save_keys::kGrenade, 2);
+    alone();
+    GameObject& player = *world.find("Player");
+    player.transform().setEulerAngles({25, player.transform().eulerAngles().y, 0});
+    frames(2);
+    Picture calm = picture();
+    weapons().Gernade();
+    glm::vec3 last{0.0f};
+    bool burst = false;
+    for (int i = 0; i < 60 * 4 && !burst; ++i) {
+        frames(1);
+        auto thrown = world.findObjectsOfType<kits::Grenade>();
+        if (thrown.empty()) {
+            burst = i > 0;
+            break;
+        }
+        last = thrown.front()->transform().position();
+    }
+    ASSERT_TRUE(burst) << "the grenade never burst";
+    const glm::vec2 centre = onScreen(last);
+    ASSERT_GT(centre.x, 100);
+    ASSERT_LT(centre.x, 1180);
+    Picture flash = picture();
+    EXPECT_GT(brighter(calm, flash, centre, 20), 150);
+
+    // A quarter of a second on, the ring has run out past the flash: lit at its radius to
+    // either side, dark well outside it. (The player looks along the world's x axis, so the
+    // sides are along z, where the flash's squares reach least far.)
+    frames(15);
+    Picture ring = picture();
+    const float radius = 0.8f + 5.2f * (16.0f / 60) / frontend::ViewFeedback::kBlastTime;
+    const glm::vec3 right = seen().camera->right * glm::vec3(1, 0, 1);
+    for (float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side);
+        auto around = [&](float r) {
+            return onScreen(last + glm::normalize(right) * (side * r) + glm::vec3(0, -0.1f, 0));
+        };
+        EXPECT_GT(brighter(calm, ring, around(radius), 4, 30), 0);
+        EXPECT_EQ(brighter(calm, ring, around(radius + 1.2f), 4, 30), 0);
+        EXPECT_EQ(brighter(calm, flash, around(radius), 4, 30), 0);  // not yet out there
+    }
+}
+
+// The car the mission sends is drawn where its volume stands, and only there.
+TEST_F(ViewEffects, TheMissionCarIsDrawnWhereItStands) {
+    alone();
+    const frontend::ViewCamera cam = *seen().camera;
+    const glm::vec3 ahead = glm::normalize(glm::vec3(cam.forward.x, 0, cam.forward.z));
+    const glm::vec3 side{-ahead.z, 0, ahead.x};
+    const glm::vec3 ground{cam.position.x, 50, cam.position.z};
+    const glm::vec3 left = ground + ahead * 12.0f - side * 5.0f;
+    const glm::vec3 right = ground + ahead * 12.0f + side * 5.0f;
+    const glm::vec2 leftOnScreen = onScreen(left + glm::vec3(0, 0.8f, 0));
+    const glm::vec2 rightOnScreen = onScreen(right + glm::vec3(0, 0.8f, 0));
+    Picture empty = picture();
+
+    GameObject& car = world.createObject("carSpecialCollider");
+    auto& volume = car.addComponent<BoxCollider>();
+    volume.size = {4, 2, 2};
+    volume.isTrigger = true;
+    for (const auto& [here, there, hereOnScreen, thereOnScreen] :
+         {std::tuple{left, right, leftOnScreen, rightOnScreen},
+          std::tuple{right, left, rightOnScreen, leftOnScreen}}) {
+        car.transform().setPosition(here + glm::vec3(0, 1, 0));
+        frames(2);
+        Picture p = picture();
+        EXPECT_GT(changed(empty, p, hereOnScreen, 16), 100);
+        EXPECT_LT(changed(empty, p, thereOnScreen, 16), 5);
+        (void)there;
+    }
+}
+
+// Changing guns changes the gun in hand: the rifle and the pistol look different where the
+// held gun is drawn, and nothing else of the view changes.
+TEST_F(ViewEffects, AGunChangePutsAnotherModelInHand) {
+    SaveStore::setInt(save_keys::kPistol, 1);
+    SaveStore::setFloat(save_keys::kPistolTime, 4e9f);
+    alone();
+    // Up at the sky, so the gun is the only thing drawn low on the right.
+    world.find("Player")->transform().setEulerAngles({-40, -90, 0});
+    frames(2);
+    kits::PlayerWeapons& w = weapons();
+    const std::string before = w.currentGun()->displayName;
+    Picture rifle = picture();
+    w.GunChange();
+    frames(40);  // past the change's drop and rise
+    ASSERT_NE(w.currentGun()->displayName, before);
+    Picture pistol = picture();
+    const glm::vec2 hand = centre() + glm::vec2(200, 200);
+    EXPECT_GT(changed(rifle, pistol, hand, 80), 200);
+    EXPECT_EQ(changed(rifle, pistol, centre() + glm::vec2(-300, -150), 60), 0);
+}
+
+// A soldier's shot is seen and heard as it is fired, and only then: the flash at its rifle and a
+// tracer to where the shot ended, and the enemy's shot sound, in the frame the soldier fires.
+TEST_F(ViewEffects, ASoldiersShotIsSeenAndHeardWhenItIsFired) {
+    play(1);
+    GameObject& enemy = *world.find("Levels1/Enemy1");
+    face(enemy, {8, 0, 0});
+    // In front of the soldier, which keeps its own facing, 8 units off.
+    const glm::vec3 ahead = enemy.transform().forward() * glm::vec3(1, 0, 1);
+    face(enemy, glm::normalize(ahead) * 8.0f);
+    auto& e = *enemy.getComponent<kits::Enemy>();
+    e.range = 40;
+    e.fireInterval = 0.3f;
+    e.damage = 0.5f;
+    e.speed = 0;
+    frontend::ViewFeedback feedback;
+    frontend::AudioCues cues;
+    feedback.update(seen(), world.clock().unscaledTime());
+    cues.update(world, 0);
+    long shots = e.shotsFired();
+    double lastShot = -1;
+    int seenShots = 0, calmFrames = 0;
+    Picture calm, firing;
+    glm::vec2 muzzle{0.0f};
+    for (int i = 0; i < 60 * 5 / 2; ++i) {
+        frames(1);
+        const frontend::FirstPersonScene scene = seen();
+        const double now = world.clock().unscaledTime();
+        feedback.update(scene, now);
+        const auto heard = cues.update(world, 0);
+        const bool fired = e.shotsFired() > shots;
+        shots = e.shotsFired();
+        const bool sound = std::count(heard.begin(), heard.end(), "enemy_shot") > 0;
+        EXPECT_EQ(sound, fired) << "frame " << i;
+        const auto pose = feedback.soldier(&enemy).pose;
+        if (fired) {
+            ++seenShots;
+            lastShot = now;
+            EXPECT_TRUE(pose.muzzleFlash) << "frame " << i;
+            ASSERT_FALSE(feedback.tracers().empty());
+            const auto& tracer = feedback.tracers().back();
+            EXPECT_TRUE(tracer.enemy);
+            EXPECT_EQ(tracer.to, e.lastShot().to);
+            EXPECT_DOUBLE_EQ(tracer.born, now);
+            for (const auto& f : scene.figures)
+                if (f.body == &enemy) muzzle = onScreen(soldierMuzzle(placementOf(f), pose));
+            if (seenShots == 2) firing = picture();
+        } else if (now - lastShot > 0.1) {
+            EXPECT_FALSE(pose.muzzleFlash) << "frame " << i;
+            if (lastShot > 0 && calmFrames++ == 0) calm = picture();
+        }
+    }
+    EXPECT_GE(seenShots, 5);
+    ASSERT_GT(calmFrames, 0);
+    ASSERT_GT(firing.width, 0);
+    EXPECT_GT(brighter(calm, firing, muzzle, 14), 6);
 }
 
 }  // namespace
