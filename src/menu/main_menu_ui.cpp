@@ -171,7 +171,20 @@ void MainMenuUI::update() {
     setText(TotalCoins, std::to_string(SaveStore::getInt(keys::kScore)));
     setText(TotalGrenades, std::to_string(SaveStore::getInt(keys::kGrenade)));
     setText(TotalHealth, std::to_string(SaveStore::getInt(keys::kGiveHealth)));
+    refreshSoundButtons();
+}
+
+void MainMenuUI::refreshSoundButtons() {
     setText(VolumeLevel, sound_volume::caption(sound_volume::step()));
+    const auto enable = [](const engine::Handle<engine::Button>& b, bool on) {
+        if (engine::Button* button = b.get()) button->interactable = on;
+    };
+    const bool music = shown(Music);
+    enable(soundOnButton, !music);
+    enable(soundOffButton, music);
+    const int step = sound_volume::step();
+    enable(volumeUpButton, step < sound_volume::kSteps);
+    enable(volumeDownButton, step > 0);
 }
 
 // A finished level asks for its game mode's panel; when several ask, the last one wins.
@@ -295,13 +308,13 @@ void MainMenuUI::SoundOff() { setShown(Music, false); }
 
 void MainMenuUI::VolumeUp() {
     sound_volume::setStep(sound_volume::step() + 1);
-    setText(VolumeLevel, sound_volume::caption(sound_volume::step()));
+    refreshSoundButtons();
     PlaySound();  // heard at the new volume
 }
 
 void MainMenuUI::VolumeDown() {
     sound_volume::setStep(sound_volume::step() - 1);
-    setText(VolumeLevel, sound_volume::caption(sound_volume::step()));
+    refreshSoundButtons();
     PlaySound();
 }
 void MainMenuUI::CustomizationOn() { apply(*this, {&M::customizationPanel}, {&M::settingPanel}); }

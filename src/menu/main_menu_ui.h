@@ -42,8 +42,10 @@ class MainMenuUI : public engine::Component {
     // Renders the menu's 3D models; hidden while an overlay needs the screen.
     Object Watch3DoBjectsCamera;
     TextRef TotalCoins, TotalGrenades, TotalHealth, accountText;
-    // The settings' sound volume as the player reads it.
+    // The settings' sound volume as the player reads it, and the settings' sound buttons: the
+    // one that would change nothing (music on while it plays, louder at full) is dimmed.
     TextRef VolumeLevel;
+    engine::Handle<engine::Button> soundOnButton, soundOffButton, volumeUpButton, volumeDownButton;
     std::string BtnClickClip;
 
     // Armory rows: pistol, M416, MP5, sniper rifle.
@@ -126,6 +128,7 @@ class MainMenuUI : public engine::Component {
     void showCharacter();
     void openRequestedMode();
     void refreshButtons();
+    void refreshSoundButtons();
     void closeTopPanel();
     engine::Routine backLater();
 

@@ -195,6 +195,10 @@ const StepButton kStepButtons[] = {
 void wireMenu(SceneWiring& ui, MainMenuUI& menu) {
     for (const ObjectRef& r : kObjects) menu.*r.field = ui.ref<GameObject>(r.path);
     for (const TextRef& r : kTexts) menu.*r.field = ui.ref<Text>(r.path);
+    menu.soundOnButton = ui.ref<Button>("settingTab/SoundOn");
+    menu.soundOffButton = ui.ref<Button>("settingTab/SoundOff");
+    menu.volumeUpButton = ui.ref<Button>("settingTab/VolumeUp");
+    menu.volumeDownButton = ui.ref<Button>("settingTab/VolumeDown");
     Handle<MainMenuUI> m = handle(menu);
     for (const MenuButton& b : kMenuButtons)
         ui.onClick(b.path, [m, handler = b.handler] { ((*m).*handler)(); });

@@ -115,6 +115,9 @@ class VolumeWindow : public WindowTest {
         const auto& started = window->audio().started();
         return std::count(started.begin(), started.end(), "click");
     }
+    bool usable(const std::string& path) {
+        return world.find(path)->getComponent<Button>()->interactable;
+    }
     static int mixerMaster() { return Mix_MasterVolume(-1); }
 };
 
@@ -133,6 +136,14 @@ TEST_F(VolumeWindow, SettingsStepTheVolumeTheMixerPlaysAt) {
 
     press("SettingButton");
     EXPECT_EQ(shownLevel(), "Volume 100%");
+    // The choice already made is dimmed: louder at full, music on while it plays.
+    EXPECT_FALSE(usable("settingTab/VolumeUp"));
+    EXPECT_TRUE(usable("settingTab/VolumeDown"));
+    EXPECT_FALSE(usable("settingTab/SoundOn"));
+    press("settingTab/SoundOff");
+    EXPECT_TRUE(usable("settingTab/SoundOn"));
+    EXPECT_FALSE(usable("settingTab/SoundOff"));
+    press("settingTab/SoundOn");
     const long before = clicks();
     for (int i = 0; i < 3; ++i) press("settingTab/VolumeDown");
     EXPECT_EQ(shownLevel(), "Volume 70%");
@@ -146,6 +157,7 @@ TEST_F(VolumeWindow, SettingsStepTheVolumeTheMixerPlaysAt) {
     for (int i = 0; i < 9; ++i) press("settingTab/VolumeDown");
     EXPECT_EQ(shownLevel(), "Volume: off");
     EXPECT_EQ(mixerMaster(), 0);
+    EXPECT_FALSE(usable("settingTab/VolumeDown"));
     press("settingTab/VolumeUp");
     EXPECT_EQ(shownLevel(), "Volume 10%");
     EXPECT_EQ(mixerMaster(), std::lround(0.1f * MIX_MAX_VOLUME));
