@@ -96,7 +96,7 @@ void DeductionMoney::start() { instance = engine::handle(*this); }
 
 void DeductionMoney::update() {
     // The coin-order poll goes first: every 5 seconds of frame time while a session is open.
-    if (!DataUtils::sessionid.empty()) {
+    if (!DataUtils::sessionid().empty()) {
         _checkTime -= world().clock().deltaTime();
         if (_checkTime <= 0) {
             _checkTime = 5;

@@ -8,6 +8,7 @@
 #include "core/save_store.h"
 #include "platform/engine/log.h"
 #include "platform/services/credential_vault.h"
+#include "platform/services/services.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ void DataUtils::SaveAccount(const std::string& account) {
     SaveStore::setString(KEY_ACCOUNT, account);
     SaveStore::flush();
 }
+
+std::string& DataUtils::sessionid() { return engine::Services::current().sessionId; }
 
 std::string DataUtils::GetAccount() { return SaveStore::getString(KEY_ACCOUNT); }
 

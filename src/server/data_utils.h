@@ -13,8 +13,9 @@ class DataUtils {
     static constexpr std::string_view KEY_ACCOUNT = save_keys::kKeyAccount;
     static constexpr std::string_view KEY_PASSWORD = save_keys::kKeyPassword;
 
-    // The session the server gave at the last successful login of this run; never saved.
-    static inline std::string sessionid;
+    // The session the server gave at the last successful login in this world; never saved,
+    // and a world built after another starts signed out.
+    static std::string& sessionid();
 
     // Stores the account name and flushes at once, so the binding survives a crash.
     static void SaveAccount(const std::string& account);

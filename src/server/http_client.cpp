@@ -357,7 +357,7 @@ void HttpClient::ChangePassword(const FieldValue& account, const FieldValue& old
 void HttpClient::CreateOrder(const FieldValue& payId, const FieldValue& itemName,
                              const FieldValue& amount, ReplyCallback cb) const {
     FieldMap fields;
-    fields.set("sessionId", DataUtils::sessionid);
+    fields.set("sessionId", DataUtils::sessionid());
     fields.set("payId", payId);
     fields.set("itemName", itemName);
     fields.set("amount", amount);
@@ -367,6 +367,6 @@ void HttpClient::CreateOrder(const FieldValue& payId, const FieldValue& itemName
 
 void HttpClient::CheckOrder(ReplyCallback cb) const {
     FieldMap fields;
-    fields.set("sessionId", DataUtils::sessionid);
+    fields.set("sessionId", DataUtils::sessionid());
     Post(URLHead() + "/orderList", &fields, std::move(cb));
 }

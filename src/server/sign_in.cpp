@@ -25,7 +25,7 @@ void signIn(const std::string& account, const std::string& password,
                     // Bound once the server said yes, even when the session cannot be read.
                     DataUtils::SaveAccount(account);
                     DataUtils::SavePassword(password);
-                    DataUtils::sessionid = fields.object("data").text("sessionId");
+                    DataUtils::sessionid() = fields.object("data").text("sessionId");
                     result.signedIn = true;
                 }
             } catch (const ReplyError& e) {

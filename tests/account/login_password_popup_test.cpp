@@ -36,7 +36,7 @@ class PasswordPopup : public AccountScreenTest {
 };
 
 TEST_F(PasswordPopup, AcceptedChangeSignsInAgainAndIsUsedByTheNextStart) {
-    DataUtils::sessionid = "s-old";
+    DataUtils::sessionid() = "s-old";
     answer({{"/gameapi/changePassword", kChanged}, {"/gameapi/login", kSignedIn}});
     openAndFill("old", "n3w", "n3w");
     click("Change");
@@ -50,7 +50,7 @@ TEST_F(PasswordPopup, AcceptedChangeSignsInAgainAndIsUsedByTheNextStart) {
     EXPECT_EQ(shared().seen()[0].body,
               R"({"gameType":"QX","userName":"ann","oldPassword":"old","newPassword":"n3w"})");
     EXPECT_EQ(nlohmann::json::parse(shared().seen()[1].body)["password"], "n3w");
-    EXPECT_EQ(DataUtils::sessionid, "s-new");
+    EXPECT_EQ(DataUtils::sessionid(), "s-new");
     EXPECT_EQ(banners, std::vector<std::string>{"password changed"});
     EXPECT_EQ(DataUtils::GetPassword(), "n3w");
     EXPECT_EQ(DataUtils::GetAccount(), "ann");
@@ -64,7 +64,7 @@ TEST_F(PasswordPopup, ARefusedSignInAfterTheChangeIsReportedAfterTheChangesBanne
     for (auto [login, second] : {std::pair{Answer{200, R"({"code":401,"msg":"no"})"}, "no"},
                                  {Answer{500, "down"}, "Http Error"}}) {
         DataUtils::SavePassword("old");
-        DataUtils::sessionid = "s-old";
+        DataUtils::sessionid() = "s-old";
         frames(400);  // let earlier banners pass
         banners.clear();
         answer({{"/gameapi/changePassword", kChanged}, {"/gameapi/login", login}});
@@ -74,7 +74,7 @@ TEST_F(PasswordPopup, ARefusedSignInAfterTheChangeIsReportedAfterTheChangesBanne
         ASSERT_TRUE(runUntil([this] { return banners.size() == 2; }));
         EXPECT_EQ(banners, (std::vector<std::string>{"password changed", second}));
         EXPECT_EQ(DataUtils::GetPassword(), "n3w");  // the change itself went through
-        EXPECT_EQ(DataUtils::sessionid, "s-old");
+        EXPECT_EQ(DataUtils::sessionid(), "s-old");
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(PasswordPopup, StoresWhatWasSentEvenAfterItsSceneIsGone) {
     releaseAnswers();
     ASSERT_TRUE(runUntil([this] { return !banners.empty(); }));
     EXPECT_EQ(DataUtils::GetPassword(), "sent");
-    EXPECT_EQ(DataUtils::sessionid, "s-new");
+    EXPECT_EQ(DataUtils::sessionid(), "s-new");
     EXPECT_EQ(banners, std::vector<std::string>{"password changed"});
 }
 

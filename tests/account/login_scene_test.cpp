@@ -35,7 +35,7 @@ class LoginScreen : public AccountScreenTest {
     void expectNothingStored() {
         EXPECT_EQ(DataUtils::GetAccount(), "");
         EXPECT_EQ(DataUtils::GetPassword(), "");
-        EXPECT_EQ(DataUtils::sessionid, "");
+        EXPECT_EQ(DataUtils::sessionid(), "");
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(LoginScreen, StoredAccountLogsInByItselfAndOpensTheMainMenu) {
     ASSERT_TRUE(signedIn());
     ASSERT_EQ(paths(), std::vector<std::string>{"/gameapi/login"});
     EXPECT_EQ(shared().seen()[0].body, R"({"gameType":"QX","userName":"ann","password":"pa55"})");
-    EXPECT_EQ(DataUtils::sessionid, "s-42");
+    EXPECT_EQ(DataUtils::sessionid(), "s-42");
     EXPECT_EQ(SaveStore::getString("KEY_ACCOUNT"), "ann");
     EXPECT_TRUE(world.platform().activityRunning);
     EXPECT_EQ(world.platform().activityStyle, engine::ActivityIndicatorStyle::Large);
@@ -118,7 +118,7 @@ TEST_F(LoginScreen, RegistrationThenItsLoginShowBothBannersAcrossTheSceneChange)
     EXPECT_EQ(shared().seen()[1].body, shared().seen()[0].body);
     EXPECT_EQ(DataUtils::GetAccount(), "bob");
     EXPECT_EQ(DataUtils::GetPassword(), "Hunter2");
-    EXPECT_EQ(DataUtils::sessionid, "s-42");
+    EXPECT_EQ(DataUtils::sessionid(), "s-42");
     ASSERT_TRUE(runUntil([this] { return banners.size() == 2; }));
     EXPECT_EQ(banners, (std::vector<std::string>{"registered", "welcome"}));
     EXPECT_EQ(world.sceneName(), "MainMenu");
@@ -228,7 +228,7 @@ TEST_P(LoginReplies, LeaveTheScreenUsable) {
     EXPECT_EQ(world.pendingScene(), "");
     EXPECT_TRUE(shown("loginPanel"));
     if (!c.stored) expectNothingStored();
-    EXPECT_EQ(DataUtils::sessionid, "");
+    EXPECT_EQ(DataUtils::sessionid(), "");
     EXPECT_EQ(DataUtils::GetAccount(), c.stored ? "ann" : "");
     EXPECT_EQ(DataUtils::GetPassword(), c.stored ? "pw" : "");
     if (*c.logError) {
@@ -277,7 +277,7 @@ TEST_F(LoginScreen, ReadsCodeAsTextAndDataAsAStringOfJson) {
     type("passwordInput", "pw");
     click("loginBtn");
     ASSERT_TRUE(signedIn());
-    EXPECT_EQ(DataUtils::sessionid, "s-9");
+    EXPECT_EQ(DataUtils::sessionid(), "s-9");
 }
 
 TEST_F(LoginScreen, FailedAutomaticLoginLetsThePlayerTypeTheNewPassword) {

@@ -65,11 +65,11 @@ TEST(TopUp, OrderPayOnThePageAndTheNextPollCreditsItOnce) {
         HttpClient::Ins().Login("buyer", "pw-123456", [&](const ServerReply* r, bool ok) {
             answered = true;
             ASSERT_TRUE(ok && r);
-            DataUtils::sessionid = ReplyFields::parse(r->text()).object("data").text("sessionId");
+            DataUtils::sessionid() = ReplyFields::parse(r->text()).object("data").text("sessionId");
         });
     });
     ASSERT_TRUE(playUntil(h, [&] { return answered; }));
-    ASSERT_FALSE(DataUtils::sessionid.empty());
+    ASSERT_FALSE(DataUtils::sessionid().empty());
 
     DeductionMoney::instance->RechargeForCoin(5000);
     auto& browser = static_cast<engine::RecordingBrowser&>(*h.world.services().browser);
@@ -128,7 +128,7 @@ TEST(TopUp, OrderPayOnThePageAndTheNextPollCreditsItOnce) {
     ASSERT_TRUE(playUntil(h, [] { return engine::HttpTransport::instance().inFlight() == 0; }));
     EXPECT_EQ(SaveStore::getInt("score"), 5000);
 
-    DataUtils::sessionid.clear();
+    DataUtils::sessionid().clear();
     SaveStore::close();
     server.stop();
 }

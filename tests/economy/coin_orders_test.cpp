@@ -32,12 +32,12 @@ class CoinOrders : public ClientTest {
         ClientTest::SetUp();
         engine::Settings::current().paid_status = 1;
         SaveStore::resetInMemory();
-        DataUtils::sessionid = "session-1";
+        DataUtils::sessionid() = "session-1";
         ensureBanner(h.world);
         wallet = &h.world.createObject("wallet").addComponent<DeductionMoney>();
     }
     void TearDown() override {
-        DataUtils::sessionid.clear();
+        DataUtils::sessionid().clear();
         ClientTest::TearDown();
     }
     static tls_test::Server& server() { return shared(); }
@@ -241,10 +241,10 @@ TEST_F(CoinOrders, ACreditThatWouldPassTheLargestIntCreditsWhatFitsAndLogsTheRes
 }
 
 TEST_F(CoinOrders, ThePollRunsEveryFiveSecondsOnlyWithASession) {
-    DataUtils::sessionid.clear();
+    DataUtils::sessionid().clear();
     h.frames(60 * 12);
     EXPECT_EQ(server().requestCount(), 0u);
-    DataUtils::sessionid = "s";
+    DataUtils::sessionid() = "s";
     h.frames(60 * 5 - 5);
     EXPECT_EQ(server().requestCount(), 0u);
     h.frames(10);

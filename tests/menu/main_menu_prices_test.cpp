@@ -118,7 +118,7 @@ TEST_F(MenuPrices, EveryCoinPackButtonOrdersItsPack) {
     auto& settings = engine::Settings::current();
     settings.server_base = server.base() + "/gameapi";
     settings.ca_file = server.caFile();
-    DataUtils::sessionid = "menu-session";
+    DataUtils::sessionid() = "menu-session";
     server.respondWith(200, R"({"code":200,"msg":"order made","data":{"payLink":""}})");
     load(0);
     click("ShopPan");
@@ -137,7 +137,7 @@ TEST_F(MenuPrices, EveryCoinPackButtonOrdersItsPack) {
     std::sort(ordered.begin(), ordered.end());
     EXPECT_EQ(ordered,
               (std::vector<std::string>{"COIN_10000", "COIN_150000", "COIN_20000", "COIN_5000"}));
-    DataUtils::sessionid.clear();
+    DataUtils::sessionid().clear();
     settings = engine::Settings{};
 }
 

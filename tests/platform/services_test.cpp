@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "platform/engine/log.h"
+#include "platform/engine/random.h"
 #include "platform/engine/world.h"
 #include "platform/services/credential_vault.h"
 #include "platform/services/http_transport.h"
@@ -124,6 +126,23 @@ TEST(Services, AWorldBuiltAfterAnotherStartsWithFreshServices) {
     EXPECT_FALSE(Services::current().networkPump);
     EXPECT_EQ(Services::current().transport, nullptr);
     EXPECT_EQ(Services::current().exchangesInFlight(), 0u);
+}
+
+TEST(Services, AWorldsRandomDrawsFollowItsOwnSeedWhateverAnotherWorldDraws) {
+    std::mt19937 expected(7);
+    std::uniform_int_distribution<int> die(1, 1000);
+    const int first = die(expected), second = die(expected);
+    World a(Services::forTests());
+    engine::Random::seed(7);
+    EXPECT_EQ(engine::Random::range(1, 1000), first);
+    {
+        World b(Services::forTests());
+        engine::Random::seed(7);
+        EXPECT_EQ(engine::Random::range(1, 1000), first);
+        EXPECT_EQ(engine::Random::range(1, 1000), second);
+        engine::Random::range(1, 1000);
+    }
+    EXPECT_EQ(engine::Random::range(1, 1000), second);
 }
 
 TEST(Services, OutsideAnyWorldTheStandbyServicesAnswerAndNoWorldSeesThem) {

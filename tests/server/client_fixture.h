@@ -56,7 +56,7 @@ class ClientTest : public ::testing::Test {
         s.server_base = shared().base() + "/gameapi";
         s.ca_file = shared().caFile();
         s.http_timeout = 10;
-        DataUtils::sessionid.clear();
+        DataUtils::sessionid().clear();
     }
 
     // The settings of the world the client runs in.

@@ -82,6 +82,19 @@ TEST(ClientPerWorld, AWorldBuiltAfterAnotherHasItsOwnServerBaseAndNoAccount) {
     EXPECT_TRUE(SaveStore::entries().empty());
 }
 
+TEST(ClientPerWorld, ASessionBelongsToTheWorldThatSignedIn) {
+    engine::World a(servicesFor("https://127.0.0.1:1/gameapi"));
+    DataUtils::sessionid() = "session-of-a";
+    {
+        engine::World b(servicesFor("https://127.0.0.1:2/gameapi"));
+        EXPECT_EQ(DataUtils::sessionid(), "");
+        DataUtils::sessionid() = "session-of-b";
+    }
+    EXPECT_EQ(DataUtils::sessionid(), "session-of-a");
+    engine::World c(servicesFor("https://127.0.0.1:3/gameapi"));
+    EXPECT_EQ(DataUtils::sessionid(), "");
+}
+
 TEST(ClientPerWorld, AnExchangeLeftRunningByAWorldThatEndedIsNeverDeliveredToTheNext) {
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     engine::Log::setEcho(false);

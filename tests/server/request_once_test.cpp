@@ -173,7 +173,7 @@ TEST_F(RequestOnce, ARequestWhoseConnectionDiesAfterTheServerReadItIsNotSentAgai
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(std::string(kind.path) + ", " + scene.name);
             serve(shared(), scene);
-            DataUtils::sessionid = "sess-1";
+            DataUtils::sessionid() = "sess-1";
             std::vector<Outcome> before(scene.connections);
             for (Outcome& outcome : before) kind.send(outcome.callback());
             ASSERT_TRUE(tls_test::pumpUntil(

@@ -37,9 +37,9 @@ TEST_F(RequestsTest, EachRequestSendsItsMembersInOrderAndLogsThemWithSecretsMask
          R"({"gameType":"QX","userName":"ann","oldPassword":"***","newPassword":"***"})"},
         {"create order with the session of the moment",
          [&](ReplyCallback cb) {
-             DataUtils::sessionid = "sess-42";
+             DataUtils::sessionid() = "sess-42";
              client.CreateOrder("coins_100", "100 coins", "0.99", cb);
-             DataUtils::sessionid = "later";
+             DataUtils::sessionid() = "later";
          },
          "/createOrder",
          R"({"sessionId":"sess-42","payId":"coins_100","itemName":"100 coins","amount":"0.99","payChannel":"googlepay"})",
@@ -55,7 +55,7 @@ TEST_F(RequestsTest, EachRequestSendsItsMembersInOrderAndLogsThemWithSecretsMask
         SCOPED_TRACE(c.name);
         shared().reset();
         log.clear();
-        DataUtils::sessionid.clear();
+        DataUtils::sessionid().clear();
         Outcome outcome;
         c.send(outcome.callback());
         finish(outcome);

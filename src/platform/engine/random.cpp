@@ -3,13 +3,12 @@
 #include <random>
 #include <utility>
 
+#include "platform/services/services.h"
+
 namespace engine {
 namespace {
 
-std::mt19937& generator() {
-    static std::mt19937 g{std::random_device{}()};
-    return g;
-}
+std::mt19937& generator() { return Services::current().random; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's shared random generator. Runs differ unless a test seeds it.
+// The random generator of the world in force (of the standby services outside any world).
+// Runs differ unless a test seeds it.
 #include <cstdint>
 
 namespace engine {

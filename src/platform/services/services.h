@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,11 @@ struct Services {
     std::function<void()> networkPump;
     // The saved state, on an in-memory backend until a save file is opened.
     std::unique_ptr<SavedState> saved = std::make_unique<SavedState>();
+    // The generator behind engine::Random: a world a test seeds repeats its draws whatever
+    // other worlds draw meanwhile.
+    std::mt19937 random{std::random_device{}()};
+    // The game server's session of this world's last login; empty while signed out.
+    std::string sessionId;
 
     CredentialVault& vault();
     HttpTransport& http();
