@@ -179,7 +179,8 @@ void SceneRenderer::Mesh::release() {
 SceneRenderer::SceneRenderer() : feedback_(std::make_unique<ViewFeedback>()) {}
 
 SceneRenderer::~SceneRenderer() {
-    for (Mesh* m : {&opaqueMesh_, &decalMesh_, &glowMesh_, &gunMesh_, &gunGlowMesh_, &fadingMesh_})
+    for (Mesh* m : {&opaqueMesh_, &decalMesh_, &glowMesh_, &gunMesh_, &gunGlowMesh_, &fadingMesh_,
+                    &modelMesh_, &modelGlowMesh_})
         m->release();
     if (textures_) glDeleteTextures(1, &textures_);
 }
@@ -464,6 +465,50 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
         glDisable(GL_BLEND);
     }
 
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::drawModels(const MeshBuilder& solid, const MeshBuilder& glow,
+                               const ViewCamera& camera, const glm::ivec4& viewport,
+                               const glm::ivec4& scissor) {
+    if (viewport.z <= 0 || viewport.w <= 0 || scissor.z <= 0 || scissor.w <= 0) return;
+    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scissor.x, scissor.y, scissor.z, scissor.w);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const glm::mat4 viewProjection =
+        camera.projection(float(viewport.z) / float(viewport.w)) * camera.view();
+
+    glUseProgram(program_.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    glUniform1i(program_.uniform("uTextures"), 0);
+    glUniform3fv(program_.uniform("uSunDirection"), 1, &kSunDirection[0]);
+    glUniformMatrix4fv(program_.uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    glUniform3fv(program_.uniform("uEye"), 1, &camera.position[0]);
+    glUniform1i(program_.uniform("uFog"), 0);
+    glUniform1f(program_.uniform("uAlpha"), 1);
+    glUniform1i(program_.uniform("uMode"), 0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    modelMesh_.upload(solid);
+    modelMesh_.draw();
+    if (!glow.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDepthMask(GL_FALSE);
+        glUniform1i(program_.uniform("uMode"), 1);
+        modelGlowMesh_.upload(glow);
+        modelGlowMesh_.draw();
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

@@ -75,6 +75,13 @@ class SceneRenderer {
     // What the view remembers between frames; draw() brings it up to date first.
     const ViewFeedback& feedback() const { return *feedback_; }
 
+    // Models alone, as a preview shows them: `solid` lit by the level's sun and ambient light
+    // with the level's textures, `glow` blended over it, seen by `camera`, into `viewport` and
+    // within `scissor` (window pixels of the drawable, origin bottom-left), over what is drawn
+    // there already: only the depth is cleared. No fog.
+    void drawModels(const MeshBuilder& solid, const MeshBuilder& glow, const ViewCamera& camera,
+                    const glm::ivec4& viewport, const glm::ivec4& scissor);
+
   private:
     struct Mesh {
         GLuint vao = 0, vbo = 0, ebo = 0;
@@ -96,6 +103,7 @@ class SceneRenderer {
     std::vector<std::pair<MeshBuilder, float>> fading_;
     std::size_t fadingCount_ = 0;
     Mesh opaqueMesh_, decalMesh_, glowMesh_, gunMesh_, gunGlowMesh_, fadingMesh_;
+    Mesh modelMesh_, modelGlowMesh_;
     std::unique_ptr<ViewFeedback> feedback_;
 };
 
