@@ -89,6 +89,10 @@ void WidgetPainter::paintImage(const engine::Image& image, bool underButton,
                                ImDrawList& list) const {
     WindowBox box = ctx_.mapping.box(image.rect());
     const float rounding = 6 * ctx_.mapping.scale();
+    if (ctx_.model && ctx_.model(image, box, list)) {
+        note(Painted::Kind::Picture, image, image.picture);  // the model in its picture's place
+        return;
+    }
     if (image.picture.empty()) {
         list.AddRectFilled(im(box.min), im(box.max), toU32(image.color));
         note(Painted::Kind::Fill, image, "", image.color == glm::vec4(1.0f));

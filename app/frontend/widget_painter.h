@@ -3,6 +3,7 @@
 // with no knowledge of any particular scene.
 #include <imgui.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct PaintContext {
     double time;                        // seconds, for the caret's blink and the spinner
     bool overView = false;              // drawn over the first-person view: see-through faces
     PaintLog* log = nullptr;            // when set, every widget drawn is listed here
+    // Draws the 3D model an image stands for (engine::ModelView) in its place, when there is one
+    // to draw: true when it did, and the picture is left out. Unset, every image is its picture.
+    std::function<bool(const engine::Image&, const WindowBox&, ImDrawList&)> model = nullptr;
 };
 
 // What an input field shows: its text, masked for passwords, or the placeholder when empty.
