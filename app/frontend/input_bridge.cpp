@@ -5,6 +5,7 @@
 
 #include "frontend/utf8.h"
 #include "platform/engine/game_object.h"
+#include "platform/ui/rendering.h"
 
 namespace frontend {
 
@@ -21,6 +22,12 @@ bool takesDrags(const engine::GameObject& o) {
     for (const auto& c : o.components())
         if (!c->destroyed() && dynamic_cast<engine::DragHandler*>(c.get())) return true;
     return false;
+}
+
+// A model on a turntable is turned by hand: a swipe over it is the look axis, as over nothing.
+bool turnsByHand(const engine::GameObject* o) {
+    const auto* view = o ? o->getComponent<engine::ModelView>() : nullptr;
+    return view && view->enabled() && !view->destroyed() && view->turntable;
 }
 
 engine::InputField* editableField(engine::GameObject* o) {
@@ -161,9 +168,10 @@ void InputBridge::move(Gesture& g, glm::vec2 window, glm::vec2 delta,
             queue(Kind::BeginDrag, g, g.start, mapping);
         }
         g.moved = g.dragging;
-    } else if (!g.target.get()) {
+    } else if (!g.target.get() || turnsByHand(g.target.get())) {
         // A swipe over nothing that takes input is the player looking around.
         swipeX_ += delta.x / mapping.scale();
+        if (glm::length(window - g.start) > kDragThreshold) g.swiped = true;
     }
 }
 
@@ -174,7 +182,7 @@ void InputBridge::release(Gesture& g, glm::vec2 window, const ScreenMapping& map
         if (g.moved) queue(Kind::Drag, g, g.last, mapping);
         queue(Kind::EndDrag, g, window, mapping);
     } else if (engine::GameObject* target = g.target.get();
-               target && world_.hitTest(screen) == target) {
+               target && !g.swiped && world_.hitTest(screen) == target) {
         // A click is a press and a release on the same object.
         queue(Kind::Click, g, window, mapping);
     }

@@ -43,6 +43,7 @@ class InputBridge {
         bool dragsTarget = false;  // the target takes drags
         bool dragging = false;     // moved past the threshold: BeginDrag was sent
         bool moved = false;        // a drag movement waits for finishEvents
+        bool swiped = false;       // moved past the threshold as the look axis: no click
         glm::vec2 start{0.0f};     // window pixels
         glm::vec2 last{0.0f};
     };
