@@ -9,8 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/first_person_scene.h"
@@ -34,11 +37,23 @@ constexpr int kGlMajor = 3, kGlMinor = 3;
 // A screen that stands still is drawn again this often (a drawing of the menu costs the
 // software renderer about 25 ms of CPU time).
 constexpr double kStillDrawPeriod = 1.0;
+// A turning 3D preview is drawn again, its box alone, at most this often, and no more often
+// than keeps its drawing within this share of one core: the software renderer could not draw
+// the turning menu at the display's rate within the tenth of a core an idle menu may take.
+constexpr double kPreviewDrawPeriod = 1.0 / 20;
+constexpr double kPreviewShare = 0.045;
 // A focused field's caret shows for the first half of every second.
 constexpr double kCaretPhase = 0.5;
 const std::string kNeedsGl = "this game needs OpenGL 3.3 (core profile)";
 
 std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+// CPU seconds the process has used, all its threads (the software renderer's too).
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -87,6 +102,57 @@ std::size_t drawnWidgets(engine::World& world) {
         }
     }
     return h;
+}
+
+// Keeps the drawing inside the previews' boxes, so that the rest of the canvas keeps the last
+// frame's picture: the commands are played once for each box, clipped to it, with only the
+// triangles that reach into it, which spares the software renderer most of the work. A model's
+// drawing (a callback) clips itself to the command's box.
+void keepToPreviews(ImDrawData& data, const std::vector<engine::ScreenRect>& rects,
+                    const ScreenMapping& map) {
+    std::vector<WindowBox> boxes;
+    for (const engine::ScreenRect& r : rects) {
+        const WindowBox box = map.box(r);
+        boxes.push_back({glm::floor(box.min), glm::ceil(box.max)});
+    }
+    data.TotalIdxCount = 0;
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        ImDrawList& list = *data.CmdLists[i];
+        ImVector<ImDrawIdx> indices;
+        ImVector<ImDrawCmd> commands;
+        for (const WindowBox& box : boxes)
+            for (const ImDrawCmd& from : list.CmdBuffer) {
+                ImDrawCmd cmd = from;
+                cmd.ClipRect.x = std::max(cmd.ClipRect.x, box.min.x);
+                cmd.ClipRect.y = std::max(cmd.ClipRect.y, box.min.y);
+                cmd.ClipRect.z = std::min(cmd.ClipRect.z, box.max.x);
+                cmd.ClipRect.w = std::min(cmd.ClipRect.w, box.max.y);
+                if (cmd.ClipRect.z <= cmd.ClipRect.x || cmd.ClipRect.w <= cmd.ClipRect.y) continue;
+                cmd.IdxOffset = unsigned(indices.Size);
+                if (!cmd.UserCallback) {
+                    for (unsigned t = from.IdxOffset; t + 2 < from.IdxOffset + from.ElemCount;
+                         t += 3) {
+                        const ImDrawIdx* tri = &list.IdxBuffer[int(t)];
+                        glm::vec2 lo(std::numeric_limits<float>::max()), hi(-lo);
+                        for (int k = 0; k < 3; ++k) {
+                            const ImVec2 p = list.VtxBuffer[int(tri[k] + from.VtxOffset)].pos;
+                            lo = glm::min(lo, glm::vec2(p.x, p.y));
+                            hi = glm::max(hi, glm::vec2(p.x, p.y));
+                        }
+                        if (hi.x < cmd.ClipRect.x || lo.x > cmd.ClipRect.z ||
+                            hi.y < cmd.ClipRect.y || lo.y > cmd.ClipRect.w)
+                            continue;
+                        for (int k = 0; k < 3; ++k) indices.push_back(tri[k]);
+                    }
+                    cmd.ElemCount = unsigned(indices.Size) - cmd.IdxOffset;
+                    if (cmd.ElemCount == 0) continue;
+                }
+                commands.push_back(cmd);
+            }
+        list.IdxBuffer.swap(indices);
+        list.CmdBuffer.swap(commands);
+        data.TotalIdxCount += list.IdxBuffer.Size;
+    }
 }
 
 bool hasLiveCamera(const engine::World& world) {
@@ -180,7 +246,41 @@ bool GameWindow::createContext(std::string& error) {
         error = "cannot set up drawing in the window: " + why;
         return false;
     }
+    preview_ = std::make_unique<MenuPreview>(*scene_);
     return true;
+}
+
+bool GameWindow::ensureCanvas(int width, int height) {
+    if (canvas_.framebuffer && canvas_.width == width && canvas_.height == height) return true;
+    releaseCanvas();
+    if (width <= 0 || height <= 0) return false;
+    glGenFramebuffers(1, &canvas_.framebuffer);
+    glGenRenderbuffers(1, &canvas_.color);
+    glGenRenderbuffers(1, &canvas_.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, canvas_.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, canvas_.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, canvas_.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, canvas_.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, canvas_.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        releaseCanvas();
+        return false;
+    }
+    canvas_.width = width;
+    canvas_.height = height;
+    return true;
+}
+
+void GameWindow::releaseCanvas() {
+    if (canvas_.framebuffer) glDeleteFramebuffers(1, &canvas_.framebuffer);
+    if (canvas_.color) glDeleteRenderbuffers(1, &canvas_.color);
+    if (canvas_.depth) glDeleteRenderbuffers(1, &canvas_.depth);
+    canvas_ = {};
 }
 
 GameWindow::~GameWindow() {
@@ -191,7 +291,9 @@ GameWindow::~GameWindow() {
     }
     if (cursorLocked_) SDL_SetRelativeMouseMode(SDL_FALSE);
     audio_.reset();
+    preview_.reset();
     scene_.reset();
+    if (context_) releaseCanvas();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlStarted_) SDL_Quit();
@@ -270,7 +372,15 @@ bool GameWindow::wantsDraw() {
     const bool due = drawnAt_ < 0 || now - drawnAt_ >= kStillDrawPeriod;
     const bool wanted = eventsSinceDraw_ || state != drawnState_ || due || caretTurned ||
                         world_.platform().activityRunning || hasLiveCamera(world_);
-    if (!wanted) return false;
+    if (!wanted) {
+        // Only the turning previews' boxes, at their own pace; the rest of the picture stays.
+        if (now - previewDrawnAt_ < previewPeriod_ || shownModelRects(world_).empty()) return false;
+        previewDrawnAt_ = now;
+        previewsOnly_ = true;
+        return true;
+    }
+    previewsOnly_ = false;
+    previewDrawnAt_ = now;
     drawnState_ = state;
     drawnAt_ = now;
     drawnCaretPhase_ = caretPhase;
@@ -284,9 +394,16 @@ void GameWindow::draw() {
     ImGuiIO& io = ImGui::GetIO();
     int drawableW = 0, drawableH = 0;
     SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+    const bool sameCanvas = canvas_.width == drawableW && canvas_.height == drawableH;
+    const bool canvas = ensureCanvas(drawableW, drawableH);
+    const bool previewsOnly = std::exchange(previewsOnly_, false) && canvas && sameCanvas;
+    previewCostFrom_ = previewsOnly ? processSeconds() : -1;
+    glBindFramebuffer(GL_FRAMEBUFFER, canvas ? canvas_.framebuffer : 0);
     glViewport(0, 0, drawableW, drawableH);
-    glClearColor(kLetterbox.r, kLetterbox.g, kLetterbox.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!previewsOnly) {
+        glClearColor(kLetterbox.r, kLetterbox.g, kLetterbox.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -300,7 +417,7 @@ void GameWindow::draw() {
     LevelContents level = LevelView::collect(world_);
     FirstPersonScene scene = FirstPersonScene::collect(world_, world_.platform(), level);
     const bool firstPerson = scene.camera.has_value();
-    if (firstPerson) {
+    if (firstPerson && !previewsOnly) {
         glm::vec2 tl = map.toWindow({0, engine::kScreenHeight});
         glm::vec2 br = map.toWindow({engine::kScreenWidth, 0});
         glm::vec2 pixels = size.x > 0 && size.y > 0
@@ -310,7 +427,7 @@ void GameWindow::draw() {
         glm::ivec4 viewport(px(tl.x * pixels.x), px((size.y - br.y) * pixels.y),
                             px((br.x - tl.x) * pixels.x), px((br.y - tl.y) * pixels.y));
         scene_->draw(scene, viewport, time);
-    } else {
+    } else if (!firstPerson) {
         glm::vec2 tl = map.toWindow({0, engine::kScreenHeight});
         glm::vec2 br = map.toWindow({engine::kScreenWidth, 0});
         list.AddRectFilled(ImVec2(tl.x, tl.y), ImVec2(br.x, br.y), kSceneBackground);
@@ -324,6 +441,10 @@ void GameWindow::draw() {
     }
     PaintContext context{map,  fonts_,     input_, world_.hitTest(world_.input().pointerPosition()),
                          time, firstPerson};
+    preview_->beginFrame();
+    context.model = [this](const engine::Image& image, const WindowBox& box, ImDrawList& into) {
+        return preview_->paint(image, box, into);
+    };
     WidgetPainter painter(context);
     painter.paintWidgets(world_, list);
     if (firstPerson)
@@ -331,8 +452,16 @@ void GameWindow::draw() {
     painter.paintActivityIndicator(world_.platform(), list);
 
     ImGui::Render();
+    if (previewsOnly) keepToPreviews(*ImGui::GetDrawData(), shownModelRects(world_), map);
     glViewport(0, 0, drawableW, drawableH);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (canvas) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, drawableW, drawableH, 0, 0, drawableW, drawableH,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     if (timed_) glFinish();
     drawTimes_ = {seconds(sceneDone - start), seconds(Clock::now() - sceneDone)};
 }
@@ -361,6 +490,14 @@ bool GameWindow::capture(const std::filesystem::path& file, std::string& error) 
     return writePng(file, w, h, pixels, error);
 }
 
-void GameWindow::present() { SDL_GL_SwapWindow(window_); }
+void GameWindow::present() {
+    SDL_GL_SwapWindow(window_);
+    if (previewCostFrom_ < 0) return;
+    // What the previews' drawing cost, drawn and shown, sets their pace.
+    const double cost = processSeconds() - previewCostFrom_;
+    previewCostFrom_ = -1;
+    previewCost_ = previewCost_ < 0 ? cost : 0.8 * previewCost_ + 0.2 * cost;
+    previewPeriod_ = std::max(kPreviewDrawPeriod, previewCost_ / kPreviewShare);
+}
 
 }  // namespace frontend

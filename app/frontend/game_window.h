@@ -14,6 +14,7 @@
 #include "frontend/audio_player.h"
 #include "frontend/font_set.h"
 #include "frontend/input_bridge.h"
+#include "frontend/menu_preview.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/screen_mapping.h"
 #include "platform/engine/world.h"
@@ -41,7 +42,8 @@ class GameWindow {
     // Whether this frame needs drawing: input arrived, something drawn changed, or something
     // moves by itself (the first-person view, the activity indicator, a focused field's caret).
     // A screen that stands still is drawn again only once a second, so an idle menu leaves
-    // the machine alone.
+    // the machine alone; while a 3D preview turns on it, only the preview's box is drawn
+    // again, a few times a second.
     bool wantsDraw();
     // How long the last draw() took, in seconds: the first-person scene and the widgets over
     // it. Measured only while `timed` is set, which waits for the drawing to finish at each
@@ -68,6 +70,11 @@ class GameWindow {
     bool createContext(std::string& error);
     void pollEvents();
     void followPlatform(const std::string& sceneBeforeFrame, bool indicatorBeforeFrame);
+    // The picture is drawn into an offscreen canvas that keeps it between frames, so that a
+    // frame may draw only part of it; present() shows the canvas. False when the driver cannot
+    // make one: every frame is then drawn whole into the window.
+    bool ensureCanvas(int width, int height);
+    void releaseCanvas();
 
     engine::World& world_;
     InputBridge input_;
@@ -77,6 +84,13 @@ class GameWindow {
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<SceneRenderer> scene_;  // goes before the context it lives in
+    std::unique_ptr<MenuPreview> preview_;
+    struct Canvas {
+        GLuint framebuffer = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+    } canvas_;
+    // The next draw() need only draw again the boxes of the turning previews.
+    bool previewsOnly_ = false;
     bool timed_ = false;
     DrawTimes drawTimes_;
     bool sdlStarted_ = false;
@@ -89,6 +103,12 @@ class GameWindow {
     // What the last drawn frame showed, and when (unscaled seconds).
     std::size_t drawnState_ = 0;
     double drawnAt_ = -1;
+    double previewDrawnAt_ = -1;
+    // The previews' pace (seconds between their drawings) and what one drawing costs (CPU
+    // seconds, averaged); the process's CPU time when the one under way began.
+    double previewPeriod_ = 1.0 / 20;
+    double previewCost_ = -1;
+    double previewCostFrom_ = -1;
     long drawnCaretPhase_ = -1;
     bool eventsSinceDraw_ = true;
 };
