@@ -14,6 +14,7 @@
 #include "menu/wallet_counters.h"
 #include "platform/engine/world.h"
 #include "platform/services/audio.h"
+#include "platform/ui/rendering.h"
 #include "platform/ui/ui_layout.h"
 #include "scenes/login_scene.h"
 #include "scenes/screen_layouts.h"
@@ -280,6 +281,41 @@ void buildPreview(World& w, GameObject& camera) {
     holder.addComponent<CameraRotator>().speedRotator = 20;
     auto& fan = w.createObject("Fan", &holder).addComponent<WheelMover>();
     fan.Z = true;
+    // Three degrees a frame, half a turn a second at 60 frames a second: slow enough that its
+    // three blades are seen turning forwards between two drawings of the previews, which a
+    // software renderer makes only a few times a second.
+    fan.turnSpeed = 3;
+}
+
+// The carousels' and the main panel's pictures stand for the preview's models: the window
+// shows each in 3D on the turntable, the fan on its own.
+struct ShownModelRef {
+    const char* path;
+    const char* model;
+    const char* turntable;
+};
+const ShownModelRef kShownModels[] = {
+    {"MainmenuPanel/MainMenuCharacter1", "soldier.scout", "ModelHolder"},
+    {"MainmenuPanel/MainMenuCharacter2", "soldier.ranger", "ModelHolder"},
+    {"MainmenuPanel/MainMenuCharacter3", "soldier.heavy", "ModelHolder"},
+    {"SelectTeamPanel/Character1", "soldier.scout", "ModelHolder"},
+    {"SelectTeamPanel/Character2", "soldier.ranger", "ModelHolder"},
+    {"SelectTeamPanel/Character3", "soldier.heavy", "ModelHolder"},
+    {"InventoryPanel/Ak47Gun", "gun.ak47", "ModelHolder"},
+    {"InventoryPanel/MachineGun", "gun.machinegun", "ModelHolder"},
+    {"InventoryPanel/PistolGun", "gun.pistol", "ModelHolder"},
+    {"InventoryPanel/M416Gun", "gun.m416", "ModelHolder"},
+    {"InventoryPanel/Mp5Gun", "gun.mp5", "ModelHolder"},
+    {"InventoryPanel/SniperGun", "gun.sniper", "ModelHolder"},
+    {"MainmenuPanel/menuFan", "fan", "ModelHolder/Fan"},
+};
+
+void wireShownModels(SceneWiring& ui) {
+    for (const ShownModelRef& r : kShownModels) {
+        auto& view = ui.object(r.path).addComponent<ModelView>();
+        view.model = r.model;
+        view.turntable = ui.ref<GameObject>(std::string("Watch3DoBjectsCamera/") + r.turntable);
+    }
 }
 
 void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
@@ -333,6 +369,7 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     counters.Grenades = ui.ref<Text>("armoryCounters/armoryGrenades");
     counters.Health = ui.ref<Text>("armoryCounters/armoryHealth");
     wireMenu(ui, menu);
+    wireShownModels(ui);
     wallet.GrenadesPanel = menu.GrenadePanel;
     wallet.HealthPanel = menu.HealthPanel;
     wireWallet(ui, wallet, menu);
