@@ -24,6 +24,7 @@ constexpr int kTooLarge = 413;
 constexpr int kOtherRequest = 422;
 constexpr int kThrottled = 429;
 constexpr int kServerError = 500;
+constexpr int kBusy = 503;
 
 constexpr char kMissingField[] = "Please fill in every field";
 constexpr char kBadName[] =
@@ -45,6 +46,7 @@ constexpr char kBadKey[] =
 constexpr char kKeyOfOtherRequest[] =
     "This Idempotency-Key was already used for another request; send a new key for a new "
     "request";
+constexpr char kHashesBusy[] = "The server is busy, please try again in a moment";
 constexpr char kKeyInProgress[] =
     "A request with this Idempotency-Key is still being carried out, please try again shortly";
 
@@ -156,13 +158,27 @@ HttpReply GameApi::serve(const std::string& path, const std::optional<std::strin
             return httpReply(kOk, *refused);
         return httpReply(kOk, (this->*request->second.handler)(*fields, address));
     };
-    if (!key || !request->second.changes) return carryOut();
+    // Every password hash slot is taken and its queue full: nothing was done, nothing counted
+    // against the throttle, and a keyed request's key is free again for its retry.
+    auto busy = [] { return httpReply(kBusy, refusal(kBusy, kHashesBusy)); };
+    if (!key || !request->second.changes) {
+        try {
+            return carryOut();
+        } catch (const PasswordHasher::Busy&) {
+            return busy();
+        }
+    }
 
-    ReplyStore::Result result = replies_.run(*key, path, body, carryOut);
-    switch (result.outcome) {
+    std::optional<ReplyStore::Result> result;
+    try {
+        result = replies_.run(*key, path, body, carryOut);
+    } catch (const PasswordHasher::Busy&) {
+        return busy();
+    }
+    switch (result->outcome) {
         case ReplyStore::Outcome::kCarriedOut:
         case ReplyStore::Outcome::kReplayed:
-            return result.reply;
+            return result->reply;
         case ReplyStore::Outcome::kOtherRequest:
             return httpReply(kOtherRequest, refusal(kOtherRequest, kKeyOfOtherRequest));
         case ReplyStore::Outcome::kInProgress:
@@ -209,8 +225,13 @@ ApiReply GameApi::login(const Fields& fields, const std::string& address) {
     std::optional<Account> account =
         checkPassword(field(fields, "userName"), password, address, refused, kWrongLogin);
     if (!account) return refused;
-    if (hasher_.needsRehash(account->password_hash))
-        database_.setPasswordHash(account->id, hasher_.hash(password));
+    if (hasher_.needsRehash(account->password_hash)) {
+        // The new cost can wait for the next login when the hashes are busy; the login cannot.
+        try {
+            database_.setPasswordHash(account->id, hasher_.hash(password));
+        } catch (const PasswordHasher::Busy&) {
+        }
+    }
 
     const int64_t now = clock_();
     std::string session = randomToken();

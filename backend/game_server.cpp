@@ -475,7 +475,8 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     database_ = Database::open(c.database.empty() ? (options_.data_dir / "gameserver.db").string()
                                                   : c.database);
     hasher_ = std::make_unique<PasswordHasher>(
-        c.argon2_opslimit, static_cast<std::size_t>(c.argon2_memlimit), c.hashThreads());
+        c.argon2_opslimit, static_cast<std::size_t>(c.argon2_memlimit), c.hashThreads(),
+        static_cast<std::size_t>(c.hash_queue_limit));
     ThrottleLimits limits;
     limits.window = std::chrono::seconds(c.throttle_window_seconds);
     limits.pair_failures = c.throttle_account_failures;
@@ -659,10 +660,13 @@ void GameServer::start() {
     const auto queue = static_cast<std::size_t>(c.work_queue_limit);
     database_work_ = std::make_unique<WorkerPool>(static_cast<unsigned>(c.worker_threads), queue);
     // More threads than hash slots: checks waiting for a slot or their turn hold a thread.
-    check_work_ = std::make_unique<WorkerPool>(std::clamp(2 * hashes, 4u, 256u), queue);
+    // Password work waits for a thread in a queue of hash_queue_limit, past which it is refused
+    // at once: every waiting request costs the ones behind it a hash's time.
+    const auto hash_queue = static_cast<std::size_t>(c.hash_queue_limit);
+    check_work_ = std::make_unique<WorkerPool>(std::clamp(2 * hashes, 4u, 256u), hash_queue);
     // Registrations have threads of their own and never hold more than half of the hash slots
     // (PasswordHasher::hashForNewAccount).
-    register_work_ = std::make_unique<WorkerPool>(std::clamp(hashes, 2u, 64u), queue);
+    register_work_ = std::make_unique<WorkerPool>(std::clamp(hashes, 2u, 64u), hash_queue);
     api_ = std::make_unique<GameApi>(options_.config, *database_, *hasher_, *throttle_,
                                      publicBase(), options_.clock);
     net_ = std::move(n);

@@ -7,7 +7,7 @@
 namespace gameserver {
 namespace {
 
-// Holds one of the hashing slots for the life of a hash or verify.
+// Holds one of the new accounts' share of the slots.
 class Slot {
   public:
     explicit Slot(std::counting_semaphore<>& slots) : slots_(slots) { slots_.acquire(); }
@@ -27,18 +27,44 @@ std::string randomPassword() {
 
 }  // namespace
 
-PasswordHasher::PasswordHasher(uint64_t opslimit, std::size_t memlimit, unsigned concurrency)
+PasswordHasher::PasswordHasher(uint64_t opslimit, std::size_t memlimit, unsigned concurrency,
+                               std::size_t queue_limit)
     : opslimit_(opslimit),
       memlimit_(memlimit),
-      slots_(concurrency > 0 ? concurrency : 1),
+      queue_limit_(queue_limit),
+      free_slots_(concurrency > 0 ? concurrency : 1),
       new_account_slots_(concurrency > 1 ? concurrency / 2 : 1) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
     decoy_ = hash(randomPassword());
 }
 
+PasswordHasher::Turn::Turn(PasswordHasher& hasher) : hasher_(hasher) {
+    std::unique_lock lock(hasher_.mutex_);
+    if (hasher_.free_slots_ == 0) {
+        if (hasher_.waiting_ >= hasher_.queue_limit_) throw Busy();
+        ++hasher_.waiting_;
+        hasher_.freed_.wait(lock, [this] { return hasher_.free_slots_ > 0; });
+        --hasher_.waiting_;
+    }
+    --hasher_.free_slots_;
+}
+
+PasswordHasher::Turn::~Turn() {
+    {
+        std::lock_guard lock(hasher_.mutex_);
+        ++hasher_.free_slots_;
+    }
+    hasher_.freed_.notify_one();
+}
+
+std::size_t PasswordHasher::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
 std::string PasswordHasher::hash(std::string_view password) {
     char out[crypto_pwhash_STRBYTES];
-    Slot slot(slots_);
+    Turn turn(*this);
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), opslimit_, memlimit_,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("out of memory while hashing a password");
@@ -51,7 +77,7 @@ std::string PasswordHasher::hashForNewAccount(std::string_view password) {
 }
 
 bool PasswordHasher::verify(const std::string& stored, std::string_view password) {
-    Slot slot(slots_);
+    Turn turn(*this);
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -40,6 +40,7 @@ const IntegerKey kIntegerKeys[] = {
     {"argon2_memlimit", &ServerConfig::argon2_memlimit, crypto_pwhash_MEMLIMIT_MIN,
      int64_t{4} * 1024 * 1024 * 1024},
     {"hash_concurrency", &ServerConfig::hash_concurrency, 0, 1024},
+    {"hash_queue_limit", &ServerConfig::hash_queue_limit, 1, 100000},
     {"io_threads", &ServerConfig::io_threads, 0, 256},
     {"worker_threads", &ServerConfig::worker_threads, 2, 1024},
     {"work_queue_limit", &ServerConfig::work_queue_limit, 1, 1000000},
@@ -186,7 +187,7 @@ std::string ServerConfig::packName(const std::string& pack_id) const {
 unsigned ServerConfig::hashThreads() const {
     if (hash_concurrency > 0) return static_cast<unsigned>(hash_concurrency);
     unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? cores : 1;
+    return std::max(cores / 2, 1u);
 }
 
 }  // namespace gameserver

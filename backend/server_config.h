@@ -40,8 +40,13 @@ struct ServerConfig {
     // Argon2id cost of a password hash (libsodium's interactive level).
     int64_t argon2_opslimit = 2;
     int64_t argon2_memlimit = int64_t{64} * 1024 * 1024;
-    // Password hashes computed at once; each holds argon2_memlimit bytes. 0: one per core.
+    // Password hashes computed at once; each holds argon2_memlimit bytes. 0: half of the cores,
+    // which leaves the rest to the connections and the database, and lets two instances share a
+    // machine without each taking every core (with more, set it to cores / instances).
     int64_t hash_concurrency = 0;
+    // Password checks and registrations that may wait for a thread, and as many for a hash slot;
+    // any more are refused at once with HTTP 503 rather than answered after the client gave up.
+    int64_t hash_queue_limit = 64;
 
     // Connections are served by a few I/O threads (0: up to 4, one per core); database work runs
     // on worker_threads, password checks and registrations on pools of their own. A request
@@ -116,7 +121,7 @@ struct ServerConfig {
     // Reads a settings file; throws std::invalid_argument on an unreadable or bad file.
     static ServerConfig load(const std::filesystem::path& file);
 
-    // Hash concurrency with 0 resolved to the number of cores.
+    // Hash concurrency with 0 resolved to half of the cores (at least one).
     unsigned hashThreads() const;
     // I/O threads with 0 resolved.
     unsigned ioThreads() const;
