@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "platform/engine/log.h"
 
@@ -17,6 +19,22 @@ namespace {
 // Seconds from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
 constexpr std::int64_t kEpochOffsetSeconds = 62135596800LL;
 constexpr std::int64_t kTicksPerSecond = 10'000'000LL;
+
+// Whether `program` is an executable file in one of the folders of PATH, as execvp would find it.
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        std::string file(colon == 0 ? std::string_view(".") : rest.substr(0, colon));
+        file.push_back('/');
+        file.append(program);
+        if (::access(file.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
 }  // namespace
 
 std::int64_t WallClock::unixSeconds() const {
@@ -68,6 +86,12 @@ bool Browser::open(const std::string& url) {
 }
 
 bool SystemBrowser::launch(const std::string& url) {
+    // The browser is started by a grandchild whose failure nobody sees: without xdg-open the
+    // address would be reported as opened and never be, so say at once that it cannot be.
+    if (!onPath("xdg-open")) {
+        Log::error("cannot start the system browser: xdg-open is not installed");
+        return false;
+    }
     // Twice forked so the browser is not our child to reap; exec'd directly, no shell.
     pid_t child = fork();
     if (child < 0) {
