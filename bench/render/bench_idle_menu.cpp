@@ -52,6 +52,7 @@ int runToEnd(const std::vector<std::string>& args) {
     if (pid < 0) return -1;
     if (pid == 0) {
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(GAME_BINARY, argv.data());
