@@ -108,6 +108,10 @@ void readMission(const engine::World& world, FirstPersonScene& out) {
             if (setup->goalText) out.mission.objective = setup->goalText->text;
             out.mission.countdown = shownText(setup->txtTimer);
         }
+        if (const auto* image = o->getComponent<engine::Image>();
+            image && image->enabled() && image->color.a >= 0.9f &&
+            image->size.x >= engine::kScreenWidth && image->size.y >= engine::kScreenHeight)
+            out.covered = true;
         if (const auto* stats = o->getComponent<Statistics>())
             out.tally = FirstPersonScene::Tally{stats->KillEnemyCount, stats->LevelScore,
                                                 stats->BulletCount, stats->GrenadeCount};

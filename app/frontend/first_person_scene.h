@@ -88,7 +88,7 @@ struct FirstPersonScene {
     };
     // The level's counters as the game keeps them.
     struct Tally {
-        int kills = 0;
+        int kills = 0;  // of the first kit's soldiers only: the second kit's are not counted
         int score = 0;
         int shotsThatHit = 0;  // the player's shots that struck anything, walls too
         int grenadesThrown = 0;
@@ -112,6 +112,8 @@ struct FirstPersonScene {
     std::vector<Prop> props;
     std::optional<PlayerStatus> player;
     std::optional<Tally> tally;  // none when the scene keeps no counters
+    // A panel's shade covers the whole screen (paused, won, lost): the view is not played.
+    bool covered = false;
     MissionStatus mission;
 
     // The nearest deadly zone's horizontal distance from the camera, if there is one.

@@ -107,7 +107,7 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
         const auto& t = *scene.tally;
         const WindowBox panel = mapping.box(tallyRect());
         list.AddRectFilled(im(panel.min), im(panel.max), toU32(kPanel), 6 * s);
-        const std::pair<const char*, int> rows[] = {{"Kills", t.kills},
+        const std::pair<const char*, int> rows[] = {{"Troopers killed", t.kills},
                                                     {"Score", t.score},
                                                     {"Shots that hit", t.shotsThatHit},
                                                     {"Grenades thrown", t.grenadesThrown}};

@@ -151,6 +151,7 @@ void ViewFeedback::update(const FirstPersonScene& scene, double time) {
     }
     if (!scene.camera) return;
     const ViewCamera& cam = *scene.camera;
+    covered_ = scene.covered;
     zoomed_ = scene.player && scene.player->zoomed;
     scoped_ = scene.player && scene.player->scoped;
 

@@ -103,6 +103,8 @@ class ViewFeedback {
     bool lowHealth() const;
     // Zoomed in (the view narrowed), and looking through the sniper's scope.
     bool zoomed() const { return zoomed_; }
+    // A panel covers the view: nothing is aimed at.
+    bool covered() const { return covered_; }
     bool scoped() const { return scoped_; }
 
   private:
@@ -151,6 +153,7 @@ class ViewFeedback {
     int coinsBefore_ = -1;
     bool zoomed_ = false;
     bool scoped_ = false;
+    bool covered_ = false;
 
   public:
     // The renderer tells where the held gun's barrel ends, in camera space.

@@ -159,6 +159,8 @@ void ViewOverlay::paintUnderWidgets(const FirstPersonScene& scene, const ViewFee
 
 void ViewOverlay::paintCrosshair(const ViewFeedback& fb, const ScreenMapping& mapping,
                                  ImDrawList& list) {
+    // Over a panel that covers the view (won, lost, paused) there is nothing to aim at.
+    if (fb.covered()) return;
     const float s = mapping.scale();
     glm::vec2 c = mapping.toWindow({engine::kScreenWidth / 2.0f, engine::kScreenHeight / 2.0f});
     // Through the scope its reticle is the crosshair; the markers still show.

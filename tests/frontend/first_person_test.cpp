@@ -408,6 +408,27 @@ TEST_F(Feedback, AHitShowsTheHitMarkerAndAKillTheKillMarker) {
     EXPECT_GT(diagonals(picture(), 10, 25, redTick), 24);
 }
 
+// Once a panel covers the view (the level lost), the crosshair and its markers are gone: they
+// would sit in the middle of the panel's words.
+TEST_F(Feedback, NoCrosshairOverAPanelThatCoversTheView) {
+    play(1);
+    auto bright = [](const glm::ivec3& p) { return std::min({p.r, p.g, p.b}) >= 200; };
+    auto arms = [&](const Picture& p) {
+        int n = 0;
+        for (float d = 7; d <= 17; d += 1)
+            for (glm::vec2 dir : {glm::vec2(1, 0), glm::vec2(-1, 0), glm::vec2(0, 1)})
+                n += bright(p.at(centre() + dir * d));
+        return n;
+    };
+    world.find("Player")->transform().setEulerAngles({-40, -90, 0});  // the sky behind it
+    frames(2);
+    EXPECT_GT(arms(picture()), 20);
+    world.find("Player")->getComponent<kits::PlayerHealth>()->applyDamage(1e6f);
+    frames(10);
+    ASSERT_TRUE(world.find("pnGameOver")->activeInHierarchy());
+    EXPECT_EQ(arms(picture()), 0);
+}
+
 // Damage reddens the edges of the view, and the health bar of the HUD goes from green and full
 // to short and red.
 TEST_F(Feedback, DamageReddensTheViewAndShortensTheHealthBar) {
