@@ -2,8 +2,7 @@
 
 #include <utf8proc.h>
 
-#include <cstdlib>
-#include <memory>
+#include "backend/name_key.h"
 
 namespace gameserver {
 namespace {
@@ -42,16 +41,8 @@ bool invisible(utf8proc_int32_t c) {
 }  // namespace
 
 std::optional<std::string> AccountName::normalise(std::string_view text) {
-    utf8proc_uint8_t* out = nullptr;
-    // With its length given (no NULLTERM) an embedded NUL stays a character of its own, which
-    // problem() then refuses, instead of cutting the name short.
-    utf8proc_ssize_t n =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                     static_cast<utf8proc_ssize_t>(text.size()), &out,
-                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
-    if (n < 0) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+    // An embedded NUL stays a character of its own, which problem() then refuses.
+    return nfcForm(text);
 }
 
 std::string AccountName::problem(std::string_view name) {

@@ -1,10 +1,14 @@
 #include "backend/database.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
+#include "backend/name_key.h"
 #include "backend/postgres_connection.h"
 #include "backend/sqlite_connection.h"
 
@@ -78,6 +82,10 @@ CREATE TABLE throttle_windows (
 ) WITHOUT ROWID;
 CREATE INDEX throttle_windows_by_end ON throttle_windows(ends_ms);
 )sql",
+    // Filled and indexed by fillNameKeys.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN name_key TEXT;
+)sql",
 };
 
 const std::vector<const char*> kPostgresMigrations = {
@@ -146,7 +154,15 @@ CREATE TABLE throttle_windows (
 );
 CREATE INDEX throttle_windows_by_end ON throttle_windows(ends_ms);
 )sql",
+    R"sql(
+ALTER TABLE accounts ADD COLUMN name_key TEXT;
+)sql",
 };
+
+// The version whose step adds accounts.name_key: after its SQL, fillNameKeys gives the rows of
+// older servers their keys, and then the unique index goes on.
+constexpr int kNameKeyVersion = 6;
+constexpr char kNameKeyIndex[] = "CREATE UNIQUE INDEX accounts_by_name_key ON accounts(name_key)";
 
 enum Sql {
     kBegin,
@@ -154,6 +170,9 @@ enum Sql {
     kLockAccount,
     kAddAccount,
     kFindAccount,
+    kFindAccountByKey,
+    kAccountNames,
+    kSetNameKey,
     kSetHash,
     kRemoveSessionsOfAccount,
     kAddSession,
@@ -207,11 +226,15 @@ const Statement kStatements[kSqlCount] = {
     // SQLite's BEGIN IMMEDIATE holds every other writer off already; PostgreSQL locks the
     // account's row, so the servers sharing it take one account's orders one at a time.
     {"SELECT id FROM accounts WHERE id = ?", "SELECT id FROM accounts WHERE id = ? FOR UPDATE"},
-    {"INSERT INTO accounts (name, password_hash, created_ms) VALUES (?, ?, ?) RETURNING id"},
+    {"INSERT INTO accounts (name, name_key, password_hash, created_ms) VALUES (?, ?, ?, ?) "
+     "RETURNING id"},
     // Names compare without ASCII case.
     {"SELECT id, name, password_hash FROM accounts WHERE name = ?",
      "SELECT id, name, password_hash FROM accounts WHERE lower(name COLLATE \"C\") = "
      "lower(?::text COLLATE \"C\")"},
+    {"SELECT id, name, password_hash FROM accounts WHERE name_key = ?"},
+    {"SELECT id, name FROM accounts ORDER BY id"},
+    {"UPDATE accounts SET name_key = ? WHERE id = ?"},
     {"UPDATE accounts SET password_hash = ? WHERE id = ?"},
     {"DELETE FROM sessions WHERE account_id = ?"},
     {"INSERT INTO sessions (digest, account_id, created_ms, expires_ms) VALUES (?, ?, ?, ?)"},
@@ -324,6 +347,44 @@ void checkVersion(int version, const std::string& where) {
                                  ", newer than this server's " + std::to_string(latest));
 }
 
+// Keys for the accounts of servers from before the key was kept. Two old accounts whose names
+// differ only in their Unicode spelling (a precomposed letter in one, a letter and a combining
+// mark in the other) are one name now: the older keeps the key and both keep their names,
+// passwords and sessions, each still found under the spelling it was registered with; the
+// standard error says so once, at this upgrade. No new account can take such a name again.
+void fillNameKeys(SqlConnection& c) {
+    std::vector<std::pair<int64_t, std::string>> keys;
+    {
+        SqlQuery rows(c.statement(kAccountNames));
+        std::unordered_map<std::string, int64_t> holders;
+        std::string twins;
+        int64_t twin_count = 0;
+        while (rows.step()) {
+            const int64_t id = rows.integer(0);
+            std::optional<std::string> key = accountNameKey(rows.text(1));
+            if (!key) continue;  // no valid UTF-8: found by its stored spelling alone
+            auto [holder, fresh] = holders.try_emplace(*key, id);
+            if (!fresh) {
+                if (twin_count++ < 20)
+                    twins += (twins.empty() ? "" : ", ") + std::to_string(id) + " (like " +
+                             std::to_string(holder->second) + ")";
+                continue;
+            }
+            keys.emplace_back(id, std::move(*key));
+        }
+        if (twin_count > 0)
+            std::fprintf(stderr,
+                         "gameserver: %lld stored account(s) have a name that is another, older "
+                         "account's in another Unicode spelling: account id %s%s. Both keep "
+                         "working, each under the spelling it was registered with; no new account "
+                         "can take that name.\n",
+                         static_cast<long long>(twin_count), twins.c_str(),
+                         twin_count > 20 ? ", …" : "");
+    }
+    for (const auto& [id, key] : keys) SqlQuery(c.statement(kSetNameKey)).bind(key).bind(id).run();
+    c.execute(kNameKeyIndex);
+}
+
 struct SqliteBackend final : Database::Backend {
     explicit SqliteBackend(std::filesystem::path f) : file(std::move(f)), sql(sqliteStatements()) {
         serialize_writes = true;
@@ -340,6 +401,7 @@ struct SqliteBackend final : Database::Backend {
             checkVersion(version, file.string());
             for (; version < static_cast<int>(kSqliteMigrations.size()); ++version) {
                 c.execute(kSqliteMigrations[static_cast<std::size_t>(version)]);
+                if (version + 1 == kNameKeyVersion) fillNameKeys(c);
                 c.execute("PRAGMA user_version = " + std::to_string(version + 1));
             }
             c.execute("COMMIT");
@@ -374,6 +436,7 @@ struct PostgresBackend final : Database::Backend {
             checkVersion(version, c.describe());
             for (; version < static_cast<int>(kPostgresMigrations.size()); ++version) {
                 c.execute(kPostgresMigrations[static_cast<std::size_t>(version)]);
+                if (version + 1 == kNameKeyVersion) fillNameKeys(c);
                 c.execute("UPDATE schema_version SET version = " + std::to_string(version + 1));
             }
             c.execute("COMMIT");
@@ -484,7 +547,7 @@ std::optional<int64_t> Database::addAccount(const std::string& name,
     WriteLock write(*this);
     try {
         SqlQuery q(c(kAddAccount));
-        q.bind(name).bind(password_hash).bind(now_ms);
+        q.bind(name).bindOrNull(accountNameKey(name)).bind(password_hash).bind(now_ms);
         if (!q.step()) throw std::runtime_error("database: a new account got no id");
         int64_t id = q.integer(0);
         q.run();
@@ -496,8 +559,16 @@ std::optional<int64_t> Database::addAccount(const std::string& name,
 
 std::optional<Account> Database::findAccount(const std::string& name) {
     auto c = acquire();
-    SqlQuery q(c(kFindAccount));
-    q.bind(name);
+    {
+        SqlQuery q(c(kFindAccount));
+        q.bind(name);
+        if (q.step()) return Account{q.integer(0), q.text(1), q.text(2)};
+    }
+    // Not in this spelling: the account whose name it is in another one.
+    std::optional<std::string> key = accountNameKey(name);
+    if (!key) return std::nullopt;
+    SqlQuery q(c(kFindAccountByKey));
+    q.bind(*key);
     if (!q.step()) return std::nullopt;
     return Account{q.integer(0), q.text(1), q.text(2)};
 }

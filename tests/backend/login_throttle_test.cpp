@@ -221,9 +221,9 @@ TEST_F(LoginThrottleTest, FailuresOutliveARestartAndKeepNoNameInTheClear) {
 TEST_F(LoginThrottleTest, FileOfThePreviousVersionGetsTheCounters) {
     const std::filesystem::path file = data_dir_ / "gameserver.db";
     stop();
-    onFile(file, {"DROP TABLE throttle_windows",
-                  "PRAGMA user_version = " +
-                      std::to_string(gameserver::Database::latestSchemaVersion() - 1)});
+    // Version 4, the last without the counters' table (nor the name keys that came after it).
+    onFile(file, {"DROP INDEX accounts_by_name_key", "ALTER TABLE accounts DROP COLUMN name_key",
+                  "DROP TABLE throttle_windows", "PRAGMA user_version = 4"});
     start([] {
         gameserver::ServerConfig config = cheapConfig();
         config.throttle_window_seconds = 60;

@@ -16,6 +16,7 @@
 #include "backend/command_line.h"
 #include "backend/database.h"
 #include "backend/game_server.h"
+#include "backend/password_hasher.h"
 #include "backend/postgres_cluster.h"
 #include "backend/server_fixture.h"
 #include "e2e/game_driver.h"
@@ -232,9 +233,10 @@ TEST_F(Postgres, DatabaseOfThePreviousVersionGetsTheCounters) {
     instance();
     ASSERT_EQ(post(*servers_[0], "/register", account()).body["code"], 200);
     servers_.clear();
+    // Version 4, the last without the counters' table (nor the name keys that came after it).
+    sql("ALTER TABLE accounts DROP COLUMN name_key");  // its index goes with it
     sql("DROP TABLE throttle_windows");
-    sql("UPDATE schema_version SET version = " +
-        std::to_string(gameserver::Database::latestSchemaVersion() - 1));
+    sql("UPDATE schema_version SET version = 4");
     config_.throttle_account_failures = 2;
     auto& first = instance();
     auto& second = instance();
@@ -273,6 +275,34 @@ TEST_F(Postgres, DatabaseFlagNamesTheDatabaseWhereverTheSettingsFileStands) {
           std::vector<std::string>{"--config", settings.string(), "--database=" + url_}})
         EXPECT_EQ(gameserver::CommandLine::parse(args).options.config.database, url_);
     EXPECT_THROW(gameserver::CommandLine::parse({"--database="}), std::invalid_argument);
+}
+
+// Accounts of version 5 whose names are one name in another Unicode spelling: both keep signing
+// in after the upgrade, and no further twin can be registered, on whichever instance.
+TEST_F(Postgres, UpgradeKeepsOldTwinsAndRefusesNewOnes) {
+    instance();
+    servers_.clear();
+    sql("ALTER TABLE accounts DROP COLUMN name_key");
+    sql("UPDATE schema_version SET version = 5");
+    gameserver::PasswordHasher hasher(1, 8192, 1);
+    const std::string decomposed = "Ame\u0301lie", composed = "Am\u00e9lie";
+    for (const auto& [name, password] :
+         {std::pair{decomposed, "secret1"}, std::pair{composed, "secret2"}})
+        sql("INSERT INTO accounts (name, password_hash, created_ms) VALUES ('" + name + "', '" +
+            hasher.hash(password) + "', 0)");
+    auto& first = instance();
+    auto& second = instance();
+    EXPECT_EQ(sql("SELECT version FROM schema_version"),
+              std::to_string(gameserver::Database::latestSchemaVersion()));
+    auto as = [](const std::string& name, const std::string& password) {
+        return json{{"gameType", "QX"}, {"userName", name}, {"password", password}};
+    };
+    EXPECT_EQ(post(first, "/login", as(decomposed, "secret1")).body["code"], 200);
+    EXPECT_EQ(post(second, "/login", as(composed, "secret2")).body["code"], 200);
+    for (const std::string& name : {composed, std::string("aM\u00e9LIE")})
+        EXPECT_EQ(post(second, "/register", as(name, "another1")).body["code"], 409) << name;
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM accounts"), "2");
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM accounts WHERE name_key IS NOT NULL"), "1");
 }
 
 TEST_F(Postgres, ThreeInstancesBehindNginxServeOnePlayer) {
