@@ -4,11 +4,15 @@
 #include <cctype>
 #include <utility>
 
+#include "backend/name_key.h"
+
 namespace gameserver {
 namespace {
 
-// Names compare without ASCII case, as the accounts table does.
+// A name counts as its key, as the accounts table keeps names unique: in every Unicode spelling
+// and without ASCII case, so spelling one name two ways does not double its allowance.
 std::string accountKey(std::string_view account) {
+    if (std::optional<std::string> key = accountNameKey(account)) return *key;
     std::string key(account);
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

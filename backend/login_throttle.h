@@ -23,7 +23,7 @@ namespace gameserver {
 
 // Whose failures one password check counts under.
 struct ThrottleKeys {
-    std::string account;  // the name without ASCII case, as the accounts table compares them
+    std::string account;  // the name's key (backend/name_key.h), as the accounts table has it
     std::string address;  // the client address
 };
 

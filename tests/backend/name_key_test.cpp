@@ -97,6 +97,21 @@ TEST_F(NameKeyUpgradeTest, OldTwinsKeepWorkingAndNoNewTwinIsMade) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("Unicode spelling"), std::string::npos);
 }
 
+// Guesses at an old account in both its spellings count against one allowance.
+TEST_F(NameKeyUpgradeTest, EverySpellingOfANameSharesItsThrottle) {
+    gameserver::ServerConfig config = cheapConfig();
+    config.throttle_account_failures = 3;
+    start(config);
+    stop();
+    onFile({oldAccount("zoe\u0308", "secret3")});
+    start(config);
+    for (const std::string& name :
+         {std::string("zoe\u0308"), std::string("zo\u00eb"), std::string("ZOe\u0308")})
+        EXPECT_EQ(code("/login", name, "guess11"), 401) << name;
+    EXPECT_EQ(code("/login", "zo\u00eb", "secret3"), 429);
+    EXPECT_EQ(code("/login", "zoe\u0308", "secret3"), 429);
+}
+
 TEST_F(NameKeyUpgradeTest, TheKeyHoldsWhenRegistrationsRaceTheLookUp) {
     registerAccount(kComposed, "secret1");
     // The write itself refuses a twin, whatever a look-up before it found.
