@@ -41,7 +41,7 @@ constexpr double kStillDrawPeriod = 1.0;
 // than keeps its drawing within this share of one core: the software renderer could not draw
 // the turning menu at the display's rate within the tenth of a core an idle menu may take.
 constexpr double kPreviewDrawPeriod = 1.0 / 20;
-constexpr double kPreviewShare = 0.045;
+constexpr double kPreviewShare = 0.035;
 // A focused field's caret shows for the first half of every second.
 constexpr double kCaretPhase = 0.5;
 const std::string kNeedsGl = "this game needs OpenGL 3.3 (core profile)";
@@ -253,6 +253,7 @@ bool GameWindow::createContext(std::string& error) {
 bool GameWindow::ensureCanvas(int width, int height) {
     if (canvas_.framebuffer && canvas_.width == width && canvas_.height == height) return true;
     releaseCanvas();
+    canvasHolds_ = false;
     if (width <= 0 || height <= 0) return false;
     glGenFramebuffers(1, &canvas_.framebuffer);
     glGenRenderbuffers(1, &canvas_.color);
@@ -394,9 +395,11 @@ void GameWindow::draw() {
     ImGuiIO& io = ImGui::GetIO();
     int drawableW = 0, drawableH = 0;
     SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
-    const bool sameCanvas = canvas_.width == drawableW && canvas_.height == drawableH;
-    const bool canvas = ensureCanvas(drawableW, drawableH);
-    const bool previewsOnly = std::exchange(previewsOnly_, false) && canvas && sameCanvas;
+    // Only a screen with previews keeps its picture in the canvas; the others (a level's
+    // first-person view) are drawn straight into the window, sparing them the copy.
+    const bool canvas = !shownModelRects(world_).empty() && ensureCanvas(drawableW, drawableH);
+    const bool previewsOnly = std::exchange(previewsOnly_, false) && canvas && canvasHolds_;
+    canvasHolds_ = canvas;
     previewCostFrom_ = previewsOnly ? processSeconds() : -1;
     glBindFramebuffer(GL_FRAMEBUFFER, canvas ? canvas_.framebuffer : 0);
     glViewport(0, 0, drawableW, drawableH);

@@ -91,6 +91,8 @@ class GameWindow {
     } canvas_;
     // The next draw() need only draw again the boxes of the turning previews.
     bool previewsOnly_ = false;
+    // The canvas holds the whole of the last frame.
+    bool canvasHolds_ = false;
     bool timed_ = false;
     DrawTimes drawTimes_;
     bool sdlStarted_ = false;
