@@ -169,8 +169,8 @@ Stage layGun(MeshBuilder& mesh, std::size_t from) {
     return stage;
 }
 
-// Builds the model unturned about the origin and says what the camera must keep in view.
-// The fan turns its blades itself; everything else turns whole.
+// Builds the model at its turn, about the vertical axis through the origin, and says what the
+// camera must keep in view. The fan turns only its blades; the others turn whole.
 Stage buildModel(const std::string& model, const glm::quat& turn, MeshBuilder& solid,
                  MeshBuilder& glow) {
     const glm::mat3 whole = glm::mat3_cast(turn);
