@@ -48,18 +48,23 @@ void MemoryFailureStore::add(Table& table, const std::string& key, int64_t now_m
 }
 
 FailureCounts MemoryFailureStore::failures(const ThrottleKeys& keys, int64_t now_ms) {
+    std::lock_guard lock(mutex_);
     return FailureCounts{count(pairs_, pairKey(keys), now_ms),
                          count(accounts_, keys.account, now_ms),
                          count(addresses_, keys.address, now_ms)};
 }
 
 void MemoryFailureStore::addFailure(const ThrottleKeys& keys, int64_t now_ms) {
+    std::lock_guard lock(mutex_);
     add(pairs_, pairKey(keys), now_ms);
     add(accounts_, keys.account, now_ms);
     add(addresses_, keys.address, now_ms);
 }
 
-void MemoryFailureStore::clearPair(const ThrottleKeys& keys) { pairs_.erase(pairKey(keys)); }
+void MemoryFailureStore::clearPair(const ThrottleKeys& keys) {
+    std::lock_guard lock(mutex_);
+    pairs_.erase(pairKey(keys));
+}
 
 LoginThrottle::LoginThrottle(ThrottleLimits limits, std::unique_ptr<FailureStore> store,
                              WallClock clock)
@@ -81,8 +86,8 @@ LoginThrottle::Check::~Check() {
     if (throttle_) throttle_->finish(keys_, kAbandoned);
 }
 
-// The check ends before its store is told, so a store that throws (a database gone away)
-// cannot end it twice.
+// The check lets go of its throttle before the store is told, so a store that throws (a
+// database gone away) cannot end it twice.
 void LoginThrottle::Check::failed() {
     if (LoginThrottle* t = std::exchange(throttle_, nullptr)) t->finish(keys_, kFailed);
 }
@@ -113,7 +118,19 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
     std::unique_lock lock(mutex_);
     bool counted_waiting = false;
     while (true) {
-        const FailureCounts spent = store_->failures(keys, clock_());
+        FailureCounts spent;
+        try {
+            spent = failures(keys, lock);
+        } catch (...) {
+            // The store failed (the database went away): this check gives up its place in line.
+            if (counted_waiting) {
+                Held held = loads(keys);
+                --held.account.waiting;
+                --held.address.waiting;
+                release(keys);
+            }
+            throw;
+        }
         Held held = loads(keys);
         auto stopWaiting = [&] {
             if (!counted_waiting) return;
@@ -150,20 +167,51 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
     }
 }
 
+FailureCounts LoginThrottle::failures(const ThrottleKeys& keys,
+                                      std::unique_lock<std::mutex>& lock) {
+    // A few tries without the lock; should writes keep landing, one read holding it.
+    constexpr int kUnlockedReads = 4;
+    for (int attempt = 0; attempt < kUnlockedReads; ++attempt) {
+        const uint64_t seen = writes_;
+        lock.unlock();
+        FailureCounts spent;
+        try {
+            spent = store_->failures(keys, clock_());
+        } catch (...) {
+            lock.lock();
+            throw;
+        }
+        lock.lock();
+        if (writes_ == seen) return spent;
+    }
+    return store_->failures(keys, clock_());
+}
+
 void LoginThrottle::finish(const ThrottleKeys& keys, int outcome) {
-    {
-        std::lock_guard lock(mutex_);
-        Held held = loads(keys);
-        --held.pair.running;
-        --held.account.running;
-        --held.address.running;
-        release(keys);
+    auto end = [&](bool wrote) {
+        {
+            std::lock_guard lock(mutex_);
+            Held held = loads(keys);
+            --held.pair.running;
+            --held.account.running;
+            --held.address.running;
+            release(keys);
+            if (wrote) ++writes_;
+        }
+        finished_.notify_all();
+    };
+    // Written without the lock while the check still counts as running: a check starting
+    // meanwhile counts this one's failure either way, and other names are not held up.
+    try {
         if (outcome == kFailed)
             store_->addFailure(keys, clock_());
         else if (outcome == kSucceeded)
             store_->clearPair(keys);
+    } catch (...) {
+        end(true);  // a write may have landed in part
+        throw;
     }
-    finished_.notify_all();
+    end(outcome != kAbandoned);
 }
 
 }  // namespace gameserver

@@ -34,10 +34,11 @@ struct FailureCounts {
     int64_t address = 0;  // every name from this address
 };
 
-// Where the failure counters live. The throttle calls it one call at a time; a store that
-// several servers share (a database table keyed by counter, with its window's start and
-// count) makes each call one statement, and the windows are then Unix milliseconds
-// (`now_ms`) that every server agrees on.
+// Where the failure counters live. The throttle calls it from several threads at once and never
+// while it holds its own lock (a database call must not hold every other login up), so a store
+// guards its own state; a store that several servers share (a database table keyed by counter,
+// with its window's start and count) makes each call one statement, and the windows are then
+// Unix milliseconds (`now_ms`) that every server agrees on.
 class FailureStore {
   public:
     virtual ~FailureStore() = default;
@@ -68,6 +69,7 @@ class MemoryFailureStore : public FailureStore {
     void add(Table& table, const std::string& key, int64_t now_ms);
 
     int64_t window_ms_;
+    std::mutex mutex_;  // guards the tables
     Table pairs_;
     Table accounts_;
     Table addresses_;
@@ -127,12 +129,18 @@ class LoginThrottle {
     Held loads(const ThrottleKeys& keys);
     void release(const ThrottleKeys& keys);
     void finish(const ThrottleKeys& keys, int outcome);
+    // The store's counts, read with `lock` (on mutex_) let go meanwhile; read again while
+    // writes landed during the read, which it may have missed.
+    FailureCounts failures(const ThrottleKeys& keys, std::unique_lock<std::mutex>& lock);
 
     ThrottleLimits limits_;
     std::unique_ptr<FailureStore> store_;
     WallClock clock_;
     std::mutex mutex_;
     std::condition_variable finished_;
+    // Store writes that have landed. A check that ends stays counted as running until its
+    // write has landed, so every failure is in the store or in the running counts.
+    uint64_t writes_ = 0;
     Loads pairs_;
     Loads accounts_;
     Loads addresses_;

@@ -6,7 +6,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
 #include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -374,6 +377,124 @@ TEST_F(SharedThrottle, AStoreThatFailsEndsEachCheckOnce) {
         running.push_back(std::move(*check));
     }
     EXPECT_FALSE(t.startCheck("ann", "a"));
+}
+
+// A store in memory whose calls take a moment, as a database's do, and whose reads of the name
+// "slow" wait until the test lets them go.
+class SlowStore : public gameserver::FailureStore {
+  public:
+    gameserver::FailureCounts failures(const gameserver::ThrottleKeys& k, int64_t now) override {
+        if (k.account == "slow") {
+            std::unique_lock lock(mutex_);
+            ++held_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return open_; });
+        }
+        // The counts as they were when the call began, as a read's snapshot is.
+        const gameserver::FailureCounts counts = inner_.failures(k, now);
+        pause();
+        return counts;
+    }
+    void addFailure(const gameserver::ThrottleKeys& k, int64_t now) override {
+        pause();
+        inner_.addFailure(k, now);
+    }
+    void clearPair(const gameserver::ThrottleKeys& k) override {
+        pause();
+        inner_.clearPair(k);
+    }
+    void waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return held_ > 0; });
+    }
+    void letGo() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    static void pause() { std::this_thread::sleep_for(std::chrono::microseconds(300)); }
+    gameserver::MemoryFailureStore inner_{std::chrono::seconds(60)};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool open_ = false;
+};
+
+TEST_F(SharedThrottle, AStoreCallHoldsUpNoOtherName) {
+    auto owned = std::make_unique<SlowStore>();
+    SlowStore& store = *owned;
+    gameserver::LoginThrottle t(limits(), std::move(owned), clock());
+    std::thread slow([&] { EXPECT_TRUE(allowed(t, "slow", "a")); });
+    store.waitUntilHeld();
+    // Were the read holding the throttle's lock, this check would wait for it for ever; the
+    // bound only keeps a broken build from hanging.
+    auto other = std::async(std::launch::async, [&] { return fail(t, "bob", "b"); });
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    store.letGo();
+    slow.join();
+    EXPECT_TRUE(other.get());
+}
+
+// Reads and writes of parallel checks interleave outside the lock, and still no failure is
+// missed: one server never lets more guesses fail than the allowance.
+TEST_F(SharedThrottle, StoreCallsOutsideTheLockLoseNoCount) {
+    gameserver::ThrottleLimits l = limits();
+    l.pair_failures = 5;
+    l.account_failures = 1000;
+    l.waiting_checks = 1000;
+    gameserver::LoginThrottle t(l, std::make_unique<SlowStore>(), clock());
+    std::atomic<int> failed{0};
+    std::latch go(16);
+    std::vector<std::thread> guessers;
+    for (int g = 0; g < 16; ++g)
+        guessers.emplace_back([&] {
+            go.arrive_and_wait();
+            for (int i = 0; i < 4; ++i)
+                if (fail(t, "ann", "a")) ++failed;
+        });
+    for (auto& g : guessers) g.join();
+    EXPECT_EQ(failed.load(), 5);
+    EXPECT_FALSE(allowed(t, "ann", "a"));
+}
+
+// A store whose reads fail from the `from`-th on while `failing` is set, as a database that
+// went away.
+class FlakyReads : public gameserver::FailureStore {
+  public:
+    gameserver::FailureCounts failures(const gameserver::ThrottleKeys&, int64_t) override {
+        if (++reads_ >= from && failing) throw std::runtime_error("database gone");
+        return {};
+    }
+    void addFailure(const gameserver::ThrottleKeys&, int64_t) override {}
+    void clearPair(const gameserver::ThrottleKeys&) override {}
+    std::atomic<int> reads_{0};
+    int from = 0;
+    std::atomic<bool> failing{true};
+};
+
+TEST_F(SharedThrottle, ACheckWhoseReadFailsGivesUpItsPlaceInLine) {
+    gameserver::ThrottleLimits l = limits();
+    l.pair_failures = 1;  // one check of the name at a time
+    l.waiting_checks = 1;
+    auto owned = std::make_unique<FlakyReads>();
+    FlakyReads& store = *owned;
+    store.from = 3;  // the running check's read and the waiting one's first pass
+    gameserver::LoginThrottle t(l, std::move(owned), clock());
+    std::optional<gameserver::LoginThrottle::Check> running = t.startCheck("ann", "a");
+    ASSERT_TRUE(running);
+    // Waits its turn, and its next look at the store (within a second) fails.
+    EXPECT_THROW(t.startCheck("ann", "a"), std::runtime_error);
+    store.failing = false;
+    // Its place in line is free again: the next check waits for its turn rather than being
+    // refused as one too many.
+    auto next = std::async(std::launch::async, [&] { return t.startCheck("ann", "a"); });
+    if (next.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout)
+        running.reset();
+    EXPECT_TRUE(next.get());
 }
 
 TEST_F(SharedThrottle, ServersSharingAStoreShareTheCounts) {
