@@ -204,12 +204,27 @@ net::awaitable<std::optional<double>> roundTrip(Connection& c,
     co_return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A client io_context on kClientThreads threads, run until its work is done.
-void runClients(net::io_context& io) {
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < kClientThreads; ++i) threads.emplace_back([&] { io.run(); });
-    for (auto& t : threads) t.join();
-}
+// kClientThreads threads, each running an io_context of its own with its share of the
+// connections: one context shared by every thread makes the clients queue on its lock and
+// wake each other, which showed up as the clients' own latency.
+class Clients {
+  public:
+    Clients() {
+        for (unsigned i = 0; i < kClientThreads; ++i)
+            contexts_.push_back(std::make_unique<net::io_context>(1));
+    }
+    net::io_context& next() { return *contexts_[next_++ % contexts_.size()]; }
+    // Runs until every context's work is done.
+    void run() {
+        std::vector<std::thread> threads;
+        for (auto& io : contexts_) threads.emplace_back([&io] { io->run(); });
+        for (auto& t : threads) t.join();
+    }
+
+  private:
+    std::vector<std::unique_ptr<net::io_context>> contexts_;
+    std::size_t next_ = 0;
+};
 
 ssl::context clientTls() {
     ssl::context tls(ssl::context::tls_client);
@@ -247,9 +262,13 @@ std::string pollBody(int i) {
         .dump();
 }
 
+// The i-th of n moments spread evenly over `span`, in the clock's own ticks: in whole seconds
+// (the span's type) the 10,000 polls fell on five moments a second apart, 2,000 at once.
+Clock::duration spread(Clock::duration span, int i, int n) { return span * i / n; }
+
 void BM_TenThousandPollers(benchmark::State& state) {
     for (auto _ : state) {
-        net::io_context io;
+        Clients clients;
         ssl::context tls = clientTls();
         std::mutex mutex;
         std::vector<double> latencies;
@@ -259,10 +278,10 @@ void BM_TenThousandPollers(benchmark::State& state) {
         const Clock::time_point end = measure_from + kPollMeasure;
         for (int i = 0; i < kPollers; ++i) {
             net::co_spawn(
-                io,
+                clients.next(),
                 [&, i]() -> net::awaitable<void> {
                     net::steady_timer timer(co_await net::this_coro::executor);
-                    timer.expires_at(start + kRampUp * i / kPollers);
+                    timer.expires_at(start + spread(kRampUp, i, kPollers));
                     co_await timer.async_wait(net::use_awaitable);
                     auto ex = co_await net::this_coro::executor;
                     auto c = std::make_unique<Connection>(ex, tls);
@@ -272,8 +291,9 @@ void BM_TenThousandPollers(benchmark::State& state) {
                     }
                     ++connected;
                     auto poll = request(http::verb::post, "/gameapi/orderList", pollBody(i));
-                    // Each player's poll at its own phase of the 5 s, as games started apart.
-                    Clock::time_point next = start + kRampUp + kPollEvery * (i % 1000) / 1000;
+                    // Each game's poll at its own phase of the 5 s, as games started apart (not
+                    // the ten devices of one account at the same instant).
+                    Clock::time_point next = start + kRampUp + spread(kPollEvery, i, kPollers);
                     std::vector<double> mine;
                     while (next < end) {
                         timer.expires_at(next);
@@ -301,7 +321,7 @@ void BM_TenThousandPollers(benchmark::State& state) {
             std::this_thread::sleep_until(end);
             measured_cpu = serverCpuSeconds() - from;
         });
-        runClients(io);
+        clients.run();
         measure_cpu.join();
         (void)cpu;
         std::vector<double> inside = serverTimes(log_from);
@@ -352,12 +372,12 @@ void BM_SlowClientsVersusANewcomersLogin(benchmark::State& state) {
         Clock::time_point start = Clock::now();
         std::vector<double> alone = newcomerLogins(tls);
 
-        net::io_context io;
+        Clients slow;
         std::atomic<bool> done{false};
         std::atomic<int> slow_open{0};
         for (int i = 0; i < kSlowClients; ++i) {
             net::co_spawn(
-                io,
+                slow.next(),
                 [&]() -> net::awaitable<void> {
                     auto ex = co_await net::this_coro::executor;
                     Connection c(ex, tls);
@@ -377,7 +397,7 @@ void BM_SlowClientsVersusANewcomersLogin(benchmark::State& state) {
                 },
                 net::detached);
         }
-        std::thread clients([&] { runClients(io); });
+        std::thread clients([&] { slow.run(); });
         while (slow_open < kSlowClients && Clock::now() - start < std::chrono::seconds(20))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::vector<double> beside = newcomerLogins(tls);
@@ -396,14 +416,14 @@ void BM_SlowClientsVersusANewcomersLogin(benchmark::State& state) {
 
 // Requests per second from kBlastConnections connections sending `r` back to back.
 double blast(int port, const http::request<http::string_body>& r, int64_t& failed) {
-    net::io_context io;
+    Clients clients;
     ssl::context tls = clientTls();
     std::atomic<int64_t> done{0}, bad{0};
     const Clock::time_point end = Clock::now() + std::chrono::seconds(1) + kBlastTime;
     const Clock::time_point from = end - kBlastTime;
     for (int i = 0; i < kBlastConnections; ++i) {
         net::co_spawn(
-            io,
+            clients.next(),
             [&]() -> net::awaitable<void> {
                 auto ex = co_await net::this_coro::executor;
                 Connection c(ex, tls);
@@ -422,7 +442,7 @@ double blast(int port, const http::request<http::string_body>& r, int64_t& faile
             },
             net::detached);
     }
-    runClients(io);
+    clients.run();
     failed = bad;
     return static_cast<double>(done) / std::chrono::duration<double>(kBlastTime).count();
 }
