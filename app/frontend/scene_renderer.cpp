@@ -332,8 +332,8 @@ void SceneRenderer::buildEffects(const FirstPersonScene& scene) {
         const glm::vec3 c = m.point + m.normal * 0.01f;
         // A bullet's size: from up close a bigger mark would hide what the player aims at.
         constexpr float kHalf = 0.035f;
-        const glm::vec3 corners[4] = {c - (u + v) * kHalf, c + (u - v) * kHalf,
-                                      c + (u + v) * kHalf, c - (u - v) * kHalf};
+        const glm::vec3 corners[4] = {c - (u + v) * kHalf, c + (u - v) * kHalf, c + (u + v) * kHalf,
+                                      c - (u - v) * kHalf};
         const glm::vec3 tint = glm::mix(glm::vec3(0.6f), glm::vec3(0.06f), k);
         decals_.quad(corners, m.normal, {Surface::Plain, {tint, 0}});
     }
