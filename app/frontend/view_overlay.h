@@ -3,7 +3,7 @@
 // enemies, coins popping up where they are earned, the sniper's scope, the red of damage with
 // the way it came from, the low-health warning, the kill feed, the warning as the player nears
 // a deadly zone and the HUD; then the crosshair with its hit and kill markers, which goes over
-// the widgets too so no control ever hides it.
+// the widgets too so no control ever hides it (but not over a panel that covers the view).
 #include <imgui.h>
 
 #include "frontend/first_person_scene.h"
