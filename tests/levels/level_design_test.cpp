@@ -24,9 +24,26 @@ struct LevelCase {
     std::string name;
 };
 
-std::vector<LevelCase> allLevels() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEVELS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LEVELS_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every level in the plain build. Under the sanitizers, which look for memory faults rather than
+// design faults, the levels that between them walk every path the thirty share: the first six
+// (one per kind of ground), the first car mission, the first of each later block and the
+// busiest level, at a third of the time.
+std::vector<LevelCase> levelsToPlay() {
     std::vector<LevelCase> out;
-    for (int n = 1; n <= 30; ++n) out.push_back({n, "Level" + std::to_string(n)});
+    for (int n = 1; n <= 30; ++n)
+        if (!kSanitized || n <= 6 || n == 10 || n == 11 || n == 21 || n == 30)
+            out.push_back({n, "Level" + std::to_string(n)});
     return out;
 }
 
@@ -92,7 +109,7 @@ TEST_P(LevelDesign, ThePlayerOnTheTouchControlsCanWin) {
                        << " after " << o.seconds << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelDesign, ::testing::ValuesIn(allLevels()),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelDesign, ::testing::ValuesIn(levelsToPlay()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
