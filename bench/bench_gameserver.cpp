@@ -476,6 +476,7 @@ pid_t startNginx(const std::string& body, int& port) {
     std::string conf_path = (dir / "nginx.conf").string();
     std::vector<std::string> args = {binary, "-c", conf_path, "-p", dir.string()};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
