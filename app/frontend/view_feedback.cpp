@@ -182,7 +182,8 @@ void ViewFeedback::trackGun(const FirstPersonScene& scene) {
     const glm::vec3 to = cam.position + cam.forward * (s.any ? s.distance : kShotRange);
     const glm::vec3 from = cam.position + cam.right * muzzleInCamera_.x +
                            cam.up * muzzleInCamera_.y - cam.forward * muzzleInCamera_.z;
-    tracers_.push_back({from, to, now_});
+    // Through the scope the barrel is out of sight: a streak from it would cross the whole lens.
+    if (!scoped_) tracers_.push_back({from, to, now_});
     if (s.any && !s.enemy) {
         impacts_.push_back({to, s.normal, now_});
         if (impacts_.size() > kMaxImpacts) impacts_.pop_front();

@@ -480,6 +480,22 @@ TEST_F(ScopeView, TheSniperZoomedLooksThroughItsScope) {
     EXPECT_FALSE(black(scoped.at(inside)));
     EXPECT_TRUE(black(scoped.at(centre() + glm::vec2(200, 0))));  // the reticle's line
 
+    // A shot through the scope leaves no streak across the lens from the unseen barrel.
+    frames(70);  // the sniper's fire interval
+    Picture before = picture();
+    w.Fire();
+    frames(1);
+    ASSERT_EQ(w.currentGun()->rounds, w.currentGun()->magazineSize - 1);
+    Picture fired = picture();
+    // The lens below the middle (where the shot's mark is).
+    int streak = 0;
+    for (float x = -240; x <= 240; x += 4)
+        for (float y = 40; y <= 300; y += 4) {
+            const glm::vec2 p = centre() + glm::vec2(x, y);
+            streak += luminance(fired.at(p)) > luminance(before.at(p)) + 30;
+        }
+    EXPECT_EQ(streak, 0);
+
     w.Zoom();
     frames(2);
     EXPECT_FALSE(black(picture().at(corner)));
