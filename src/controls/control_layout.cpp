@@ -72,6 +72,8 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
     auto& backdrop = back.addComponent<engine::Image>();
     backdrop.size = {engine::kScreenWidth, engine::kScreenHeight};
     backdrop.color = {0.08f, 0.1f, 0.12f, 0.92f};
+    // The whole screen's shade: a press meant for a button behind the editor stops here.
+    backdrop.raycastTarget = true;
     for (std::size_t i = 0; i < homes.size(); ++i) {
         const ControlHome& h = homes[i];
         engine::GameObject& copy = w.createObject(h.name, &panel);

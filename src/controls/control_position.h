@@ -1,7 +1,8 @@
 #pragma once
 // The two steps every movable control shares: placing a control at its saved position, and saving
 // the position of a control that was just dragged. Positions are screen pixels as the pointer
-// reports them, kept unscaled and unclamped.
+// reports them, kept unscaled; a stored place is applied as it is (the editor keeps a drag on the
+// screen, not the loader).
 #include <array>
 
 #include "platform/engine/game_object.h"

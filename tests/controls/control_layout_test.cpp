@@ -257,3 +257,29 @@ TEST(ControlLayout, ACopyWithoutItsControlSavesNothingAndLogsTheError) {
     EXPECT_TRUE(SaveStore::entries().empty());
     EXPECT_TRUE(h.log.containsError("Fire_Drag"));
 }
+
+TEST(ControlLayout, ADragPastTheScreenEdgeKeepsTheWholeControlOnTheScreen) {
+    // The copy is 160 x 48 (the image's default): its centre stays 80 / 24 pixels from an edge.
+    struct Case {
+        const char* where;
+        glm::vec2 pointer, kept;
+    };
+    const Case cases[] = {
+        {"inside", {640, 360}, {640, 360}},
+        {"past the left", {-300, 200}, {80, 200}},
+        {"past the right", {1500, 200}, {1200, 200}},
+        {"below", {400, -50}, {400, 24}},
+        {"above", {400, 900}, {400, 696}},
+        {"past a corner", {2000, -9}, {1200, 24}},
+        {"on the edge", {0, 720}, {80, 696}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Layout l(kControls[0]);  // fire
+        l.drag(c.pointer);
+        EXPECT_EQ(l.copy->transform().position(), glm::vec3(c.kept, 0));
+        EXPECT_FLOAT_EQ(SaveStore::getFloat("FireX", -1), c.kept.x);
+        EXPECT_FLOAT_EQ(SaveStore::getFloat("FireY", -1), c.kept.y);
+        EXPECT_EQ(l.live->transform().position(), glm::vec3(c.kept, 0));
+    }
+}

@@ -208,3 +208,42 @@ TEST(ControlScenes, SpeedKeysWorkInALevelEvenWhilePaused) {
     EXPECT_FLOAT_EQ(g.world.clock().timeScale(), 0.3f);
     EXPECT_TRUE(g.at("pnPause").activeInHierarchy());
 }
+
+TEST(ControlScenes, TheOpenEditorKeepsPressesFromEveryButtonBehindIt) {
+    // Pressed where each shown button is drawn: a press reaches the editor (its backdrop, a
+    // copy, its Save button) and never a button behind it, in the menu's and the level's editor.
+    struct Case {
+        const char* scene;
+        const char* open[2];
+    };
+    for (const Case& c : {Case{"MainMenu", {"SettingButton", "CustomizationOn"}},
+                          Case{"GamePlay", {"SettingOn", "CustomizationOn"}}}) {
+        SCOPED_TRACE(c.scene);
+        Game g;
+        g.enter(c.scene);
+        for (const char* b : c.open) g.click(b);
+        GameObject& editor = g.at("customizationPanel");
+        ASSERT_TRUE(editor.activeInHierarchy());
+        auto inEditor = [&](const GameObject* o) {
+            for (; o; o = o->parent())
+                if (o == &editor) return true;
+            return false;
+        };
+        int behind = 0;
+        for (GameObject* o : g.world.objects()) {
+            auto* button = o->getComponent<engine::Button>();
+            if (!button || !o->activeInHierarchy() || inEditor(o)) continue;
+            ++behind;
+            GameObject* hit = g.world.hitTest(button->rect().center());
+            EXPECT_TRUE(!hit || inEditor(hit)) << o->name << " takes presses through the editor";
+        }
+        EXPECT_GT(behind, 0);
+        for (const auto& h : shippedHomes()) {
+            GameObject& copy = g.at("customizationPanel/" + h.name);
+            EXPECT_EQ(g.world.hitTest(copy.getComponent<engine::Widget>()->rect().center()), &copy)
+                << h.name;
+        }
+        GameObject& save = g.at("customizationPanel/CustomizationSave");
+        EXPECT_EQ(g.world.hitTest(save.getComponent<engine::Button>()->rect().center()), &save);
+    }
+}

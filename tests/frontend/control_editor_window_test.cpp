@@ -1,0 +1,111 @@
+// The control layout editor in a window, used as a player uses it: presses land where the
+// controls are drawn, a drag moves a copy under the finger, and what is saved is what the play
+// screen shows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/keep_across_scenes.h"
+#include "core/save_keys.h"
+#include "core/save_store.h"
+#include "scenes/scenes.h"
+#include "window_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class EditorWindow : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        static const bool registered = [] {
+            registerGameScenes();
+            return true;
+        }();
+        (void)registered;
+        SaveStore::resetInMemory();
+        SaveStore::setInt(save_keys::kAccept, 1);  // no consent panel in front of the menu
+        KeepAcrossScenes::created = false;
+    }
+    void TearDown() override { SaveStore::resetInMemory(); }
+
+    void openEditor(int width, int height) {
+        open(width, height);
+        world.loadScene("MainMenu");
+        frames(3);
+        pressAt("SettingButton");
+        pressAt("settingTab/CustomizationOn");
+        ASSERT_TRUE(shown("customizationPanel"));
+    }
+    bool shown(const std::string& path) { return world.find(path) != nullptr; }
+    GameObject& object(const std::string& path) {
+        GameObject* o = world.findIncludingHidden(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    glm::vec2 centre(const std::string& path) {
+        return object(path).getComponent<Widget>()->rect().center();
+    }
+    // A press where the object lies on screen, whatever covers it.
+    void pressAt(const std::string& path) {
+        click(at(centre(path)));
+        frames(2);
+    }
+    // The mouse held on `from`, moved in steps to `to` and let go there (screen points).
+    void dragMouse(glm::vec2 from, glm::vec2 to) {
+        mouseButton(SDL_MOUSEBUTTONDOWN, at(from));
+        frames(1);
+        glm::vec2 last = at(from);
+        for (int step = 1; step <= 4; ++step) {
+            glm::vec2 now = at(from + (to - from) * (float(step) / 4));
+            mouseMove(now, now - last);
+            last = now;
+            frames(1);
+        }
+        mouseButton(SDL_MOUSEBUTTONUP, at(to));
+        frames(2);
+    }
+};
+
+// The corner buttons lie under the editor's backdrop: a press on them stays on the backdrop
+// and the editor stays open, at both window shapes.
+TEST_F(EditorWindow, TheOpenEditorKeepsPressesFromTheCornerButtons) {
+    for (glm::ivec2 size : {glm::ivec2{1280, 720}, glm::ivec2{800, 600}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        openEditor(size.x, size.y);
+        for (const char* covered : {"SettingButton", "iInfoButton"}) {
+            SCOPED_TRACE(covered);
+            ASSERT_TRUE(shown(covered));
+            pressAt(covered);
+            EXPECT_TRUE(shown("customizationPanel"));
+            EXPECT_FALSE(shown("iInfoPanel"));
+            EXPECT_FALSE(shown("settingPanel"));
+        }
+        pressAt("customizationPanel/CustomizationSave");
+        EXPECT_FALSE(shown("customizationPanel"));
+        EXPECT_TRUE(shown("settingPanel"));
+        window.reset();
+    }
+}
+
+// A copy dragged with the mouse into the window's black bar stops at the screen's edge, and
+// the play screen opened after Save shows the live control where the copy was left.
+TEST_F(EditorWindow, AMouseDragIntoTheBarStopsAtTheEdgeAndThePlayScreenShowsIt) {
+    openEditor(800, 600);  // the 1280 x 720 screen sits between black bars above and below
+    const glm::vec2 jump = centre("customizationPanel/Jump");
+    const glm::vec2 past = window->mapping().toScreen({400, 2});  // in the upper bar
+    ASSERT_GT(past.y, kScreenHeight);
+    dragMouse(jump, past);
+    const ScreenRect kept = object("customizationPanel/Jump").getComponent<Widget>()->rect();
+    EXPECT_FLOAT_EQ(kept.y + kept.h, kScreenHeight);
+    EXPECT_NEAR(kept.center().x, past.x, 1.5f);
+    EXPECT_EQ(SaveStore::getString("Customized6"), "true");
+    pressAt("customizationPanel/CustomizationSave");
+    world.loadScene("GamePlay");
+    frames(3);
+    EXPECT_EQ(object("pnGamePlay/Jump").transform().position(), glm::vec3(kept.center(), 0));
+}
+
+}  // namespace
