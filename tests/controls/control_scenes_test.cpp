@@ -247,3 +247,33 @@ TEST(ControlScenes, TheOpenEditorKeepsPressesFromEveryButtonBehindIt) {
         EXPECT_EQ(g.world.hitTest(save.getComponent<engine::Button>()->rect().center()), &save);
     }
 }
+
+TEST(ControlScenes, ACopyDroppedOnTheSaveButtonMovesOffItTheShortestWay) {
+    // Save lies over the copies, so a copy left under it could not be grabbed again.
+    struct Case {
+        const char* scene;
+        const char* open;
+        glm::vec2 drop, kept;
+    };
+    const Case cases[] = {
+        // Save 220 x 56 at (665, 80); Run is 110 x 80: above it is nearest (below is off screen).
+        {"MainMenu", "SettingButton", {665, 80}, {665, 148}},
+        // Nearer the left end the left side is nearest.
+        {"MainMenu", "SettingButton", {560, 60}, {500, 60}},
+        // The level's Save: 240 x 60 at (640, 120).
+        {"GamePlay", "SettingOn", {640, 110}, {640, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.drop.x));
+        Game g;
+        g.enter(c.scene);
+        g.click(c.open);
+        g.click("CustomizationOn");
+        g.drag("customizationPanel/Run", c.drop);
+        EXPECT_EQ(g.position("customizationPanel/Run"), glm::vec3(c.kept, 0));
+        EXPECT_FLOAT_EQ(SaveStore::getFloat("RunX"), c.kept.x);
+        EXPECT_FLOAT_EQ(SaveStore::getFloat("RunY"), c.kept.y);
+        GameObject& run = g.at("customizationPanel/Run");
+        EXPECT_EQ(g.world.hitTest(run.getComponent<engine::Widget>()->rect().center()), &run);
+    }
+}
