@@ -1,7 +1,7 @@
 #pragma once
 // Editor components on the draggable copies of the customisation panel: dragging a copy moves it
-// under the finger, kept whole on the screen, and saves its place at every movement; every frame
-// it takes its saved place.
+// under the finger, kept whole on the screen and off the editor's own buttons, and saves its place
+// at every movement; every frame it takes its saved place.
 // One class per control (Fire_Drag ... Gernade_Drag), each naming its control in a field of the
 // control's own name; the work is shared in ControlDrag.
 #include "controls/control_position.h"
@@ -14,7 +14,7 @@ class ControlDrag : public engine::Component, public engine::DragHandler {
     void start() override;
     void update() override;
     // The event's own position is not used: the control goes where the pointer is now, as far
-    // as the control still lies wholly on the 1280 x 720 screen.
+    // as the control still lies wholly on the 1280 x 720 screen and clear of the Save button.
     void onDrag(const engine::PointerEvent& event) override;
 
   protected:

@@ -256,12 +256,13 @@ TEST(ControlScenes, ACopyDroppedOnTheSaveButtonMovesOffItTheShortestWay) {
         glm::vec2 drop, kept;
     };
     const Case cases[] = {
-        // Save 220 x 56 at (665, 80); Run is 110 x 80: above it is nearest (below is off screen).
-        {"MainMenu", "SettingButton", {665, 80}, {665, 148}},
-        // Nearer the left end the left side is nearest.
-        {"MainMenu", "SettingButton", {560, 60}, {500, 60}},
-        // The level's Save: 240 x 60 at (640, 120).
-        {"GamePlay", "SettingOn", {640, 110}, {640, 50}},
+        // Run is 110 x 80. The menu's Save is 240 x 60 at (640, 180): below is nearest from a
+        // little under its middle, above from a little over it.
+        {"MainMenu", "SettingButton", {640, 170}, {640, 110}},
+        {"MainMenu", "SettingButton", {640, 190}, {640, 250}},
+        // The level's Save, 240 x 60 at (640, 120): a side from near an end.
+        {"GamePlay", "SettingOn", {530, 120}, {465, 120}},
+        {"GamePlay", "SettingOn", {640, 140}, {640, 190}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.drop.x));
