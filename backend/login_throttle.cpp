@@ -201,8 +201,12 @@ void LoginThrottle::finish(const ThrottleKeys& keys, int outcome) {
         finished_.notify_all();
     };
     // Written without the lock while the check still counts as running: a check starting
-    // meanwhile counts this one's failure either way, and other names are not held up.
+    // meanwhile counts this one's failure either way, and other names are not held up. Writes
+    // go one at a time, each timed as it is made: a window's events must land in the order of
+    // their times, or one landing after a later-timed one takes the window for ended (a window
+    // that ends after its own would) and starts it afresh, losing the counts before it.
     try {
+        std::lock_guard write(write_mutex_);
         if (outcome == kFailed)
             store_->addFailure(keys, clock_());
         else if (outcome == kSucceeded)

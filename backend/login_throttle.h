@@ -137,6 +137,8 @@ class LoginThrottle {
     std::unique_ptr<FailureStore> store_;
     WallClock clock_;
     std::mutex mutex_;
+    // Held while a failure or a clear is written (never with mutex_): see finish().
+    std::mutex write_mutex_;
     std::condition_variable finished_;
     // Store writes that have landed. A check that ends stays counted as running until its
     // write has landed, so every failure is in the store or in the running counts.
