@@ -100,14 +100,16 @@ lint: format-check
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-lint -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	python3 tests/lint/tidy.py $(BUILD)-lint $(JOBS)
 
-# The game server's tests under ThreadSanitizer: only test_backend and the programs it starts
-# are built. Every race found is reported, and any report fails the run. GCC warns (-Wtsan) that
+# The game server's tests under ThreadSanitizer: only test_backend and the server are built; the
+# game the tests start comes from the plain build, as the game is their peer, not what is
+# checked. Every race found is reported, and any report fails the run. GCC warns (-Wtsan) that
 # ThreadSanitizer does not follow the standalone fences inside Asio's handler completion; that is
 # a limit of the tool, not of our code, so the warning stays off even with WERROR=1.
-tsan: deps
+tsan: deps build
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread -Wno-tsan" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(WERROR_FLAG)
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(WERROR_FLAG) \
+		-DGAME_TEST_GAME_BINARY=$(abspath $(BUILD))/app/game
 	cmake --build $(BUILD)-tsan -j $(JOBS) --target test_backend
 	cd $(BUILD)-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ./test_backend
 
