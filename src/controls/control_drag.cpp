@@ -19,8 +19,10 @@ float keptInside(float at, float extent, float screen) {
 
 // Where the pointer puts a copy: at the pointer, but never so far that part of the control
 // leaves the screen, where a finger could no longer reach it to fire or bring it back; and never
-// under one of the editor's own buttons (Save), which lie on top and would hide it from the finger.
-glm::vec2 placeFor(const engine::GameObject& copy, glm::vec2 pointer) {
+// under one of the editor's own buttons (Save), which lie on top and would hide it from the
+// finger, nor on a fixed button of the play screen, where the two would cover each other in play.
+glm::vec2 placeFor(const engine::GameObject& copy, glm::vec2 pointer,
+                   const std::vector<engine::ScreenRect>& keepOff) {
     const auto* widget = copy.getComponent<engine::Widget>();
     if (!widget) return pointer;
     const glm::vec2 size{widget->rect().w, widget->rect().h};
@@ -31,7 +33,7 @@ glm::vec2 placeFor(const engine::GameObject& copy, glm::vec2 pointer) {
     auto rectAt = [&](glm::vec2 at) {
         return engine::ScreenRect{at.x - size.x / 2, at.y - size.y / 2, size.x, size.y};
     };
-    std::vector<engine::ScreenRect> buttons;
+    std::vector<engine::ScreenRect> buttons = keepOff;
     if (const engine::GameObject* panel = copy.parent())
         for (const engine::GameObject* o : panel->children())
             if (const auto* b = o->getComponent<engine::Button>(); b && o->activeInHierarchy())
@@ -42,24 +44,24 @@ glm::vec2 placeFor(const engine::GameObject& copy, glm::vec2 pointer) {
     };
     const glm::vec2 at = onScreen(pointer);
     if (free(at)) return at;
-    // Moved off the button the shortest way that stays on the screen and clear of the others.
+    // Moved off the buttons the shortest way that stays on the screen: the nearest free place
+    // where the copy's edges meet the pointer's line or a button's edge, across and up.
+    std::vector<float> xs{at.x}, ys{at.y};
+    for (const engine::ScreenRect& b : buttons) {
+        xs.insert(xs.end(), {b.x - size.x / 2, b.x + b.w + size.x / 2});
+        ys.insert(ys.end(), {b.y - size.y / 2, b.y + b.h + size.y / 2});
+    }
     glm::vec2 best = at;
     float bestDistance = -1;
-    for (const engine::ScreenRect& b : buttons) {
-        if (!overlap(rectAt(at), b)) continue;
-        const glm::vec2 sides[] = {{b.x - size.x / 2, at.y},
-                                   {b.x + b.w + size.x / 2, at.y},
-                                   {at.x, b.y - size.y / 2},
-                                   {at.x, b.y + b.h + size.y / 2}};
-        for (glm::vec2 side : sides) {
-            const glm::vec2 candidate = onScreen(side);
+    for (float x : xs)
+        for (float y : ys) {
+            const glm::vec2 candidate = onScreen({x, y});
             const float distance = glm::length(candidate - at);
-            if (free(candidate) && (bestDistance < 0 || distance < bestDistance)) {
+            if ((bestDistance < 0 || distance < bestDistance) && free(candidate)) {
                 best = candidate;
                 bestDistance = distance;
             }
         }
-    }
     return best;
 }
 
@@ -72,7 +74,7 @@ void ControlDrag::update() { SetKey(); }
 void ControlDrag::onDrag(const engine::PointerEvent& /*event*/) {
     // Resolved first, so a copy without its control fails before anything is saved.
     engine::GameObject& target = *control();
-    const glm::vec2 at = placeFor(gameObject(), world().input().pointerPosition());
+    const glm::vec2 at = placeFor(gameObject(), world().input().pointerPosition(), keepOff);
     transform().setPosition({at.x, at.y, 0.0f});
     controls::saveCurrent(number_, target, ButtonPosition);
 }

@@ -4,10 +4,13 @@
 // at every movement; every frame it takes its saved place.
 // One class per control (Fire_Drag ... Gernade_Drag), each naming its control in a field of the
 // control's own name; the work is shared in ControlDrag.
+#include <vector>
+
 #include "controls/control_position.h"
 #include "controls/control_table.h"
 #include "platform/engine/component.h"
 #include "platform/ui/input.h"
+#include "platform/ui/widgets.h"
 
 class ControlDrag : public engine::Component, public engine::DragHandler {
   public:
@@ -16,6 +19,10 @@ class ControlDrag : public engine::Component, public engine::DragHandler {
     // The event's own position is not used: the control goes where the pointer is now, as far
     // as the control still lies wholly on the 1280 x 720 screen and clear of the Save button.
     void onDrag(const engine::PointerEvent& event) override;
+
+    // Places of the play screen that a copy must not be left on (its fixed buttons), besides
+    // the buttons of the editor panel itself.
+    std::vector<engine::ScreenRect> keepOff;
 
   protected:
     explicit ControlDrag(int number) : number_(number) {}

@@ -1,5 +1,6 @@
 #include "controls/control_layout.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +60,22 @@ ControlHomes homesIn(const engine::UiLayout& playScreen) {
     return homes;
 }
 
+std::vector<FixedButton> fixedButtonsIn(const engine::UiLayout& playScreen) {
+    std::vector<FixedButton> fixed;
+    const engine::WidgetEntry* screen = childNamed(playScreen.roots(), kPlayScreen);
+    if (!screen) return fixed;
+    for (const engine::WidgetEntry& e : screen->children) {
+        // Switches are left out: the one there is, auto-fire, is hidden in play.
+        if (e.kind != engine::WidgetKind::Button || !e.at ||
+            std::find(std::begin(kNames), std::end(kNames), e.name) != std::end(kNames))
+            continue;
+        fixed.push_back({e.name,
+                         e.label.value_or(""),
+                         {e.at->x - e.size.x / 2, e.at->y - e.size.y / 2, e.size.x, e.size.y}});
+    }
+    return fixed;
+}
+
 const ControlHome& home(const ControlHomes& homes, std::string_view name) {
     for (const ControlHome& h : homes)
         if (name == h.name) return h;
@@ -74,6 +91,27 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
     backdrop.color = {0.08f, 0.1f, 0.12f, 0.92f};
     // The whole screen's shade: a press meant for a button behind the editor stops here.
     backdrop.raycastTarget = true;
+    std::vector<engine::ScreenRect> keepOff;
+    for (const FixedButton& b : fixedButtonsIn(playScreen)) {
+        // Seen through the backdrop in the level, missing in the menu: marked in both.
+        engine::GameObject& mark = w.createObject("fixed" + b.name, &panel);
+        const glm::vec2 centre = b.rect.center();
+        mark.transform().setPosition({centre.x, centre.y, 0});
+        auto& area = mark.addComponent<engine::Image>();
+        area.size = {b.rect.w, b.rect.h};
+        area.color = {0.45f, 0.5f, 0.58f, 0.35f};
+        area.picture = "panel";  // a plain card, so its caption belongs to it
+        area.raycastTarget = false;
+        if (!b.caption.empty()) {
+            auto& caption = w.createObject("fixedCaption", &mark).addComponent<engine::Text>();
+            caption.gameObject().transform().setPosition({centre.x, centre.y, 0});
+            caption.size = area.size;
+            caption.text = b.caption;
+            caption.fontSize = 16;
+            caption.color = {0.75f, 0.78f, 0.84f, 0.8f};
+        }
+        keepOff.push_back(b.rect);
+    }
     for (std::size_t i = 0; i < homes.size(); ++i) {
         const ControlHome& h = homes[i];
         engine::GameObject& copy = w.createObject(h.name, &panel);
@@ -83,6 +121,7 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
         image.picture = h.caption;
         image.color = {0.25f, 0.45f, 0.7f, 1.0f};
         kEditors[i](copy);
+        copy.getComponent<ControlDrag>()->keepOff = keepOff;
     }
 }
 

@@ -5,10 +5,12 @@
 #include <glm/glm.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/ui/ui_layout.h"
+#include "platform/ui/widgets.h"
 
 namespace controls {
 
@@ -30,12 +32,25 @@ inline constexpr std::string_view kPlayScreen = "pnGamePlay";
 // layout and the control when one is missing or has no place.
 ControlHomes homesIn(const engine::UiLayout& playScreen);
 
+// A button of the play screen that is not one of the movable controls (pause, settings ...): the
+// editor keeps the copies off it, so no control ends up under it or over it in play.
+struct FixedButton {
+    std::string name;
+    std::string caption;
+    engine::ScreenRect rect;
+};
+
+// The buttons directly below kPlayScreen in `playScreen`, other than the eleven controls, that
+// have a place.
+std::vector<FixedButton> fixedButtonsIn(const engine::UiLayout& playScreen);
+
 // Throws std::out_of_range for a name that is not one of the eleven controls.
 const ControlHome& home(const ControlHomes& homes, std::string_view name);
 
-// Fills an editor panel: a backdrop that keeps presses from the screen behind it, then one
-// draggable copy per control at its home in `playScreen`, named after the control and carrying
-// its editor.
+// Fills an editor panel: a backdrop that keeps presses from the screen behind it, a faint mark
+// ("fixed<name>") where each of the play screen's fixed buttons lies, then one draggable copy per
+// control at its home in `playScreen`, named after the control and carrying its editor, which
+// keeps it off the fixed buttons.
 void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLayout& playScreen);
 
 // Puts its loader on each of the eleven live controls below the object at `screen`, found by

@@ -167,7 +167,7 @@ TEST(ControlScenes, SaveAndBackCloseTheEditorOnTheSameLayout) {
         g.enter("MainMenu");
         g.click("SettingButton");
         g.click("CustomizationOn");
-        g.drag("customizationPanel/Crouch", {1200, 650});
+        g.drag("customizationPanel/Crouch", {700, 450});
         if (back)
             g.world.findObjectOfType<MainMenuUI>()->SetingBack();
         else
@@ -175,14 +175,14 @@ TEST(ControlScenes, SaveAndBackCloseTheEditorOnTheSameLayout) {
         g.frames(1);
         EXPECT_FALSE(g.at("customizationPanel").activeInHierarchy());
         g.enter("GamePlay");
-        EXPECT_EQ(g.position("pnGamePlay/Crouch"), glm::vec3(1200, 650, 0));
+        EXPECT_EQ(g.position("pnGamePlay/Crouch"), glm::vec3(700, 450, 0));
         EXPECT_EQ(SaveStore::getString("Customized10"), "true");
-        EXPECT_FLOAT_EQ(SaveStore::getFloat("CrouchX"), 1200);
+        EXPECT_FLOAT_EQ(SaveStore::getFloat("CrouchX"), 700);
         // The menu's copy starts there too the next time the editor opens.
         g.enter("MainMenu");
         g.click("SettingButton");
         g.click("CustomizationOn");
-        EXPECT_EQ(g.position("customizationPanel/Crouch"), glm::vec3(1200, 650, 0));
+        EXPECT_EQ(g.position("customizationPanel/Crouch"), glm::vec3(700, 450, 0));
     }
 }
 
@@ -276,5 +276,41 @@ TEST(ControlScenes, ACopyDroppedOnTheSaveButtonMovesOffItTheShortestWay) {
         EXPECT_FLOAT_EQ(SaveStore::getFloat("RunY"), c.kept.y);
         GameObject& run = g.at("customizationPanel/Run");
         EXPECT_EQ(g.world.hitTest(run.getComponent<engine::Widget>()->rect().center()), &run);
+    }
+}
+
+TEST(ControlScenes, TheEditorsMarkThePlayScreensFixedButtonsAndKeepCopiesOffThem) {
+    const std::vector<controls::FixedButton> fixed =
+        controls::fixedButtonsIn(*shippedLayout("GamePlay"));
+    std::vector<std::string> names;
+    names.reserve(fixed.size());
+    for (const controls::FixedButton& b : fixed) names.push_back(b.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"HealthPack", "btn_pause", "SettingOn", "LevelSkip",
+                                               "btnOpenBriefing"}));
+    // The drop copy is 110 x 60. Pause (1200-1270 x 645-705) and settings (1070-1190) share the
+    // top right corner, health is 40-180 x 290-370.
+    struct Case {
+        const char* where;
+        glm::vec2 drop, kept;
+    };
+    const Case cases[] = {
+        {"on pause and settings", {1230, 680}, {1225, 615}},
+        // Above it the briefing button (420-480) leaves no room, so below.
+        {"on the health button", {110, 340}, {110, 260}},
+        {"past the top edge over settings", {1130, 760}, {1130, 615}},
+        {"clear of them", {700, 450}, {700, 450}},
+    };
+    for (const char* scene : {"MainMenu", "GamePlay"}) {
+        Game g;
+        g.enter(scene);
+        g.click(std::string(scene) == "MainMenu" ? "SettingButton" : "SettingOn");
+        g.click("CustomizationOn");
+        for (const std::string& name : names)
+            EXPECT_TRUE(g.at("customizationPanel/fixed" + name).activeInHierarchy()) << name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(scene) + " " + c.where);
+            g.drag("customizationPanel/GunDrop", c.drop);
+            EXPECT_EQ(g.position("customizationPanel/GunDrop"), glm::vec3(c.kept, 0));
+        }
     }
 }
