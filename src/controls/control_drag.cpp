@@ -20,7 +20,8 @@ float keptInside(float at, float extent, float screen) {
 // Where the pointer puts a copy: at the pointer, but never so far that part of the control
 // leaves the screen, where a finger could no longer reach it to fire or bring it back; and never
 // under one of the editor's own buttons (Save), which lie on top and would hide it from the
-// finger, nor on a fixed button of the play screen, where the two would cover each other in play.
+// finger, nor on a fixed button of the play screen or another control, where the two would cover
+// each other in play.
 glm::vec2 placeFor(const engine::GameObject& copy, glm::vec2 pointer,
                    const std::vector<engine::ScreenRect>& keepOff) {
     const auto* widget = copy.getComponent<engine::Widget>();
@@ -34,10 +35,16 @@ glm::vec2 placeFor(const engine::GameObject& copy, glm::vec2 pointer,
         return engine::ScreenRect{at.x - size.x / 2, at.y - size.y / 2, size.x, size.y};
     };
     std::vector<engine::ScreenRect> buttons = keepOff;
+    // The panel's own buttons, and the other copies: two controls on one spot would cover
+    // each other in play.
     if (const engine::GameObject* panel = copy.parent())
-        for (const engine::GameObject* o : panel->children())
-            if (const auto* b = o->getComponent<engine::Button>(); b && o->activeInHierarchy())
+        for (const engine::GameObject* o : panel->children()) {
+            if (o == &copy || !o->activeInHierarchy()) continue;
+            if (const auto* b = o->getComponent<engine::Button>())
                 buttons.push_back(b->rect());
+            else if (o->getComponent<ControlDrag>())
+                buttons.push_back(o->getComponent<engine::Widget>()->rect());
+        }
     auto free = [&](glm::vec2 at) {
         return std::none_of(buttons.begin(), buttons.end(),
                             [&](const engine::ScreenRect& b) { return overlap(rectAt(at), b); });

@@ -260,8 +260,9 @@ TEST(ControlScenes, ACopyDroppedOnTheSaveButtonMovesOffItTheShortestWay) {
         // little under its middle, above from a little over it.
         {"MainMenu", "SettingButton", {640, 170}, {640, 110}},
         {"MainMenu", "SettingButton", {640, 190}, {640, 250}},
-        // The level's Save, 240 x 60 at (640, 120): a side from near an end.
-        {"GamePlay", "SettingOn", {530, 120}, {465, 120}},
+        // The level's Save, 240 x 60 at (640, 120): a side from near an end, and a little up,
+        // clear of the drop button's copy (420-530 x 40-100) too.
+        {"GamePlay", "SettingOn", {530, 120}, {465, 140}},
         {"GamePlay", "SettingOn", {640, 140}, {640, 190}},
     };
     for (const Case& c : cases) {
@@ -287,16 +288,17 @@ TEST(ControlScenes, TheEditorsMarkThePlayScreensFixedButtonsAndKeepCopiesOffThem
     for (const controls::FixedButton& b : fixed) names.push_back(b.name);
     EXPECT_EQ(names, (std::vector<std::string>{"HealthPack", "btn_pause", "SettingOn", "LevelSkip",
                                                "btnOpenBriefing"}));
-    // The drop copy is 110 x 60. Pause (1200-1270 x 645-705) and settings (1070-1190) share the
-    // top right corner, health is 40-180 x 290-370.
+    // The drop copy is 110 x 60; it keeps off the other copies as well. Pause (1200-1270 x 645-705)
+    // and settings (1070-1190) share the top right corner, health is 40-180 x 290-370.
     struct Case {
         const char* where;
         glm::vec2 drop, kept;
     };
     const Case cases[] = {
         {"on pause and settings", {1230, 680}, {1225, 615}},
-        // Above it the briefing button (420-480) leaves no room, so below.
-        {"on the health button", {110, 340}, {110, 260}},
+        // Above it the briefing button (420-480) leaves no room, below it the joystick's copy
+        // (60-280 x 20-240): so to its right.
+        {"on the health button", {110, 340}, {235, 340}},
         {"past the top edge over settings", {1130, 760}, {1130, 615}},
         {"clear of them", {700, 450}, {700, 450}},
     };
@@ -313,4 +315,17 @@ TEST(ControlScenes, TheEditorsMarkThePlayScreensFixedButtonsAndKeepCopiesOffThem
             EXPECT_EQ(g.position("customizationPanel/GunDrop"), glm::vec3(c.kept, 0));
         }
     }
+}
+
+TEST(ControlScenes, ACopyDroppedOnAnotherMovesOffIt) {
+    Game g;
+    g.enter("MainMenu");
+    g.click("SettingButton");
+    g.click("CustomizationOn");
+    // Crouch (110 x 80) on the middle of the joystick (60-280 x 20-240): beside its right
+    // edge, and up clear of the pick-up copy (285-405 x 40-100).
+    g.drag("customizationPanel/Crouch", {200, 130});
+    EXPECT_EQ(g.position("customizationPanel/Crouch"), glm::vec3(335, 140, 0));
+    g.enter("GamePlay");
+    EXPECT_EQ(g.position("pnGamePlay/Crouch"), glm::vec3(335, 140, 0));
 }
