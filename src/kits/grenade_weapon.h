@@ -1,5 +1,7 @@
 #pragma once
-// The off-hand grenade: each throw takes one of `ammo` and sends a live grenade flying.
+// The off-hand grenade: each throw takes one of `ammo` and sends a live grenade flying from just
+// ahead of the thrower's body.
+#include "kits/grenade.h"
 #include "kits/weapon.h"
 
 namespace engine {
@@ -12,8 +14,8 @@ class GrenadeWeapon : public Weapon {
   public:
     float throwSpeed = 14;
     float liftSpeed = 4;
-    float fuse = 2.0f;
-    float radius = 6.0f;
+    float fuse = Grenade::kFuse;
+    float radius = Grenade::kRadius;
     float damage = 150.0f;
 
     // Throws from the eye when a grenade is left; returns whether one was thrown.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_fixture.h"
+#include "kits/grenade.h"
 #include "platform/engine/random.h"
 
 using namespace engine;
@@ -144,7 +145,8 @@ TEST(Grenades, AThrowNeedsAGrenadeAndTheBlastHurtsWithinItsRadiusOnly) {
     KitWorld k;
     int throws = 0;
     k.weapons->onGrenadeThrown.add([&] { ++throws; });
-    auto& nearby = k.enemy(0, 8, 100);
+    // Thrown level from the eye, the shell lands about ten metres out and slides on a little.
+    auto& nearby = k.enemy(0, 12, 100);
     auto& far = k.enemy(0, 40, 100);
     k.frames(1);
     k.weapons->Gernade();
@@ -161,6 +163,69 @@ TEST(Grenades, AThrowNeedsAGrenadeAndTheBlastHurtsWithinItsRadiusOnly) {
     EXPECT_TRUE(nearby.dead());
     EXPECT_FLOAT_EQ(far.hitPoints, 100);
     EXPECT_FLOAT_EQ(k.health->hitPoints, 100);  // thrown well clear of the thrower
+}
+
+// Thrown straight at a wall some way ahead of the player's centre: where the shell comes to rest
+// and what its blast leaves of the thrower's 100 hit points. A wall right at the body still
+// takes the shell at its face (it never starts beyond the wall); a wall at arm's length is
+// deadly, one at three metres hurts but is no suicide.
+struct WallThrowCase {
+    std::string name;
+    float wall;      // distance from the player's centre to the wall's face
+    float restFrom;  // the shell rests between these distances ahead
+    float restTo;
+    float hpAtLeast;  // the thrower keeps at least / at most these hit points
+    float hpAtMost;
+};
+void PrintTo(const WallThrowCase& c, std::ostream* os) { *os << c.name; }
+
+class GrenadeAtAWall : public ::testing::TestWithParam<WallThrowCase> {};
+
+TEST_P(GrenadeAtAWall, RestsAtTheWallsFootOnTheThrowersSide) {
+    const WallThrowCase& c = GetParam();
+    KitWorld k;
+    k.wall({0, 2, c.wall + 0.5f}, {10, 4, 1});
+    k.frames(1);
+    k.grenade->ammo = 1;
+    k.weapons->Gernade();
+    glm::vec3 rest{0.0f};
+    for (int i = 0; i < int(k.grenade->fuse * 60) + 5; ++i) {
+        if (auto* g = k.world.find("grenade")) rest = g->transform().position();
+        k.frames(1);
+    }
+    EXPECT_FALSE(k.world.find("grenade"));
+    EXPECT_GE(rest.z, c.restFrom);
+    EXPECT_LE(rest.z, c.restTo);
+    EXPECT_NEAR(rest.y, 0.15f, 0.01f);  // on the floor
+    EXPECT_GE(k.health->hitPoints, c.hpAtLeast);
+    EXPECT_LE(k.health->hitPoints, c.hpAtMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Throws, GrenadeAtAWall,
+                         ::testing::Values(WallThrowCase{"HuggingTheWall", 0.6f, 0.3f, 0.45f, 0, 1},
+                                           WallThrowCase{"OneMetre", 1.0f, 0.8f, 0.86f, 0, 1},
+                                           WallThrowCase{"ThreeMetres", 3.0f, 2.8f, 2.86f, 35, 60},
+                                           WallThrowCase{"FiveMetres", 5.0f, 4.8f, 4.86f, 80, 99}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Grenades, AWallBetweenTheBurstAndAVictimShieldsIt) {
+    KitWorld k;
+    auto& open = k.enemy(3, 4, 100);
+    auto& behind = k.enemy(-3, 4, 100);
+    k.wall({-1.5f, 1, 4}, {1, 2, 4});  // between the burst and the soldier on the left only
+    engine::GameObject& g = k.world.createObject("grenade");
+    g.transform().setPosition({0, 0.15f, 4});
+    auto& live = g.addComponent<kits::Grenade>();
+    // Measured to the nearest side of each body: 2.5 m to the soldier, 3.5 m to the player.
+    const float soldierLoss = live.damageAt(2.5f), playerLoss = live.damageAt(3.5f);
+    EXPECT_GT(soldierLoss, playerLoss);
+    EXPECT_GT(playerLoss, 0);
+    k.frames(1);
+    live.explode();
+    k.frames(1);
+    EXPECT_NEAR(open.hitPoints, 100 - soldierLoss, 0.01f);
+    EXPECT_FLOAT_EQ(behind.hitPoints, 100);
+    EXPECT_NEAR(k.health->hitPoints, 100 - playerLoss, 0.01f);
 }
 
 TEST(PlayerHealth, LowHealthIsReportedEveryFrameAtOneOrBelow) {
