@@ -679,10 +679,15 @@ Database::OrderAdded Database::addOrderWithin(const NewOrder& n, int64_t open_si
 
 namespace {
 
+// How often a poll with only unpaid orders open records that its game still runs. A session's
+// last recorded poll is thus up to this much older than its last poll.
+constexpr int64_t kStampEveryMs = int64_t{10} * 1000;
+
 struct LiveSession {
     std::string digest;
     int64_t created_ms = 0;
-    int64_t seen_ms = 0;  // its sign-in or its last poll, whichever is later
+    // Its sign-in or the latest time its game may have polled at, whichever is later.
+    int64_t seen_ms = 0;
 };
 
 // Which session a paid order goes to: the one it was listed to while that game still runs (it
@@ -714,8 +719,6 @@ const std::string* deliveryTarget(const std::vector<LiveSession>& sessions,
 
 std::vector<Order> Database::pollOrders(const std::string& session_digest, int64_t account_id,
                                         int64_t now_ms, const DeliveryRules& rules) {
-    // How often a poll with only unpaid orders open records that its game still runs.
-    constexpr int64_t kStampEveryMs = int64_t{10} * 1000;
     auto c = acquire();
     bool paid_waiting = false;
     {
@@ -774,8 +777,9 @@ std::vector<Order> Database::pollOrders(const std::string& session_digest, int64
             q.bind(account_id).bind(now_ms);
             while (q.step()) {
                 const int64_t created = q.integer(1);
-                sessions.push_back(
-                    {q.blob(0), created, std::max(created, q.optionalInteger(2).value_or(0))});
+                const std::optional<int64_t> polled = q.optionalInteger(2);
+                sessions.push_back({q.blob(0), created,
+                                    polled ? std::max(created, *polled + kStampEveryMs) : created});
             }
         }
         std::vector<int64_t> ids;

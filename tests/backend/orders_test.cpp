@@ -179,7 +179,9 @@ TEST_P(StoppedGameTest, PaidOrderGoesToTheAccountsNewestSessionOnce) {
     const std::string newest = login("ann", "secret1");
     EXPECT_EQ(paidIn(orderList(newest)), std::vector<std::string>{})
         << "the ordering game may still be running";
-    advanceClock(std::chrono::seconds(45));  // a minute without a poll: that game is gone
+    // A minute without a poll, and the ten seconds a recorded poll may lag behind the last one:
+    // that game is gone.
+    advanceClock(std::chrono::seconds(55));
     EXPECT_EQ(paidIn(orderList(older)), std::vector<std::string>{});
     EXPECT_EQ(paidIn(orderList(newest)), it);
     EXPECT_EQ(orderList(newest), json::array());
