@@ -1,4 +1,5 @@
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,6 +35,33 @@ TEST(LevelSetUp, ShowsTheCurrentLevelAtItsSpawnPointWithFogOnlyInTheSecondBlock)
         EXPECT_EQ(g.text("finalEnemyShowText"),
                   std::to_string(shippedLevels()->levels[c.level - 1].enemies.size()) + "/" +
                       std::to_string(shippedLevels()->levels[c.level - 1].enemies.size()));
+    }
+}
+
+// The spawn shelter hides the player, but the first view looks out of its open side: the view
+// ahead is clear well past the shelter, and walking straight on at once is not stopped by it.
+// Where the mission holds the player at the post, the view is over the shelter's low wall.
+TEST(LevelSetUp, EveryLevelStartsFacingTheWayOutOfTheSpawnShelter) {
+    for (int level = 1; level <= static_cast<int>(LevelCatalog::kLevelCount); ++level) {
+        GameWorld g;
+        g.play(level);
+        GameObject& player = g.object("Player");
+        const Transform& eye = g.object("Player/cam").transform();
+        for (float turn : {-10.0f, 0.0f, 10.0f}) {
+            const glm::vec3 look =
+                glm::angleAxis(glm::radians(turn), glm::vec3(0, 1, 0)) * eye.forward();
+            if (auto hit = Physics::raycast(g.world, eye.position(), look, 10, &player))
+                ADD_FAILURE() << "level " << level << ", " << turn
+                              << " degrees off the view: " << hit->collider->gameObject().name
+                              << " " << hit->distance << " m ahead";
+        }
+        if (!g.shown("pnGamePlay/Movement")) continue;
+        const glm::vec3 start = player.transform().position();
+        g.world.input().setAxis("Vertical", 1);
+        g.seconds(1);
+        g.world.input().setAxis("Vertical", 0);
+        const glm::vec3 walked = player.transform().position() - start;
+        EXPECT_GT(glm::length(glm::vec2(walked.x, walked.z)), 4.0f) << "level " << level;
     }
 }
 
