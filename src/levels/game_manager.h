@@ -27,6 +27,8 @@ class GameManager : public engine::Component {
     engine::Handle<engine::GameObject> PistolGun, M416Gun, Mp5Gun, SniperGun;
     engine::Handle<engine::GameObject> Grenade;
     engine::Handle<engine::GameObject> AdsNotAvailable;
+    // The notice's line: why the skip was not granted.
+    engine::Handle<engine::Text> AdsNotAvailableText;
     engine::Handle<engine::Text> TotalGrenadeLeft;
 
     void awake() override;
@@ -50,6 +52,9 @@ class GameManager : public engine::Component {
     void SoundOff();
     void CustomizationOn();
     void CustomizationSave();
+    // A skip is paid for by watching a video. No video service is attached, so with a network
+    // the request is recorded and the notice says that no skip is offered; without one it says
+    // there is no connection. Either way the level goes on.
     void LevelSkip();
     void AdsNotAvai();
 

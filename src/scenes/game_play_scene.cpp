@@ -261,6 +261,7 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     wireCounters(ui, stats);
 
     gm.AdsNotAvailable = ui.ref<GameObject>("AdsNotAvailable");
+    gm.AdsNotAvailableText = ui.ref<Text>("AdsNotAvailable/adsText");
     ui.onClick("AdsNotAvailable/AdsNotAvai", [g] { g->AdsNotAvai(); });
 }
 
