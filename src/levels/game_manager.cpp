@@ -14,6 +14,9 @@ engine::Handle<GameManager> GameManager::instance;
 
 namespace {
 
+constexpr const char* kNoConnection = "No connection: try again later";
+constexpr const char* kNoSkipVideo = "No skip video in this version: clear the level to go on";
+
 void show(const engine::Handle<engine::GameObject>& o, bool on) {
     if (o) o->setActive(on);
 }
@@ -151,10 +154,12 @@ void GameManager::CustomizationSave() {
 }
 
 void GameManager::LevelSkip() {
-    if (world().services().reachability->state() != engine::NetworkReachability::NotReachable)
-        SaveStore::setInt(save_keys::kSkipLevel, 1);
-    else
-        show(AdsNotAvailable, true);
+    const bool online =
+        world().services().reachability->state() != engine::NetworkReachability::NotReachable;
+    if (online) SaveStore::setInt(save_keys::kSkipLevel, 1);
+    // A pressed button that changes nothing on screen reads as a broken one.
+    if (AdsNotAvailableText) AdsNotAvailableText->text = online ? kNoSkipVideo : kNoConnection;
+    show(AdsNotAvailable, true);
 }
 
 void GameManager::AdsNotAvai() { show(AdsNotAvailable, false); }

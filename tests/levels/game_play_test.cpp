@@ -279,18 +279,28 @@ TEST(LevelPanels, ReplayGoesThroughTheLoadingSceneToTheSameLevel) {
     EXPECT_TRUE(g.world.platform().activityRunning);
 }
 
-TEST(LevelPanels, SkipRecordsARequestOnlyWithANetwork) {
+// No video service is attached to pay for a skip: the press is recorded when online, and either
+// way the notice says why the level was not skipped, and play goes on.
+TEST(LevelPanels, SkipRecordsARequestOnlyWithANetworkAndSaysWhyTheLevelGoesOn) {
     GameWorld g;
     g.play(1);
     g.click("LevelSkip");
     EXPECT_EQ(g.savedInt(save_keys::kSkipLevel), 1);
+    ASSERT_TRUE(g.shown("AdsNotAvailable"));
+    EXPECT_NE(g.text("AdsNotAvailable/adsText").find("No skip video"), std::string::npos);
+    EXPECT_TRUE(g.shown("Levels1"));
+    EXPECT_FALSE(g.gm().isCompleted);
+    EXPECT_EQ(g.world.clock().timeScale(), 1);
+    g.click("AdsNotAvai");
     EXPECT_FALSE(g.shown("AdsNotAvailable"));
+
     SaveStore::setInt(save_keys::kSkipLevel, 0);
     static_cast<FixedReachability&>(*g.world.services().reachability).value =
         NetworkReachability::NotReachable;
     g.click("LevelSkip");
     EXPECT_EQ(g.savedInt(save_keys::kSkipLevel), 0);
     EXPECT_TRUE(g.shown("AdsNotAvailable"));
+    EXPECT_EQ(g.text("AdsNotAvailable/adsText"), "No connection: try again later");
     g.click("AdsNotAvai");
     EXPECT_FALSE(g.shown("AdsNotAvailable"));
 }
