@@ -335,6 +335,9 @@ TEST_F(FirstPersonWindow, MinimapMarksThePlayerAndEnemiesWhereTheWorldHasThem) {
         return mapCentre + glm::vec2(d.x, -d.z) * perUnit;
     };
     GameObject& player = *world.find("Player");
+    // The mark is an arrow along the view: facing north, its tail lies just below the centre.
+    player.transform().setEulerAngles({0, 0, 0});
+    frames(1);
 
     Picture p = picture();
     EXPECT_TRUE(looksLike(p.at(mapCentre + glm::vec2(0, 2)), frontend::LevelPalette::player));
