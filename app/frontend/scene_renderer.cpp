@@ -7,6 +7,7 @@
 #include "frontend/models.h"
 #include "frontend/procedural_textures.h"
 #include "frontend/view_feedback.h"
+#include "kits/grenade.h"
 
 namespace frontend {
 
@@ -346,7 +347,8 @@ void SceneRenderer::buildEffects(const FirstPersonScene& scene) {
         const glm::vec3 axes[3] = {{r, 0, 0}, {0, r, 0}, {0, 0, r}};
         for (int i = 0; i < 3; ++i) flatGlow(glow_, b.centre, axes[i], axes[(i + 1) % 3], fire);
         MeshBuilder::Look ring{Surface::Plain, {1.0f, 0.55f, 0.15f, 1.2f * (1 - t)}};
-        const float radius = 0.8f + 5.2f * t, y = b.centre.y - 0.1f;
+        // The ring stops where the blast stops hurting.
+        const float radius = 0.8f + (kits::Grenade::kRadius - 0.8f) * t, y = b.centre.y - 0.1f;
         constexpr int kSegments = 28;
         for (int i = 0; i < kSegments; ++i) {
             const float a = 6.2831853f * (float(i) + 0.5f) / kSegments;
