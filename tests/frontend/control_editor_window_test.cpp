@@ -8,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/keep_across_scenes.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "scenes/scenes.h"
 #include "window_fixture.h"
 
 using namespace engine;
@@ -23,14 +21,8 @@ class EditorWindow : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        static const bool registered = [] {
-            registerGameScenes();
-            return true;
-        }();
-        (void)registered;
-        SaveStore::resetInMemory();
+        prepareGameScenes();
         SaveStore::setInt(save_keys::kAccept, 1);  // no consent panel in front of the menu
-        KeepAcrossScenes::created = false;
     }
     void TearDown() override { SaveStore::resetInMemory(); }
 

@@ -4,10 +4,8 @@
 
 #include <string>
 
-#include "core/keep_across_scenes.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "scenes/scenes.h"
 #include "window_fixture.h"
 
 using namespace engine;
@@ -19,13 +17,7 @@ class MenuWindow : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        static const bool registered = [] {
-            registerGameScenes();
-            return true;
-        }();
-        (void)registered;
-        SaveStore::resetInMemory();
-        KeepAcrossScenes::created = false;
+        prepareGameScenes();
     }
     void openMenu(bool consented) {
         if (consented) SaveStore::setInt(save_keys::kAccept, 1);

@@ -11,10 +11,8 @@
 #include <limits>
 #include <string>
 
-#include "core/keep_across_scenes.h"
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "scenes/scenes.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 
@@ -86,13 +84,7 @@ class VolumeWindow : public WindowTest {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        static const bool registered = [] {
-            registerGameScenes();
-            return true;
-        }();
-        (void)registered;
-        SaveStore::resetInMemory();
-        KeepAcrossScenes::created = false;
+        prepareGameScenes();
         SaveStore::setInt(save_keys::kAccept, 1);
     }
     void TearDown() override {

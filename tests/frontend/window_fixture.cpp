@@ -9,6 +9,7 @@
 #include "core/keep_across_scenes.h"
 #include "core/save_store.h"
 #include "scenes/game_play_scene.h"
+#include "scenes/scenes.h"
 #include "x_display.h"
 
 glm::ivec3 Picture::at(glm::vec2 window) const {
@@ -76,6 +77,16 @@ void WindowTest::preparePlayScene() {
     KeepAcrossScenes::created = false;
     static const bool registered = [] {
         registerGamePlayScene();
+        return true;
+    }();
+    (void)registered;
+}
+
+void WindowTest::prepareGameScenes() {
+    SaveStore::resetInMemory();
+    KeepAcrossScenes::created = false;
+    static const bool registered = [] {
+        registerGameScenes();
         return true;
     }();
     (void)registered;

@@ -47,6 +47,8 @@ class WindowTest : public ::testing::Test {
     void open(int width = 640, int height = 360);
     // A fresh in-memory save and the play scene registered, for tests that play levels.
     static void preparePlayScene();
+    // A fresh in-memory save and every scene of the game registered, for tests of its screens.
+    static void prepareGameScenes();
 
     // Frames of 1/60 s, each drawn and shown.
     void frames(int n);
