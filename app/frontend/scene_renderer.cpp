@@ -392,6 +392,20 @@ void SceneRenderer::setFrameUniforms(const glm::mat4& viewProjection, const Firs
     glUniform1f(program_.uniform("uFogEnd"), scene.fog.end);
 }
 
+// Light that adds to what is drawn (flashes, tracers, glowing parts), read against the depth
+// drawn so far but never writing it.
+void SceneRenderer::drawGlow(Mesh& mesh, const MeshBuilder& glow) {
+    if (glow.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glUniform1i(program_.uniform("uMode"), 1);
+    mesh.upload(glow);
+    mesh.draw();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
 void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewport, double time) {
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glEnable(GL_SCISSOR_TEST);
@@ -439,14 +453,8 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
         fadingMesh_.draw();
     }
     glUniform1f(program_.uniform("uAlpha"), 1);
-
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDepthMask(GL_FALSE);
-    glUniform1i(program_.uniform("uMode"), 1);
-    glowMesh_.upload(glow_);
-    glowMesh_.draw();
-    glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    drawGlow(glowMesh_, glow_);
 
     // The gun over everything else, in camera space, lit as if the sun came from the camera's
     // upper left; no fog reaches it.
@@ -458,16 +466,7 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     glUniform3fv(program_.uniform("uSunDirection"), 1, &gunSun[0]);
     gunMesh_.upload(gun_);
     gunMesh_.draw();
-    if (!gunGlow_.empty()) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glDepthMask(GL_FALSE);
-        glUniform1i(program_.uniform("uMode"), 1);
-        gunGlowMesh_.upload(gunGlow_);
-        gunGlowMesh_.draw();
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+    drawGlow(gunGlowMesh_, gunGlow_);
 
     glBindVertexArray(0);
     glUseProgram(0);
@@ -503,16 +502,7 @@ void SceneRenderer::drawModels(const MeshBuilder& solid, const MeshBuilder& glow
     glDisable(GL_BLEND);
     modelMesh_.upload(solid);
     modelMesh_.draw();
-    if (!glow.empty()) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glDepthMask(GL_FALSE);
-        glUniform1i(program_.uniform("uMode"), 1);
-        modelGlowMesh_.upload(glow);
-        modelGlowMesh_.draw();
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+    drawGlow(modelGlowMesh_, glow);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

@@ -93,6 +93,7 @@ class SceneRenderer {
     void buildMeshes(const FirstPersonScene& scene, double time);
     void buildEffects(const FirstPersonScene& scene);
     void buildGun();
+    void drawGlow(Mesh& mesh, const MeshBuilder& glow);
     void setFrameUniforms(const glm::mat4& viewProjection, const FirstPersonScene& scene, int mode,
                           glm::vec3 eye);
 
