@@ -13,6 +13,17 @@ float flatDistance(const GameObject& a, const GameObject& b) {
     return glm::length(d);
 }
 
+// A soldier 10 units ahead of the player, facing them, in range and firing five times a second
+// for one point a shot.
+kits::Enemy& shooterAhead(KitWorld& k) {
+    auto& e = k.enemy(0, 10);
+    e.transform().setEulerAngles({0, 180, 0});
+    e.range = 40;
+    e.fireInterval = 0.2f;
+    e.damage = 1;
+    return e;
+}
+
 }  // namespace
 
 TEST(EnemyCrowd, SoldiersPlacedOnOnePointSpreadOutAndNeverOverlapInAMinute) {
@@ -78,11 +89,7 @@ TEST(EnemyPerception, SightNeedsTheFieldOfViewAndAClearLineHearingHasARadius) {
 
 TEST(EnemyShots, CoverBlocksThemAndTheyMissMoreFarOffAndAtAMovingTarget) {
     KitWorld k;
-    auto& e = k.enemy(0, 10);
-    e.transform().setEulerAngles({0, 180, 0});
-    e.range = 40;
-    e.fireInterval = 0.2f;
-    e.damage = 1;
+    kits::Enemy& e = shooterAhead(k);
     k.frames(30);
     float still = e.hitChance();
     k.world.input().setAxis("Horizontal", 1);
@@ -122,11 +129,7 @@ TEST(EnemyShots, ARayLeavesTheBodyItStartsInsideAndSkipsTheShooter) {
 // is shown and hears follows these, so the record must match the damage dealt.
 TEST(EnemyShots, EachShotIsRecordedWithItsEndAndWhetherItStruck) {
     KitWorld k;
-    auto& e = k.enemy(0, 10);
-    e.transform().setEulerAngles({0, 180, 0});
-    e.range = 40;
-    e.fireInterval = 0.2f;
-    e.damage = 1;
+    kits::Enemy& e = shooterAhead(k);
     std::vector<kits::Enemy::Shot> told;
     e.onShot.add([&](const kits::Enemy::Shot& s) { told.push_back(s); });
     int struck = 0;
