@@ -69,7 +69,12 @@ levels-report: deps build
 TEST_TARGETS = $(foreach d,$(wildcard tests/*/),\
 	$(if $(shell find $(d) -name '*.cpp' -print -quit),test_$(notdir $(d:/=))))
 SANITIZE_DIR = $(abspath $(BUILD)-asan)
-SANITIZE_ENV = LD_PRELOAD=$(SANITIZE_DIR)/keep_loaded.so \
+# intercept_tls_get_addr=0: clang 14's LeakSanitizer finds the start of a library's dynamic TLS
+# block by a guess made for glibc 2.19 and reads a made-up range whenever the block happens to
+# start 16 bytes into a page; its thread tracer then crashes at exit (Mesa's software driver holds
+# such a block in every window test). Glibc allocates those blocks with malloc, so the leak check
+# still reaches them through the thread's TLS vector without the interception.
+SANITIZE_ENV = LD_PRELOAD=$(SANITIZE_DIR)/keep_loaded.so ASAN_OPTIONS=intercept_tls_get_addr=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
 SANITIZE_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(BUILD)-asan -G Ninja \
 	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \

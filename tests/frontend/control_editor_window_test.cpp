@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
@@ -98,6 +101,28 @@ TEST_F(EditorWindow, AMouseDragIntoTheBarStopsAtTheEdgeAndThePlayScreenShowsIt) 
     world.loadScene("GamePlay");
     frames(3);
     EXPECT_EQ(object("pnGamePlay/Jump").transform().position(), glm::vec3(kept.center(), 0));
+}
+
+// Each of the eleven copies is grabbed and moved with the mouse where it is drawn, and the play
+// screen shows every one where its copy was left.
+TEST_F(EditorWindow, EveryCopyCanBeGrabbedWithTheMouseAndThePlayScreenShowsItsPlace) {
+    openEditor(1280, 720);
+    std::vector<std::pair<std::string, glm::vec3>> left;
+    for (const std::string_view name : save_keys::kControlNames) {
+        const std::string path = "customizationPanel/" + std::string(name);
+        SCOPED_TRACE(path);
+        const glm::vec3 home = object(path).transform().position();
+        dragMouse(centre(path), centre(path) + glm::vec2{-30, 60});
+        const glm::vec3 now = object(path).transform().position();
+        EXPECT_NE(now, home) << "not grabbed";
+        EXPECT_EQ(SaveStore::getString(save_keys::customizedKey(int(left.size()) + 1)), "true");
+        left.emplace_back(name, now);
+    }
+    pressAt("customizationPanel/CustomizationSave");
+    world.loadScene("GamePlay");
+    frames(3);
+    for (const auto& [name, place] : left)
+        EXPECT_EQ(object("pnGamePlay/" + name).transform().position(), place) << name;
 }
 
 }  // namespace
