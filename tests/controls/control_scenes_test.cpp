@@ -260,10 +260,9 @@ TEST(ControlScenes, ACopyDroppedOnTheSaveButtonMovesOffItTheShortestWay) {
         // little under its middle, above from a little over it.
         {"MainMenu", "SettingButton", {640, 170}, {640, 110}},
         {"MainMenu", "SettingButton", {640, 190}, {640, 250}},
-        // The level's Save, 240 x 60 at (640, 120): a side from near an end, and a little up,
-        // clear of the drop button's copy (420-530 x 40-100) too.
-        {"GamePlay", "SettingOn", {530, 120}, {465, 140}},
-        {"GamePlay", "SettingOn", {640, 140}, {640, 190}},
+        // The level's Save sits there too: a side from near an end, and up from over the middle.
+        {"GamePlay", "SettingOn", {530, 180}, {465, 180}},
+        {"GamePlay", "SettingOn", {640, 160}, {640, 110}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.drop.x));
