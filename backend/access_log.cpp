@@ -15,11 +15,10 @@ constexpr std::size_t kMaxPath = 200;
 constexpr std::chrono::milliseconds kBatchTime{20};
 constexpr std::size_t kWakeAt = 256;
 
-std::string utcNow() {
+std::string utcText(std::chrono::system_clock::time_point at) {
     using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t seconds = system_clock::to_time_t(now);
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::time_t seconds = system_clock::to_time_t(at);
+    auto ms = duration_cast<milliseconds>(at.time_since_epoch()).count() % 1000;
     std::tm tm{};
     gmtime_r(&seconds, &tm);
     char text[64];
@@ -57,24 +56,28 @@ std::string AccessLog::loggedPath(const std::string& path) {
     return path.size() > kMaxPath ? path.substr(0, kMaxPath) + "..." : path;
 }
 
-void AccessLog::write(const AccessEntry& e) {
+std::string AccessLog::line(const Queued& q) {
+    const AccessEntry& e = q.entry;
     nlohmann::ordered_json line = {
-        {"event", "request"},     {"time", utcNow()},           {"remote", e.remote},
+        {"event", "request"},     {"time", utcText(q.at)},      {"remote", e.remote},
         {"method", e.method},     {"path", loggedPath(e.path)}, {"status", e.status},
         {"bytes_in", e.bytes_in}, {"bytes_out", e.bytes_out},
     };
     if (e.code) line["code"] = *e.code;
     if (e.replayed) line["replayed"] = true;
     if (e.ms) line["ms"] = std::round(*e.ms * 1000) / 1000;
-    std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    text += '\n';
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+}
+
+void AccessLog::write(AccessEntry entry) {
+    const auto now = std::chrono::system_clock::now();
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= kMaxQueued) {
             ++dropped_;
             return;
         }
-        queue_.push_back(std::move(text));
+        queue_.push_back(Queued{std::move(entry), now});
         // The writer looks by itself every kBatchTime; waking it for each line would cost a
         // thread switch per request.
         if (queue_.size() < kWakeAt) return;
@@ -88,7 +91,7 @@ void AccessLog::run() {
         wake_.wait_for(lock, kBatchTime, [this] { return closing_ || queue_.size() >= kWakeAt; });
         if (queue_.empty() && !closing_) continue;
         if (queue_.empty()) return;  // closing with nothing left
-        std::deque<std::string> batch;
+        std::deque<Queued> batch;
         batch.swap(queue_);
         uint64_t dropped = dropped_;
         dropped_ = 0;
@@ -98,7 +101,10 @@ void AccessLog::run() {
                 "{\"event\":\"log_lines_dropped\",\"count\":" + std::to_string(dropped) + "}\n";
             std::fwrite(note.data(), 1, note.size(), out_);
         }
-        for (const std::string& text : batch) std::fwrite(text.data(), 1, text.size(), out_);
+        for (const Queued& q : batch) {
+            const std::string text = line(q);
+            std::fwrite(text.data(), 1, text.size(), out_);
+        }
         std::fflush(out_);
         lock.lock();
     }

@@ -3,6 +3,7 @@
 // are never written, and pay links are cut to their prefix, so the log holds no password,
 // session id or pay token. Lines are written by a thread of the log's own, so a slow reader of
 // the log never holds up a connection.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -36,22 +37,28 @@ class AccessLog {
     AccessLog(const AccessLog&) = delete;
     AccessLog& operator=(const AccessLog&) = delete;
 
-    // Queues the line; past kMaxQueued waiting lines it is dropped and counted instead, and the
-    // next line written says how many were lost.
-    void write(const AccessEntry& entry);
+    // Queues the entry, stamped with the time now; past kMaxQueued waiting entries it is dropped
+    // and counted instead, and the next line written says how many were lost. The line is made
+    // by the log's thread: the caller, a connection's thread, only hands the entry over.
+    void write(AccessEntry entry);
     // A request path as it may be written anywhere: pay tokens cut, long paths shortened.
     static std::string loggedPath(const std::string& path);
 
     static constexpr std::size_t kMaxQueued = 100000;
 
   private:
+    struct Queued {
+        AccessEntry entry;
+        std::chrono::system_clock::time_point at;
+    };
+    static std::string line(const Queued& q);
     void run();
 
     std::FILE* out_;
     bool owned_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::string> queue_;
+    std::deque<Queued> queue_;
     uint64_t dropped_ = 0;
     bool closing_ = false;
     std::thread writer_;

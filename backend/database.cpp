@@ -166,6 +166,7 @@ constexpr char kNameKeyIndex[] = "CREATE UNIQUE INDEX accounts_by_name_key ON ac
 
 enum Sql {
     kBegin,
+    kBeginRead,
     kCommit,
     kLockAccount,
     kAddAccount,
@@ -222,6 +223,7 @@ struct Statement {
 
 const Statement kStatements[kSqlCount] = {
     {"BEGIN IMMEDIATE", "BEGIN"},
+    {"BEGIN DEFERRED", "BEGIN"},
     {"COMMIT"},
     // SQLite's BEGIN IMMEDIATE holds every other writer off already; PostgreSQL locks the
     // account's row, so the servers sharing it take one account's orders one at a time.
@@ -336,6 +338,8 @@ struct Database::Backend {
     // Brings the schema of a new connection's database up to date.
     virtual void migrate(SqlConnection& c) = 0;
     bool serialize_writes = false;
+    // Whether reads that belong together run in one transaction (Lease::readTogether).
+    bool group_reads = false;
 };
 
 namespace {
@@ -388,6 +392,7 @@ void fillNameKeys(SqlConnection& c) {
 struct SqliteBackend final : Database::Backend {
     explicit SqliteBackend(std::filesystem::path f) : file(std::move(f)), sql(sqliteStatements()) {
         serialize_writes = true;
+        group_reads = true;
     }
     std::unique_ptr<SqlConnection> connect() override {
         return std::make_unique<SqliteConnection>(file, sql);
@@ -473,6 +478,27 @@ class Database::Lease {
     template <class Work>
     void transaction(Work&& work) {
         SqlQuery(c_->statement(kBegin)).run();
+        try {
+            work();
+            SqlQuery(c_->statement(kCommit)).run();
+        } catch (...) {
+            c_->rollbackQuietly();
+            throw;
+        }
+    }
+
+    // Runs the reads of `work` on one snapshot of the database. SQLite takes and drops its
+    // process-wide read locks around every statement outside a transaction, and under load
+    // threads queue for them; grouped, a request takes them once. A PostgreSQL statement takes
+    // no such lock, and a transaction would cost two more round trips, so there the reads run as
+    // they are.
+    template <class Work>
+    void readTogether(Work&& work) {
+        if (!owner_.backend_->group_reads) {
+            work();
+            return;
+        }
+        SqlQuery(c_->statement(kBeginRead)).run();
         try {
             work();
             SqlQuery(c_->statement(kCommit)).run();
@@ -616,16 +642,22 @@ std::optional<int64_t> Database::sessionAccount(const std::string& digest, int64
         account = q.integer(0);
         expires = q.integer(1);
     }
-    if (expires <= now_ms) {
+    if (!keepSession(c, digest, expires, now_ms, lifetime_ms)) return std::nullopt;
+    return account;
+}
+
+bool Database::keepSession(Lease& c, const std::string& digest, int64_t expires_ms, int64_t now_ms,
+                           int64_t lifetime_ms) {
+    if (expires_ms <= now_ms) {
         WriteLock write(*this);
         SqlQuery(c(kRemoveSession)).bindBlob(digest).run();
-        return std::nullopt;
+        return false;
     }
-    if (expires - now_ms < lifetime_ms / 2) {
+    if (expires_ms - now_ms < lifetime_ms / 2) {
         WriteLock write(*this);
         SqlQuery(c(kRenewSession)).bind(now_ms + lifetime_ms).bindBlob(digest).run();
     }
-    return account;
+    return true;
 }
 
 bool Database::addOrder(const NewOrder& n) {
@@ -717,28 +749,44 @@ const std::string* deliveryTarget(const std::vector<LiveSession>& sessions,
 
 }  // namespace
 
-std::vector<Order> Database::pollOrders(const std::string& session_digest, int64_t account_id,
-                                        int64_t now_ms, const DeliveryRules& rules) {
+std::optional<std::vector<Order>> Database::pollOrders(const std::string& session_digest,
+                                                       int64_t now_ms, int64_t lifetime_ms,
+                                                       const DeliveryRules& rules) {
     auto c = acquire();
+    std::optional<int64_t> account;
+    int64_t expires = 0;
     bool paid_waiting = false;
-    {
-        SqlQuery q(c(kHasPaidUndelivered));
-        q.bind(account_id);
-        paid_waiting = q.step() && q.integer(0) != 0;
-    }
     std::vector<Order> unpaid;
     // Whether this session ordered one of the open orders: while it has, its polls are kept as
     // the sign that its game runs, for the order's delivery once it is paid.
     bool ordered_open = false;
-    {
+    // The session and what the poll may change, read together: a poll that changes nothing
+    // (nearly all of them) takes SQLite's read locks once.
+    c.readTogether([&] {
+        {
+            SqlQuery q(c(kFindSession));
+            q.bindBlob(session_digest);
+            if (!q.step()) return;
+            account = q.integer(0);
+            expires = q.integer(1);
+        }
+        if (expires <= now_ms) return;
+        {
+            SqlQuery q(c(kHasPaidUndelivered));
+            q.bind(*account);
+            paid_waiting = q.step() && q.integer(0) != 0;
+        }
         SqlQuery q(c(kUnpaidOrders));
-        q.bind(account_id).bind(rules.limit);
+        q.bind(*account).bind(rules.limit);
         while (q.step()) {
             unpaid.push_back(readOrder(q));
             ordered_open = ordered_open || (unpaid.back().created_ms > now_ms - rules.open_ms &&
                                             q.optionalText(7) == session_digest);
         }
-    }
+    });
+    if (!account || !keepSession(c, session_digest, expires, now_ms, lifetime_ms))
+        return std::nullopt;
+    const int64_t account_id = *account;
     if (!paid_waiting) {
         if (ordered_open) {
             WriteLock write(*this);

@@ -107,14 +107,15 @@ class Database {
     enum class OrderAdded { kAdded, kNumberTaken, kTooManyOpen };
     // The same, unless the account holds `max_open` unpaid orders made after `open_since_ms`.
     OrderAdded addOrderWithin(const NewOrder& order, int64_t open_since_ms, int64_t max_open);
-    // The orders one poll of "/orderList" by a session lists: the paid orders delivered to it,
+    // The orders one poll of "/orderList" by a session lists, or none when the session is
+    // unknown or expired (kept live as sessionAccount does): the paid orders delivered to it,
     // newest payment first, then the account's unpaid orders, newest first. A paid order is
     // delivered once: to the session that ordered it while that game runs, otherwise to the
     // account's newest session; it is listed to that session until the session polls again,
     // and from then on it is delivered and listed no more. Changes nothing (and writes nothing)
     // while the account has no paid order to deliver and no open one.
-    std::vector<Order> pollOrders(const std::string& session_digest, int64_t account_id,
-                                  int64_t now_ms, const DeliveryRules& rules);
+    std::optional<std::vector<Order>> pollOrders(const std::string& session_digest, int64_t now_ms,
+                                                 int64_t lifetime_ms, const DeliveryRules& rules);
     // Where an order stands on its way to a game; none for an unknown number.
     struct Delivery {
         bool listed = false;     // listed to a session as paid
@@ -159,6 +160,10 @@ class Database {
     explicit Database(std::unique_ptr<Backend> backend);
     Lease acquire();
     void release(std::unique_ptr<SqlConnection> connection);
+    // Whether a session whose record expires at `expires_ms` is live; ends an expired one and
+    // renews one with less than half of `lifetime_ms` left.
+    bool keepSession(Lease& c, const std::string& digest, int64_t expires_ms, int64_t now_ms,
+                     int64_t lifetime_ms);
 
     std::unique_ptr<Backend> backend_;
     std::mutex mutex_;  // guards idle_

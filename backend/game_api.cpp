@@ -272,16 +272,24 @@ ApiReply GameApi::changePassword(const Fields& fields, const std::string& addres
     return ApiReply{kOk, "Password changed, please log in again", nullptr};
 }
 
-std::optional<int64_t> GameApi::sessionAccount(const Fields& fields, ApiReply& refused) {
+std::optional<std::string> GameApi::sessionDigest(const Fields& fields, ApiReply& refused) {
     const std::string& session = field(fields, "sessionId");
     if (session.empty()) {
         refused = refusal(kNotSignedIn, kNoSession);
         return std::nullopt;
     }
-    std::optional<int64_t> account;
-    if (looksLikeToken(session))
-        account = database_.sessionAccount(tokenDigest(session), clock_(),
-                                           config_.session_expiry_seconds * 1000);
+    if (!looksLikeToken(session)) {
+        refused = refusal(kNotSignedIn, kBadSession);
+        return std::nullopt;
+    }
+    return tokenDigest(session);
+}
+
+std::optional<int64_t> GameApi::sessionAccount(const Fields& fields, ApiReply& refused) {
+    std::optional<std::string> digest = sessionDigest(fields, refused);
+    if (!digest) return std::nullopt;
+    std::optional<int64_t> account =
+        database_.sessionAccount(*digest, clock_(), config_.session_expiry_seconds * 1000);
     if (!account) refused = refusal(kNotSignedIn, kBadSession);
     return account;
 }
@@ -335,15 +343,17 @@ int64_t GameApi::paymentStatus(const Order& order) const {
 
 ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
     ApiReply refused;
-    std::optional<int64_t> account = sessionAccount(fields, refused);
-    if (!account) return refused;
+    std::optional<std::string> session = sessionDigest(fields, refused);
+    if (!session) return refused;
     Json list = Json::array();
     DeliveryRules rules;
     rules.open_ms = config_.open_order_seconds * 1000;
     rules.limit = config_.order_list_limit;
-    const std::vector<Order> orders =
-        database_.pollOrders(tokenDigest(field(fields, "sessionId")), *account, clock_(), rules);
-    for (const Order& o : orders) {
+    // The session is checked with the poll's own reads.
+    const std::optional<std::vector<Order>> orders =
+        database_.pollOrders(*session, clock_(), config_.session_expiry_seconds * 1000, rules);
+    if (!orders) return refusal(kNotSignedIn, kBadSession);
+    for (const Order& o : *orders) {
         list.push_back({
             {"orderNo", o.order_no},
             {"payId", o.pay_id ? Json(*o.pay_id) : Json(nullptr)},

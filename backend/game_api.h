@@ -79,6 +79,8 @@ class GameApi {
     void stopWaiting();
 
   private:
+    // The digest of the body's session if it names one that may exist, or the refusal to send.
+    std::optional<std::string> sessionDigest(const Fields& fields, ApiReply& refusal);
     // The account of the body's live session, or the refusal to send.
     std::optional<int64_t> sessionAccount(const Fields& fields, ApiReply& refusal);
     // A password check that counts against the throttle; none when throttled or wrong.

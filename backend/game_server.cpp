@@ -453,7 +453,7 @@ void GameServer::Connection::log(const Request& request, const std::string& path
     entry.code = answer.code;
     entry.replayed = answer.replayed;
     entry.ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
-    server_.access_log_->write(entry);
+    server_.access_log_->write(std::move(entry));
 }
 
 GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {

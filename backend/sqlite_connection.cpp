@@ -69,9 +69,23 @@ void SqliteConnection::createPrivate(const std::filesystem::path& file) {
     }
 }
 
+namespace {
+
+// SQLite counts every allocation of every connection under one process-wide mutex, for
+// sqlite3_memory_used() alone, which nothing here reads; with the database workers allocating at
+// once, that mutex is where they queue. It can only be turned off before SQLite starts (when
+// something else in the process started it first, the counting stays).
+void stopAllocationCounting() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(once);
+}
+
+}  // namespace
+
 SqliteConnection::SqliteConnection(const std::filesystem::path& file,
                                    const std::vector<const char*>& sql)
     : label_("database " + file.string() + ": "), sql_(sql) {
+    stopAllocationCounting();
     statements_.resize(sql.size());
     int rc =
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -64,7 +64,7 @@ constexpr int kPlayers = 1000;  // accounts behind the polls, with two orders ea
 constexpr int kSlowClients = 1000;
 constexpr int kLogins = 15;
 constexpr int kBlastConnections = 64;
-constexpr auto kBlastTime = std::chrono::seconds(5);
+constexpr auto kBlastTime = std::chrono::seconds(2);
 constexpr unsigned kIoThreads = 4;
 constexpr unsigned kClientThreads = 4;
 
@@ -76,8 +76,9 @@ struct Setup {
     std::filesystem::path cert, key;
 } setup;
 
-double serverCpuSeconds() {
-    std::ifstream stat("/proc/" + std::to_string(setup.server) + "/stat");
+// CPU seconds (user and system) a process has spent, its threads included.
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     std::size_t close = text.rfind(')');
     if (close == std::string::npos) return 0;
@@ -137,7 +138,7 @@ double serverCpuSeconds() {
             // poll and delivered by the next, so the measured polls are the steady state of a
             // player who has bought before, not a thousand purchases landing at once.
             for (int poll = 0; poll < 2; ++poll)
-                db.pollOrders(gameserver::tokenDigest(session), id, now + poll, {});
+                db.pollOrders(gameserver::tokenDigest(session), now + poll, 86400000, {});
             out << session << "\n";
         }
     }
@@ -311,15 +312,15 @@ void BM_TenThousandPollers(benchmark::State& state) {
                 },
                 net::detached);
         }
-        const double cpu = serverCpuSeconds();
+        const double cpu = cpuSeconds(setup.server);
         const std::uintmax_t log_from = logSize();
         std::thread measure_cpu;
         double measured_cpu = 0;
         measure_cpu = std::thread([&] {
             std::this_thread::sleep_until(measure_from);
-            double from = serverCpuSeconds();
+            double from = cpuSeconds(setup.server);
             std::this_thread::sleep_until(end);
-            measured_cpu = serverCpuSeconds() - from;
+            measured_cpu = cpuSeconds(setup.server) - from;
         });
         clients.run();
         measure_cpu.join();
@@ -497,7 +498,19 @@ pid_t startNginx(const std::string& body, int& port) {
     return -1;
 }
 
+// CPU seconds (user and system) of nginx's worker processes, the children of `master`.
+double nginxCpuSeconds(pid_t master) {
+    std::ifstream children("/proc/" + std::to_string(master) + "/task/" + std::to_string(master) +
+                           "/children");
+    double seconds = 0;
+    for (pid_t worker = 0; children >> worker;) seconds += cpuSeconds(worker);
+    return seconds;
+}
+
+// The two servers take turns, kRounds times, so a change in the machine's load (other work on
+// shared cores) falls on both alike; the ratio reported is the median of the rounds'.
 void BM_OrderListVersusNginx(benchmark::State& state) {
+    constexpr int kRounds = 5;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         auto poll = request(http::verb::post, "/gameapi/orderList", pollBody(0));
@@ -515,31 +528,50 @@ void BM_OrderListVersusNginx(benchmark::State& state) {
                 net::detached);
             io.run();
         }
-        int64_t server_failed = 0, nginx_failed = 0;
-        double cpu = serverCpuSeconds();
-        double server_rate = blast(setup.port, poll, server_failed);
-        double server_cpu = serverCpuSeconds() - cpu;
         int nginx_port = 0;
-        double nginx_rate = 0;
         pid_t nginx = startNginx(body, nginx_port);
-        if (nginx > 0) {
-            nginx_rate =
-                blast(nginx_port, request(http::verb::get, "/orderList", ""), nginx_failed);
-            kill(nginx, SIGTERM);
-            waitpid(nginx, nullptr, 0);
-        } else {
+        if (nginx <= 0) {
             state.SkipWithError("nginx (/usr/sbin/nginx) could not be started: make deps");
+            break;
         }
+        const auto static_file = request(http::verb::get, "/orderList", "");
+        std::vector<double> ratios;
+        double server_total = 0, nginx_total = 0, server_cpu = 0, nginx_cpu = 0;
+        int64_t server_failed = 0, nginx_failed = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            int64_t failed = 0;
+            double cpu = cpuSeconds(setup.server);
+            const double server_rate = blast(setup.port, poll, failed);
+            server_cpu += cpuSeconds(setup.server) - cpu;
+            server_failed += failed;
+            cpu = nginxCpuSeconds(nginx);
+            const double nginx_rate = blast(nginx_port, static_file, failed);
+            nginx_cpu += nginxCpuSeconds(nginx) - cpu;
+            nginx_failed += failed;
+            server_total += server_rate;
+            nginx_total += nginx_rate;
+            if (nginx_rate > 0) ratios.push_back(server_rate / nginx_rate);
+        }
+        kill(nginx, SIGTERM);
+        waitpid(nginx, nullptr, 0);
+        std::sort(ratios.begin(), ratios.end());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        state.counters["server_per_s"] = server_rate;
-        state.counters["nginx_per_s"] = nginx_rate;
-        state.counters["ratio"] = nginx_rate > 0 ? server_rate / nginx_rate : 0;
+        state.counters["server_per_s"] = server_total / kRounds;
+        state.counters["nginx_per_s"] = nginx_total / kRounds;
+        state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+        state.counters["ratio_min"] = ratios.empty() ? 0 : ratios.front();
+        state.counters["ratio_max"] = ratios.empty() ? 0 : ratios.back();
         state.counters["server_failed"] = static_cast<double>(server_failed);
         state.counters["nginx_failed"] = static_cast<double>(nginx_failed);
-        state.counters["server_cores"] =
-            server_cpu / (std::chrono::duration<double>(kBlastTime).count() + 1);
+        // CPU per answer: the CPU time covers each blast's warm-up second as well, at about
+        // the same rate.
+        const double answered = std::chrono::duration<double>(kBlastTime).count() + 1;
+        state.counters["server_cpu_us"] =
+            server_total > 0 ? server_cpu / (server_total * answered) * 1e6 : 0;
+        state.counters["nginx_cpu_us"] =
+            nginx_total > 0 ? nginx_cpu / (nginx_total * answered) * 1e6 : 0;
         state.counters["reply_bytes"] = static_cast<double>(body.size());
-        state.SetLabel("64 connections; target ratio >= 0.5");
+        state.SetLabel("64 connections, 5 rounds each; target ratio >= 0.5");
     }
 }
 
