@@ -477,14 +477,7 @@ class Database::Lease {
     // one that stopped the work.
     template <class Work>
     void transaction(Work&& work) {
-        SqlQuery(c_->statement(kBegin)).run();
-        try {
-            work();
-            SqlQuery(c_->statement(kCommit)).run();
-        } catch (...) {
-            c_->rollbackQuietly();
-            throw;
-        }
+        within(kBegin, work);
     }
 
     // Runs the reads of `work` on one snapshot of the database. SQLite takes and drops its
@@ -494,11 +487,16 @@ class Database::Lease {
     // they are.
     template <class Work>
     void readTogether(Work&& work) {
-        if (!owner_.backend_->group_reads) {
+        if (owner_.backend_->group_reads)
+            within(kBeginRead, work);
+        else
             work();
-            return;
-        }
-        SqlQuery(c_->statement(kBeginRead)).run();
+    }
+
+  private:
+    template <class Work>
+    void within(int begin, Work& work) {
+        SqlQuery(c_->statement(begin)).run();
         try {
             work();
             SqlQuery(c_->statement(kCommit)).run();
@@ -508,7 +506,6 @@ class Database::Lease {
         }
     }
 
-  private:
     Database& owner_;
     std::unique_ptr<SqlConnection> c_;
     int uncaught_;

@@ -42,7 +42,7 @@
 #include "backend/database.h"
 #include "backend/game_server.h"
 #include "backend/password_hasher.h"
-#include "backend/secret_token.h"
+#include "bench/seeded_players.h"
 
 extern char** environ;
 
@@ -115,32 +115,7 @@ double cpuSeconds(pid_t pid) {
         const std::string hash = hasher.hash("password1");
         const int64_t now = gameserver::nowMs();
         std::ofstream out(setup.dir / "sessions");
-        for (int i = 0; i < kPlayers; ++i) {
-            int64_t id = *db.addAccount("player" + std::to_string(i), hash, now);
-            std::string session = gameserver::randomToken();
-            db.addSession(gameserver::tokenDigest(session), id, now, now + 86400000);
-            for (int k = 0; k < 2; ++k) {
-                std::string token = gameserver::randomToken();
-                gameserver::NewOrder order;
-                order.order = {"ORD" + gameserver::randomToken(12),
-                               "COIN_5000",
-                               "COIN 5000",
-                               "499",
-                               "googlepay",
-                               now,
-                               std::nullopt};
-                order.account_id = id;
-                order.pay_token_digest = gameserver::tokenDigest(token);
-                db.addOrder(order);
-                if (k == 0) db.markPaid(gameserver::tokenDigest(token), now);
-            }
-            // The paid order is one the game credited long ago: listed to the session by one
-            // poll and delivered by the next, so the measured polls are the steady state of a
-            // player who has bought before, not a thousand purchases landing at once.
-            for (int poll = 0; poll < 2; ++poll)
-                db.pollOrders(gameserver::tokenDigest(session), now + poll, 86400000, {});
-            out << session << "\n";
-        }
+        for (int i = 0; i < kPlayers; ++i) out << bench::seedPlayer(db, i, hash, now) << "\n";
     }
     server.start();
     std::string port = std::to_string(server.port()) + "\n";

@@ -18,12 +18,12 @@
 #include "backend/game_api.h"
 #include "backend/login_throttle.h"
 #include "backend/password_hasher.h"
-#include "backend/secret_token.h"
 #include "backend/server_config.h"
+#include "bench/seeded_players.h"
 
 namespace {
 
-constexpr int kPlayers = 1000;  // as in bench_gameserver: two orders each, one of them paid
+constexpr int kPlayers = 1000;  // as in bench_gameserver
 
 struct Server {
     Server() {
@@ -40,33 +40,11 @@ struct Server {
         api = std::make_unique<gameserver::GameApi>(config, *database, *hasher, *throttle,
                                                     "https://127.0.0.1:1");
         const int64_t now = gameserver::nowMs();
-        for (int i = 0; i < kPlayers; ++i) {
-            // The hash is never checked here: only sessions are.
-            int64_t id = *database->addAccount("player" + std::to_string(i), "unused", now);
-            std::string session = gameserver::randomToken();
-            database->addSession(gameserver::tokenDigest(session), id, now, now + 86400000);
-            bodies.push_back(nlohmann::json{{"sessionId", session}}.dump());
-            for (int k = 0; k < 2; ++k) {
-                std::string token = gameserver::randomToken();
-                gameserver::NewOrder order;
-                order.order = {"ORD" + gameserver::randomToken(12),
-                               "COIN_5000",
-                               "COIN 5000",
-                               "499",
-                               "googlepay",
-                               now,
-                               std::nullopt};
-                order.account_id = id;
-                order.pay_token_digest = gameserver::tokenDigest(token);
-                database->addOrder(order);
-                if (k == 0) database->markPaid(gameserver::tokenDigest(token), now);
-            }
-        }
-        // Every paid order listed and then delivered, as the steady polls of running games find
-        // them.
-        for (int round = 0; round < 2; ++round)
-            for (const std::string& body : bodies)
-                api->serve("/orderList", std::nullopt, body, "127.0.0.1");
+        // The hash is never checked here: only sessions are.
+        for (int i = 0; i < kPlayers; ++i)
+            bodies.push_back(
+                nlohmann::json{{"sessionId", bench::seedPlayer(*database, i, "unused", now)}}
+                    .dump());
     }
     ~Server() {
         api.reset();
