@@ -89,6 +89,16 @@ std::optional<std::string> TrustedProxies::canonical(std::string_view text) {
     return address->to_string();
 }
 
+std::string throttledAs(std::string_view address) {
+    constexpr unsigned kSubscriberPrefix = 64;
+    std::optional<ip::address> parsed = parse(address);
+    if (!parsed) return std::string(address);
+    if (parsed->is_v4()) return parsed->to_string();
+    ip::address_v6::bytes_type bytes = parsed->to_v6().to_bytes();
+    std::fill(bytes.begin() + kSubscriberPrefix / 8, bytes.end(), std::uint8_t{0});
+    return ip::make_address_v6(bytes).to_string() + "/" + std::to_string(kSubscriberPrefix);
+}
+
 bool TrustedProxies::trusts(std::string_view address) const {
     if (ranges_.empty()) return false;
     std::optional<ip::address> parsed = parse(address);

@@ -41,6 +41,13 @@ class TrustedProxies {
     std::vector<Range> ranges_;
 };
 
+// Whom the throttles and limits count a client address as: an IPv6 address by its /64 network
+// ("2001:db8:1:2::/64"), the block one subscriber is handed and whose last 64 bits any host
+// there picks for itself, so counting each address alone would let one machine take a fresh
+// place in the throttles for every request. IPv4 addresses as plain IPv4 (also when mapped into
+// IPv6), and text that is no address as it is.
+std::string throttledAs(std::string_view address);
+
 // The client address of each request, as the throttles, limits and the access log use it.
 class ClientAddresses {
   public:

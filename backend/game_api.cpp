@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "backend/account_name.h"
+#include "backend/client_address.h"
 #include "backend/json_body.h"
 #include "backend/secret_token.h"
 
@@ -156,7 +157,7 @@ HttpReply GameApi::serve(const std::string& path, const std::optional<std::strin
     auto carryOut = [&] {
         if (auto refused = AccountName::prepare(path, *fields, database_))
             return httpReply(kOk, *refused);
-        return httpReply(kOk, (this->*request->second.handler)(*fields, address));
+        return httpReply(kOk, (this->*request->second.handler)(*fields, throttledAs(address)));
     };
     // Every password hash slot is taken and its queue full: nothing was done, nothing counted
     // against the throttle, and a keyed request's key is free again for its retry.

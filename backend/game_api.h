@@ -51,7 +51,8 @@ class GameApi {
             LoginThrottle& throttle, std::string public_base, WallClock clock = nowMs);
 
     // One request under "/gameapi": `path` such as "/login", the value of its Idempotency-Key
-    // header (several headers joined with ", "; none without the header) and its body.
+    // header (several headers joined with ", "; none without the header), its body and the
+    // client's address (counted by the throttles as throttledAs() says).
     HttpReply serve(const std::string& path, const std::optional<std::string>& idempotency_key,
                     std::string_view body, const std::string& address);
     // The HTTP status and body of an envelope.

@@ -73,6 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
         ForwardCase{"ipv6_peer_out_of_range", "fe00::5", "2001:db8::1", "fe00::5", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ClientAddresses, TheThrottlesCountAnIpv6NetworkAsOneClient) {
+    const struct {
+        const char* address;
+        const char* counted_as;
+    } cases[] = {
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+        {"198.51.100.7", "198.51.100.7"},
+        {"::ffff:198.51.100.7", "198.51.100.7"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gameserver::throttledAs(c.address), c.counted_as);
+}
+
 TEST(ClientAddresses, AMalformedHeaderIsReportedOnce) {
     std::vector<std::string> lines;
     ClientAddresses clients(TrustedProxies({"127.0.0.1"}),
@@ -152,6 +168,17 @@ TEST_F(ProxiedServerTest, AProxysClientsAreThrottledEachOnItsOwn) {
     const std::string log = accessLog();
     EXPECT_NE(log.find(R"("remote":"198.51.100.7")"), std::string::npos) << log;
     EXPECT_NE(log.find(R"("remote":"2001:db8::8")"), std::string::npos) << log;
+}
+
+TEST_F(ProxiedServerTest, OneIpv6NetworkIsThrottledAsOneClient) {
+    startWith({"127.0.0.1"});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loginFrom("2001:db8:1:2::" + std::to_string(i + 1), "wrong!"), 401);
+    // A fresh host part in the same /64 is the same guesser; the next network is someone else.
+    EXPECT_EQ(loginFrom("2001:db8:1:2:abcd::9", "secret1"), 429);
+    EXPECT_EQ(loginFrom("2001:db8:1:3::1", "secret1"), 200);
+    // The access log still names each address whole.
+    EXPECT_NE(accessLog().find(R"("remote":"2001:db8:1:2:abcd::9")"), std::string::npos);
 }
 
 TEST_F(ProxiedServerTest, AnUntrustedPeerCannotPickItsAddress) {
