@@ -201,6 +201,7 @@ enum Sql {
     kRemoveExpiredReplies,
     kWindowEvents,
     kCountInWindow,
+    kUncountInWindow,
     kClearWindow,
     kRemoveEndedWindows,
     kSqlCount
@@ -287,6 +288,8 @@ const Statement kStatements[kSqlCount] = {
      "ends_ms = CASE WHEN " ENDED " THEN excluded.ends_ms ELSE throttle_windows.ends_ms END, "
      "events = CASE WHEN " ENDED " THEN 1 ELSE throttle_windows.events + 1 END "
      "WHERE " ENDED " OR throttle_windows.events < ?"},
+    {"UPDATE throttle_windows SET events = events - 1 "
+     "WHERE counter = ? AND ends_ms > ? AND events > 0"},
     {"DELETE FROM throttle_windows WHERE counter = ?"},
     {"DELETE FROM throttle_windows WHERE counter IN "
      "(SELECT counter FROM throttle_windows WHERE ends_ms <= ? LIMIT ?)"},
@@ -974,6 +977,12 @@ bool Database::countInWindow(const std::string& counter, int64_t now_ms, int64_t
         .bind(limit)
         .run();
     return q.changes() > 0;
+}
+
+void Database::uncountInWindow(const std::string& counter, int64_t now_ms) {
+    auto c = acquire();
+    WriteLock write(*this);
+    SqlQuery(c(kUncountInWindow)).bindBlob(counter).bind(now_ms).run();
 }
 
 void Database::clearWindow(const std::string& counter) {

@@ -149,6 +149,8 @@ class Database {
     // also drops a bounded batch of ended windows.
     bool countInWindow(const std::string& counter, int64_t now_ms, int64_t window_ms,
                        int64_t limit = std::numeric_limits<int64_t>::max());
+    // One event fewer in the counter's window, if it still runs and holds one.
+    void uncountInWindow(const std::string& counter, int64_t now_ms);
     // Forgets the counter's window.
     void clearWindow(const std::string& counter);
 

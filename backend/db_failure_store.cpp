@@ -50,4 +50,8 @@ bool DatabaseRateLimit::take(std::string_view key, int64_t now_ms) {
     return database_.countInWindow(counterKey(kind_, key), now_ms, window_ms_, limit_);
 }
 
+void DatabaseRateLimit::giveBack(std::string_view key, int64_t now_ms) {
+    database_.uncountInWindow(counterKey(kind_, key), now_ms);
+}
+
 }  // namespace gameserver

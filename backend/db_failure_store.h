@@ -42,6 +42,8 @@ class DatabaseRateLimit {
           limit_(limit) {}
     // Counts one event of `key`; false, and not counted, once the window's allowance is spent.
     bool take(std::string_view key, int64_t now_ms);
+    // Gives back an event taken for something that then was not done.
+    void giveBack(std::string_view key, int64_t now_ms);
 
   private:
     Database& database_;

@@ -251,9 +251,17 @@ ApiReply GameApi::registerAccount(const Fields& fields, const std::string& addre
     // Each registration costs a hash and a row: a bounded number per address.
     if (!registrations_.take(address, clock_())) return refusal(kThrottled, kTooManyRegistrations);
     if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
+    std::string hash;
+    try {
+        hash = hasher_.hashForNewAccount(password);
+    } catch (const PasswordHasher::Busy&) {
+        // Refused as busy, nothing was done: the player's retry must not find the allowance
+        // spent.
+        registrations_.giveBack(address, clock_());
+        throw;
+    }
     // A name taken meanwhile by a parallel registration is caught by the unique index.
-    if (!database_.addAccount(name, hasher_.hashForNewAccount(password), clock_()))
-        return refusal(kTaken, kNameTaken);
+    if (!database_.addAccount(name, hash, clock_())) return refusal(kTaken, kNameTaken);
     return ApiReply{kOk, "Registration successful", nullptr};
 }
 

@@ -75,6 +75,8 @@ class BusyHashesTest : public ::testing::Test {
     BusyHashesTest() {
         config_.argon2_opslimit = crypto_pwhash_OPSLIMIT_MIN;
         config_.argon2_memlimit = crypto_pwhash_MEMLIMIT_MIN;
+        // Two registrations from the test's address: a busy refusal counted as one would show.
+        config_.register_address_limit = 2;
         database_ = std::make_unique<gameserver::Database>(dir_.path() / "server.db");
         api_ = std::make_unique<gameserver::GameApi>(config_, *database_, hasher_, throttle_,
                                                      "https://127.0.0.1:8443");
@@ -129,6 +131,9 @@ TEST_F(BusyHashesTest, ABusyRefusalIsClearAndChangesNothing) {
     gameserver::HttpReply retry = api_->serve("/login", key, login("secret1"), "198.51.100.8");
     EXPECT_EQ(code(retry), 200) << retry.body;
     EXPECT_FALSE(database_->findAccount("bob"));
+    // The busy registration left the address its second one.
+    EXPECT_EQ(code(serve("/register", login("secret2", "bob"))), 200);
+    EXPECT_EQ(code(serve("/register", login("secret2", "cat"))), 429);
 }
 
 }  // namespace
