@@ -93,13 +93,14 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
     backdrop.raycastTarget = true;
     std::vector<engine::ScreenRect> keepOff;
     for (const FixedButton& b : fixedButtonsIn(playScreen)) {
-        // Seen through the backdrop in the level, missing in the menu: marked in both.
+        // Seen through the backdrop in the level, missing in the menu: marked in both, by an
+        // opaque card, so the level's own label does not show through beside the mark's.
         engine::GameObject& mark = w.createObject("fixed" + b.name, &panel);
         const glm::vec2 centre = b.rect.center();
         mark.transform().setPosition({centre.x, centre.y, 0});
         auto& area = mark.addComponent<engine::Image>();
         area.size = {b.rect.w, b.rect.h};
-        area.color = {0.45f, 0.5f, 0.58f, 0.35f};
+        area.color = {0.2f, 0.23f, 0.28f, 1.0f};
         area.picture = "panel";  // a plain card, so its caption belongs to it
         area.raycastTarget = false;
         if (!b.caption.empty()) {
