@@ -55,7 +55,7 @@ class FirstPersonWindow : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        preparePlayScene();
+        prepareGameScenes();
     }
     // The play screen on `level`, a few frames in: the player at the spawn, facing the level.
     void play(int level, int width = 1280, int height = 720) {

@@ -24,7 +24,7 @@ class PlayInput : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        preparePlayScene();
+        prepareGameScenes();
         SaveStore::setInt(save_keys::kLevel, 1);
         open(640, 360);
         world.loadScene("GamePlay");

@@ -8,7 +8,6 @@
 
 #include "core/keep_across_scenes.h"
 #include "core/save_store.h"
-#include "scenes/game_play_scene.h"
 #include "scenes/scenes.h"
 #include "x_display.h"
 
@@ -70,16 +69,6 @@ engine::Button& button(engine::World& world, const std::string& name, glm::vec2 
 void WindowTest::SetUp() {
     std::string why;
     if (!XDisplay::ensure(why)) GTEST_SKIP() << "window tests skipped: " << why;
-}
-
-void WindowTest::preparePlayScene() {
-    SaveStore::resetInMemory();
-    KeepAcrossScenes::created = false;
-    static const bool registered = [] {
-        registerGamePlayScene();
-        return true;
-    }();
-    (void)registered;
 }
 
 void WindowTest::prepareGameScenes() {

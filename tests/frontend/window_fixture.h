@@ -45,9 +45,8 @@ class WindowTest : public ::testing::Test {
     WindowTest() { engine::Log::setEcho(false); }
     void SetUp() override;
     void open(int width = 640, int height = 360);
-    // A fresh in-memory save and the play scene registered, for tests that play levels.
-    static void preparePlayScene();
-    // A fresh in-memory save and every scene of the game registered, for tests of its screens.
+    // A fresh in-memory save and every scene of the game registered, for tests of its screens
+    // and of its levels.
     static void prepareGameScenes();
 
     // Frames of 1/60 s, each drawn and shown.
