@@ -397,7 +397,8 @@ void GameWindow::draw() {
     SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
     // Only a screen with previews keeps its picture in the canvas; the others (a level's
     // first-person view) are drawn straight into the window, sparing them the copy.
-    const bool canvas = !shownModelRects(world_).empty() && ensureCanvas(drawableW, drawableH);
+    const std::vector<engine::ScreenRect> previews = shownModelRects(world_);
+    const bool canvas = !previews.empty() && ensureCanvas(drawableW, drawableH);
     const bool previewsOnly = std::exchange(previewsOnly_, false) && canvas && canvasHolds_;
     canvasHolds_ = canvas;
     previewCostFrom_ = previewsOnly ? processSeconds() : -1;
@@ -455,7 +456,7 @@ void GameWindow::draw() {
     painter.paintActivityIndicator(world_.platform(), list);
 
     ImGui::Render();
-    if (previewsOnly) keepToPreviews(*ImGui::GetDrawData(), shownModelRects(world_), map);
+    if (previewsOnly) keepToPreviews(*ImGui::GetDrawData(), previews, map);
     glViewport(0, 0, drawableW, drawableH);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (canvas) {
