@@ -8,10 +8,6 @@
 
 namespace {
 
-bool overlap(const engine::ScreenRect& a, const engine::ScreenRect& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
 float keptInside(float at, float extent, float screen) {
     const float half = extent / 2;
     return half * 2 >= screen ? screen / 2 : std::clamp(at, half, screen - half);
@@ -47,7 +43,7 @@ glm::vec2 placeFor(const engine::GameObject& copy, glm::vec2 pointer,
         }
     auto free = [&](glm::vec2 at) {
         return std::none_of(buttons.begin(), buttons.end(),
-                            [&](const engine::ScreenRect& b) { return overlap(rectAt(at), b); });
+                            [&](const engine::ScreenRect& b) { return rectAt(at).overlaps(b); });
     };
     const glm::vec2 at = onScreen(pointer);
     if (free(at)) return at;

@@ -179,9 +179,6 @@ TEST_F(MainMenuScene, SettingsPasswordAndCarouselsAcrossAReload) {
 TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
     SaveStore::setInt(keys::kAccept, 1);
     load();
-    auto overlaps = [](const engine::ScreenRect& a, const engine::ScreenRect& b) {
-        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-    };
     // Words laid wholly on a card picture drawn before them belong to the card.
     auto onCard = [](const engine::Widget* card, const engine::ScreenRect& r) {
         const auto* image = dynamic_cast<const engine::Image*>(card);
@@ -214,7 +211,7 @@ TEST_F(MainMenuScene, NoWidgetOfAnyMenuScreenRunsIntoAnother) {
             for (std::size_t j = i + 1; j < widgets.size(); ++j) {
                 const bool pictures = dynamic_cast<engine::Image*>(widgets[i].second) &&
                                       dynamic_cast<engine::Image*>(widgets[j].second);
-                if (pictures || !overlaps(a, widgets[j].second->rect())) continue;
+                if (pictures || !a.overlaps(widgets[j].second->rect())) continue;
                 if (onCard(widgets[i].second, widgets[j].second->rect())) continue;
                 ADD_FAILURE() << screen << ": \"" << widgets[i].first->name << "\" runs into \""
                               << widgets[j].first->name << "\"";

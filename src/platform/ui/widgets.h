@@ -18,6 +18,10 @@ struct ScreenRect {
         return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
     }
     glm::vec2 center() const { return {x + w / 2, y + h / 2}; }
+    // Whether the two share some area (touching edges do not count).
+    bool overlaps(const ScreenRect& o) const {
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
 };
 
 // The reference screen the scenes are laid out for; the front end scales it to the window.
