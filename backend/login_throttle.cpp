@@ -117,36 +117,33 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
     ThrottleKeys keys{accountKey(account), std::string(address)};
     std::unique_lock lock(mutex_);
     bool counted_waiting = false;
+    auto stopWaiting = [&](Held& held) {
+        if (!counted_waiting) return;
+        --held.account.waiting;
+        --held.address.waiting;
+    };
     while (true) {
         FailureCounts spent;
         try {
             spent = failures(keys, lock);
         } catch (...) {
             // The store failed (the database went away): this check gives up its place in line.
-            if (counted_waiting) {
-                Held held = loads(keys);
-                --held.account.waiting;
-                --held.address.waiting;
-                release(keys);
-            }
+            Held held = loads(keys);
+            stopWaiting(held);
+            release(keys);
             throw;
         }
         Held held = loads(keys);
-        auto stopWaiting = [&] {
-            if (!counted_waiting) return;
-            --held.account.waiting;
-            --held.address.waiting;
-        };
         if (spent.pair >= limits_.pair_failures || spent.account >= limits_.account_failures ||
             spent.address >= limits_.address_failures) {
-            stopWaiting();
+            stopWaiting(held);
             release(keys);
             return std::nullopt;
         }
         if (spent.pair + held.pair.running < limits_.pair_failures &&
             spent.account + held.account.running < limits_.account_failures &&
             spent.address + held.address.running < limits_.address_failures) {
-            stopWaiting();
+            stopWaiting(held);
             ++held.pair.running;
             ++held.account.running;
             ++held.address.running;
