@@ -16,6 +16,8 @@
 
 namespace engine {
 namespace {
+
+constexpr std::uint32_t kTestSeed = 20261226;
 // Seconds from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
 constexpr std::int64_t kEpochOffsetSeconds = 62135596800LL;
 constexpr std::int64_t kTicksPerSecond = 10'000'000LL;
@@ -169,6 +171,7 @@ Services Services::forTests(double unixTime) {
     s.browser = std::make_unique<RecordingBrowser>();
     s.reachability =
         std::make_unique<FixedReachability>(NetworkReachability::ReachableViaLocalArea);
+    s.random.seed(kTestSeed);
     return s;
 }
 

@@ -127,6 +127,8 @@ struct Services {
     std::size_t exchangesInFlight() const { return transport ? transport->inFlight() : 0; }
 
     static Services system();
+    // Set clock, recording browser, fixed network, and a generator seeded the same every run, so
+    // that a test which happens to depend on a draw fails or passes every time, not now and then.
     static Services forTests(double unixTime = 0);
 
     // The services of the world in force (World::current()). With no world running, the standby
