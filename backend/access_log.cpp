@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
+
+#include "backend/json_text.h"
 
 namespace gameserver {
 namespace {
@@ -56,17 +58,41 @@ std::string AccessLog::loggedPath(const std::string& path) {
     return path.size() > kMaxPath ? path.substr(0, kMaxPath) + "..." : path;
 }
 
+// Written by hand: a line per request made as a JSON document cost about as much as the
+// request itself.
 std::string AccessLog::line(const Queued& q) {
     const AccessEntry& e = q.entry;
-    nlohmann::ordered_json line = {
-        {"event", "request"},     {"time", utcText(q.at)},      {"remote", e.remote},
-        {"method", e.method},     {"path", loggedPath(e.path)}, {"status", e.status},
-        {"bytes_in", e.bytes_in}, {"bytes_out", e.bytes_out},
-    };
-    if (e.code) line["code"] = *e.code;
-    if (e.replayed) line["replayed"] = true;
-    if (e.ms) line["ms"] = std::round(*e.ms * 1000) / 1000;
-    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    std::string line = "{\"event\":\"request\",\"time\":";
+    appendJsonString(line, utcText(q.at));
+    line += ",\"remote\":";
+    appendJsonString(line, e.remote);
+    line += ",\"method\":";
+    appendJsonString(line, e.method);
+    line += ",\"path\":";
+    appendJsonString(line, loggedPath(e.path));
+    line += ",\"status\":";
+    appendJsonNumber(line, e.status);
+    line += ",\"bytes_in\":";
+    appendJsonNumber(line, static_cast<int64_t>(e.bytes_in));
+    line += ",\"bytes_out\":";
+    appendJsonNumber(line, static_cast<int64_t>(e.bytes_out));
+    if (e.code) {
+        line += ",\"code\":";
+        appendJsonNumber(line, *e.code);
+    }
+    if (e.replayed) line += ",\"replayed\":true";
+    if (e.ms) {
+        // Milliseconds to the microsecond, without trailing zeros (but one digit after the point).
+        char ms[48];
+        const int n = std::snprintf(ms, sizeof ms, "%.3f", std::round(*e.ms * 1000) / 1000);
+        std::string_view text(ms, n > 0 ? static_cast<std::size_t>(n) : 0);
+        while (text.size() > 2 && text.back() == '0' && text[text.size() - 2] != '.')
+            text.remove_suffix(1);
+        line += ",\"ms\":";
+        line += text;
+    }
+    line += "}\n";
+    return line;
 }
 
 void AccessLog::write(AccessEntry entry) {

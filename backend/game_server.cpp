@@ -42,6 +42,7 @@ namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 using Stream = beast::ssl_stream<beast::tcp_stream>;
 using Request = http::request<http::string_body>;
+using Parser = http::request_parser<http::string_body>;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr char kJson[] = "application/json";
@@ -317,6 +318,11 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     }
 
   private:
+    // Feeds `parser` from `buffer_`, reading from the client whenever it needs more, until it has
+    // the request's header (`whole` false) or all of it. Done here rather than by Beast's read
+    // operations: a request nearly always arrives in one piece, and each of those would queue
+    // one more completion.
+    net::awaitable<void> read(Parser& parser, bool whole, beast::error_code& ec);
     // The request carried out on the worker pool of its kind.
     net::awaitable<Answer> carryOut(const Request& request, const std::string& path);
     net::awaitable<void> write(const Request& request, const Answer& answer, bool keep_alive,
@@ -330,6 +336,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     Stream stream_;
     std::string address_;
     std::string client_;  // of the request being served: the peer, or whom a trusted proxy names
+    beast::flat_buffer buffer_;  // what the client sent and no request has used yet
     bool refused_;
     bool reading_ = true;  // waiting for the client rather than for the server's answer
 };
@@ -346,22 +353,21 @@ net::awaitable<void> GameServer::Connection::run() {
     tcp.expires_after(header_time);
     co_await stream_.async_handshake(ssl::stream_base::server, token);
     if (ec) co_return;
-    beast::flat_buffer buffer;
     for (int64_t served = 0;;) {
         reading_ = true;
         if (net_.stopping) break;
-        if (buffer.size() == 0) {
+        if (buffer_.size() == 0) {
             // Idle between requests; the header's deadline starts with its first byte.
             tcp.expires_after(served == 0 ? header_time : idle_time);
-            std::size_t n = co_await stream_.async_read_some(buffer.prepare(kReadChunk), token);
+            std::size_t n = co_await stream_.async_read_some(buffer_.prepare(kReadChunk), token);
             if (ec) break;
-            buffer.commit(n);
+            buffer_.commit(n);
         }
-        http::request_parser<http::string_body> parser;
+        Parser parser;
         parser.header_limit(static_cast<std::uint32_t>(c.max_header_bytes));
         parser.body_limit(static_cast<std::uint64_t>(c.body_limit_bytes));
         tcp.expires_after(header_time);
-        co_await http::async_read_header(stream_, buffer, parser, token);
+        co_await read(parser, false, ec);
         const SteadyClock::time_point started = SteadyClock::now();
         const Request& request = parser.get();
         const std::string path = pathOf(request.target());
@@ -376,13 +382,13 @@ net::awaitable<void> GameServer::Connection::run() {
             answer = serverBusy(path);
         } else {
             if (request[http::field::expect] == "100-continue") {
-                http::response<http::empty_body> go_on{http::status::continue_, request.version()};
+                static constexpr std::string_view kGoOn = "HTTP/1.1 100 Continue\r\n\r\n";
                 tcp.expires_after(body_time);
-                co_await http::async_write(stream_, go_on, token);
+                co_await net::async_write(stream_, net::buffer(kGoOn), token);
                 if (ec) break;
             }
             tcp.expires_after(body_time);
-            co_await http::async_read(stream_, buffer, parser, token);
+            co_await read(parser, true, ec);
             if (ec) {
                 answer = unreadable(path, ec);
             } else {
@@ -411,22 +417,69 @@ net::awaitable<void> GameServer::Connection::run() {
 
 net::awaitable<void> GameServer::Connection::write(const Request& request, const Answer& answer,
                                                    bool keep_alive, beast::error_code& ec) {
-    http::response<http::string_body> response;
-    response.version(request.version() == 10 ? 10 : 11);
-    response.result(static_cast<unsigned>(answer.status));
+    // Written out by hand, header and body in one buffer: one TLS record and one send for a
+    // short answer, with none of a serializer's field lists.
+    const bool old = request.version() == 10;
+    std::string text;
+    text.reserve(256 + answer.body.size());
+    text += old ? "HTTP/1.0 " : "HTTP/1.1 ";
+    text += std::to_string(answer.status);
+    text += ' ';
+    const beast::string_view reason =
+        http::obsolete_reason(static_cast<http::status>(answer.status));
+    text.append(reason.data(), reason.size());
+    auto header = [&text](std::string_view name, std::string_view value) {
+        text += "\r\n";
+        text += name;
+        text += ": ";
+        text += value;
+    };
     if (answer.page) {
-        response.set(http::field::content_type, kHtml);
-        for (const auto& [name, value] : kPageHeaders) response.set(name, value);
+        header("Content-Type", kHtml);
+        for (const auto& [name, value] : kPageHeaders) header(name, value);
     } else {
-        response.set(http::field::content_type, kJson);
-        response.set(http::field::cache_control, "no-store");
+        header("Content-Type", kJson);
+        header("Cache-Control", "no-store");
     }
-    response.body() = answer.body;
-    response.keep_alive(keep_alive);
-    response.prepare_payload();
+    header("Content-Length", std::to_string(answer.body.size()));
+    // HTTP/1.1 keeps a connection unless told otherwise, HTTP/1.0 closes it unless told so.
+    if (!old && !keep_alive) header("Connection", "close");
+    if (old && keep_alive) header("Connection", "keep-alive");
+    text += "\r\n\r\n";
+    text += answer.body;
     beast::get_lowest_layer(stream_).expires_after(
         std::chrono::seconds(server_.options_.config.body_timeout_seconds));
-    co_await http::async_write(stream_, response, net::redirect_error(net::use_awaitable, ec));
+    co_await net::async_write(stream_, net::buffer(text),
+                              net::redirect_error(net::use_awaitable, ec));
+}
+
+net::awaitable<void> GameServer::Connection::read(Parser& parser, bool whole,
+                                                  beast::error_code& ec) {
+    parser.eager(whole);
+    while (whole ? !parser.is_done() : !parser.is_header_done()) {
+        if (buffer_.size() > 0) {
+            const std::size_t used = parser.put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec && ec != http::error::need_more) co_return;
+            const bool progress = !ec && used > 0;
+            ec = {};
+            if (progress) continue;
+        }
+        const std::size_t n = co_await stream_.async_read_some(
+            buffer_.prepare(kReadChunk), net::redirect_error(net::use_awaitable, ec));
+        buffer_.commit(n);
+        if (ec == net::error::eof) {
+            // The client closed: the end of a request without a length, or one cut short.
+            if (!parser.got_some()) {
+                ec = http::error::end_of_stream;
+                co_return;
+            }
+            ec = {};
+            parser.put_eof(ec);
+            co_return;
+        }
+        if (ec) co_return;
+    }
 }
 
 net::awaitable<void> GameServer::Connection::linger() {
@@ -658,7 +711,7 @@ void GameServer::start() {
 
     const unsigned hashes = c.hashThreads();
     const auto queue = static_cast<std::size_t>(c.work_queue_limit);
-    database_work_ = std::make_unique<WorkerPool>(static_cast<unsigned>(c.worker_threads), queue);
+    database_work_ = std::make_unique<WorkerPool>(c.databaseThreads(), queue);
     // More threads than hash slots: checks waiting for a slot or their turn hold a thread.
     // Password work waits for a thread in a queue of hash_queue_limit, past which it is refused
     // at once: every waiting request costs the ones behind it a hash's time.

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "backend/database.h"
+
 namespace gameserver {
 namespace {
 
@@ -42,7 +44,7 @@ const IntegerKey kIntegerKeys[] = {
     {"hash_concurrency", &ServerConfig::hash_concurrency, 0, 1024},
     {"hash_queue_limit", &ServerConfig::hash_queue_limit, 1, 100000},
     {"io_threads", &ServerConfig::io_threads, 0, 256},
-    {"worker_threads", &ServerConfig::worker_threads, 2, 1024},
+    {"worker_threads", &ServerConfig::worker_threads, 0, 1024},
     {"work_queue_limit", &ServerConfig::work_queue_limit, 1, 1000000},
     {"keep_alive_seconds", &ServerConfig::keep_alive_seconds, 1, 3600},
     {"keep_alive_max_requests", &ServerConfig::keep_alive_max_requests, 1, kMaxInt},
@@ -152,6 +154,9 @@ ServerConfig ServerConfig::fromJson(const Json& doc) {
                           std::to_string(match->max));
         config.*(match->field) = n;
     }
+    // With one database thread every request would wait behind the slowest.
+    if (config.worker_threads == 1)
+        fail("worker_threads", "must be 0 (chosen by the database) or between 2 and 1024");
     if (config.payment_status_paid == config.payment_status_unpaid)
         throw std::invalid_argument(
             "settings keys \"payment_status_paid\" and \"payment_status_unpaid\" must differ");
@@ -177,6 +182,12 @@ unsigned ServerConfig::ioThreads() const {
     if (io_threads > 0) return static_cast<unsigned>(io_threads);
     unsigned cores = std::thread::hardware_concurrency();
     return std::clamp(cores, 1u, 4u);
+}
+
+unsigned ServerConfig::databaseThreads() const {
+    if (worker_threads > 0) return static_cast<unsigned>(worker_threads);
+    if (Database::isPostgres(database)) return 16;
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
 }
 
 std::string ServerConfig::packName(const std::string& pack_id) const {

@@ -52,7 +52,8 @@ struct ServerConfig {
     // on worker_threads, password checks and registrations on pools of their own. A request
     // finding work_queue_limit requests of its kind waiting gets HTTP 503.
     int64_t io_threads = 0;
-    int64_t worker_threads = 16;
+    // 0: chosen by the database (see databaseThreads()).
+    int64_t worker_threads = 0;
     int64_t work_queue_limit = 4096;
     // An idle connection is closed after keep_alive_seconds; keep-alive keeps the TLS handshake
     // off the poll path.
@@ -125,6 +126,10 @@ struct ServerConfig {
     unsigned hashThreads() const;
     // I/O threads with 0 resolved.
     unsigned ioThreads() const;
+    // Database threads with 0 resolved. SQLite answers from memory in microseconds, and more
+    // threads than cores only queue on its shared-memory lock: one per core, 2 to 4. A
+    // PostgreSQL request waits a network round trip, so 16 keep its server busy.
+    unsigned databaseThreads() const;
     // The item name of a pack in `packs`.
     std::string packName(const std::string& pack_id) const;
 };

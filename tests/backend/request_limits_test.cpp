@@ -144,5 +144,62 @@ TEST_F(RequestLimitsTest, EmptyIdempotencyKeyIsNoKey) {
     EXPECT_FALSE(server_->database().findAccount("bob"));
 }
 
+// How a request arrives (in pieces, several at once, asking to go on) and what its version and
+// Connection header ask decide the answer's framing and whether the connection stays.
+TEST_F(RequestLimitsTest, AnswersFollowTheRequestsFraming) {
+    const std::string poll = "Content-Length: 2\r\n";
+    auto request = [&](const std::string& version, const std::string& headers) {
+        return "POST /gameapi/orderList " + version + "\r\nHost: 127.0.0.1\r\n" + poll + headers +
+               "\r\n{}";
+    };
+    auto fieldOf = [](const std::string& reply, const std::string& name) {
+        std::size_t at = reply.find("\r\n" + name + ": ");
+        if (at == std::string::npos || at > reply.find("\r\n\r\n")) return std::string();
+        at += name.size() + 4;
+        return reply.substr(at, reply.find("\r\n", at) - at);
+    };
+    struct Case {
+        const char* what;
+        std::string version, headers, connection;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"1.1", "HTTP/1.1", "", "", true},
+        {"1.1 close", "HTTP/1.1", "Connection: close\r\n", "close", false},
+        {"1.0", "HTTP/1.0", "", "", false},
+        {"1.0 keep-alive", "HTTP/1.0", "Connection: keep-alive\r\n", "keep-alive", true},
+    };
+    for (const Case& c : cases) {
+        RawClient client(server_->port());
+        ASSERT_TRUE(client.handshake());
+        client.send(request(c.version, c.headers));
+        std::string reply = client.reply();
+        EXPECT_EQ(statusOf(reply), 200) << c.what << "\n" << reply;
+        EXPECT_EQ(reply.substr(0, 8), c.version) << c.what;
+        EXPECT_EQ(fieldOf(reply, "Content-Length"), std::to_string(bodyOf(reply).size())) << c.what;
+        EXPECT_EQ(fieldOf(reply, "Content-Type"), "application/json") << c.what;
+        EXPECT_EQ(fieldOf(reply, "Connection"), c.connection) << c.what;
+        EXPECT_EQ(client.closedWithin(300ms), !c.stays) << c.what;
+    }
+
+    // Two requests in one write, then one whose body comes later: each gets its answer, in turn.
+    RawClient client(server_->port());
+    ASSERT_TRUE(client.handshake());
+    client.send(request("HTTP/1.1", "") + request("HTTP/1.1", ""));
+    EXPECT_EQ(statusOf(client.reply()), 200);
+    EXPECT_EQ(statusOf(client.reply()), 200);
+    client.send("POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\n" + poll + "\r\n");
+    EXPECT_EQ(client.read(200ms), "");  // the server waits for the body
+    client.send("{}");
+    EXPECT_EQ(statusOf(client.reply()), 200);
+
+    // A client that asks first is told to go on before it sends the body.
+    client.send("POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n" +
+                poll + "\r\n");
+    EXPECT_EQ(client.read(5s, "\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+    client.send("{}");
+    EXPECT_EQ(statusOf(client.reply()), 200);
+}
+
 }  // namespace
 }  // namespace backend_test

@@ -45,6 +45,16 @@ TEST(ServerConfig, ReadsEveryKindOfKey) {
     EXPECT_EQ(c.idempotency_expiry_seconds, 3600);
 }
 
+TEST(ServerConfig, DatabaseThreadsFollowTheDatabaseUnlessSet) {
+    ServerConfig c = ServerConfig::fromJson(json::object());
+    EXPECT_GE(c.databaseThreads(), 2u);
+    EXPECT_LE(c.databaseThreads(), 4u);
+    c.database = "postgresql://gs@127.0.0.1:5432/gs";
+    EXPECT_EQ(c.databaseThreads(), 16u);
+    c = ServerConfig::fromJson({{"worker_threads", 9}});
+    EXPECT_EQ(c.databaseThreads(), 9u);
+}
+
 TEST(ServerConfig, BadSettingsNameTheirKey) {
     const std::pair<json, const char*> cases[] = {
         {{{"sesion_expiry_seconds", 60}}, "sesion_expiry_seconds"},
