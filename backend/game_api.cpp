@@ -7,6 +7,7 @@
 #include "backend/account_name.h"
 #include "backend/client_address.h"
 #include "backend/json_body.h"
+#include "backend/json_text.h"
 #include "backend/secret_token.h"
 
 namespace gameserver {
@@ -98,9 +99,19 @@ ApiReply refusal(int code, std::string msg) { return ApiReply{code, std::move(ms
 }  // namespace
 
 std::string ApiReply::envelope() const {
-    Json out = {{"code", code}, {"msg", msg}};
-    if (!data.is_null()) out["data"] = data;
-    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string out = "{\"code\":";
+    appendJsonNumber(out, code);
+    out += ",\"msg\":";
+    appendJsonString(out, msg);
+    if (!data_text.empty()) {
+        out += ",\"data\":";
+        out += data_text;
+    } else if (!data.is_null()) {
+        out += ",\"data\":";
+        out += data.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    out += '}';
+    return out;
 }
 
 GameApi::GameApi(const ServerConfig& config, Database& database, PasswordHasher& hasher,
@@ -354,7 +365,6 @@ ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
     ApiReply refused;
     std::optional<std::string> session = sessionDigest(fields, refused);
     if (!session) return refused;
-    Json list = Json::array();
     DeliveryRules rules;
     rules.open_ms = config_.open_order_seconds * 1000;
     rules.limit = config_.order_list_limit;
@@ -362,19 +372,37 @@ ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
     const std::optional<std::vector<Order>> orders =
         database_.pollOrders(*session, clock_(), config_.session_expiry_seconds * 1000, rules);
     if (!orders) return refusal(kNotSignedIn, kBadSession);
+    std::string list = "[";
     for (const Order& o : *orders) {
-        list.push_back({
-            {"orderNo", o.order_no},
-            {"payId", o.pay_id ? Json(*o.pay_id) : Json(nullptr)},
-            {"itemName", o.item_name},
-            {"amount", o.amount},
-            {"payChannel", o.pay_channel},
-            {"paymentStatus", paymentStatus(o)},
-            {"createdAt", o.created_ms / 1000},
-            {"paidAt", o.paid_ms ? Json(*o.paid_ms / 1000) : Json(nullptr)},
-        });
+        if (list.size() > 1) list += ',';
+        list += "{\"orderNo\":";
+        appendJsonString(list, o.order_no);
+        list += ",\"payId\":";
+        if (o.pay_id)
+            appendJsonString(list, *o.pay_id);
+        else
+            list += "null";
+        list += ",\"itemName\":";
+        appendJsonString(list, o.item_name);
+        list += ",\"amount\":";
+        appendJsonString(list, o.amount);
+        list += ",\"payChannel\":";
+        appendJsonString(list, o.pay_channel);
+        list += ",\"paymentStatus\":";
+        appendJsonNumber(list, paymentStatus(o));
+        list += ",\"createdAt\":";
+        appendJsonNumber(list, o.created_ms / 1000);
+        list += ",\"paidAt\":";
+        if (o.paid_ms)
+            appendJsonNumber(list, *o.paid_ms / 1000);
+        else
+            list += "null";
+        list += '}';
     }
-    return ApiReply{kOk, "OK", std::move(list)};
+    list += ']';
+    ApiReply reply{kOk, "OK", nullptr};
+    reply.data_text = std::move(list);
+    return reply;
 }
 
 }  // namespace gameserver

@@ -27,6 +27,9 @@ struct ApiReply {
     int code = 200;
     std::string msg;
     nlohmann::ordered_json data;  // null: the reply has no "data"
+    // "data" already written as JSON text, in place of `data`: the order list, which every poll
+    // answers, is written out directly rather than built as a document first.
+    std::string data_text = {};
 
     std::string envelope() const;
 };

@@ -40,7 +40,7 @@ namespace ssl = boost::asio::ssl;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
-using Stream = beast::ssl_stream<beast::tcp_stream>;
+using Stream = ssl::stream<tcp::socket>;
 using Request = http::request<http::string_body>;
 using Parser = http::request_parser<http::string_body>;
 using SteadyClock = std::chrono::steady_clock;
@@ -283,7 +283,8 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     Connection(GameServer& server, Net& net, tcp::socket socket, std::string address, bool refused)
         : server_(server),
           net_(net),
-          stream_(beast::tcp_stream(std::move(socket)), net.tls),
+          stream_(std::move(socket), net.tls),
+          watchdog_(stream_.get_executor()),
           address_(std::move(address)),
           client_(address_),
           refused_(refused) {}
@@ -309,15 +310,25 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     void interrupt(bool force) {
         auto self = shared_from_this();
         net::post(stream_.get_executor(), [self, force] {
-            beast::tcp_stream& tcp = beast::get_lowest_layer(self->stream_);
+            beast::error_code ignored;
             if (force)
-                tcp.close();
+                self->stream_.next_layer().close(ignored);
             else if (self->reading_)
-                tcp.cancel();
+                self->stream_.next_layer().cancel(ignored);
         });
     }
 
   private:
+    // The step under way must end within `time`, or the connection is closed. Setting it is a
+    // store: the watchdog looks when the deadline it last saw comes, which spares each read and
+    // write a timer of its own.
+    void expiresAfter(SteadyClock::duration time) {
+        deadline_ = SteadyClock::now() + time;
+        // A nearer deadline than the one the watchdog sleeps towards wakes it to look again.
+        if (deadline_ < watchdog_.expiry()) watchdog_.cancel();
+    }
+    // Closes the connection once a deadline passes; ends with the connection's loop.
+    static net::awaitable<void> watch(std::shared_ptr<Connection> self);
     // Feeds `parser` from `buffer_`, reading from the client whenever it needs more, until it has
     // the request's header (`whole` false) or all of it. Done here rather than by Beast's read
     // operations: a request nearly always arrives in one piece, and each of those would queue
@@ -334,6 +345,9 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     GameServer& server_;
     Net& net_;
     Stream stream_;
+    net::steady_timer watchdog_;
+    SteadyClock::time_point deadline_;
+    bool finished_ = false;  // the loop has ended; the watchdog stops
     std::string address_;
     std::string client_;  // of the request being served: the peer, or whom a trusted proxy names
     beast::flat_buffer buffer_;  // what the client sent and no request has used yet
@@ -346,11 +360,20 @@ net::awaitable<void> GameServer::Connection::run() {
     const auto header_time = std::chrono::seconds(c.header_timeout_seconds);
     const auto body_time = std::chrono::seconds(c.body_timeout_seconds);
     const auto idle_time = std::chrono::seconds(c.keep_alive_seconds);
-    beast::tcp_stream& tcp = beast::get_lowest_layer(stream_);
+    tcp::socket& tcp = stream_.next_layer();
     beast::error_code ec;
     auto token = net::redirect_error(net::use_awaitable, ec);
 
-    tcp.expires_after(header_time);
+    expiresAfter(header_time);
+    net::co_spawn(stream_.get_executor(), watch(shared_from_this()), net::detached);
+    // However the loop ends, the watchdog ends with it rather than hold the connection open.
+    struct StopWatch {
+        Connection& c;
+        ~StopWatch() {
+            c.finished_ = true;
+            c.watchdog_.cancel();
+        }
+    } stop_watch{*this};
     co_await stream_.async_handshake(ssl::stream_base::server, token);
     if (ec) co_return;
     for (int64_t served = 0;;) {
@@ -358,7 +381,7 @@ net::awaitable<void> GameServer::Connection::run() {
         if (net_.stopping) break;
         if (buffer_.size() == 0) {
             // Idle between requests; the header's deadline starts with its first byte.
-            tcp.expires_after(served == 0 ? header_time : idle_time);
+            expiresAfter(served == 0 ? header_time : idle_time);
             std::size_t n = co_await stream_.async_read_some(buffer_.prepare(kReadChunk), token);
             if (ec) break;
             buffer_.commit(n);
@@ -366,7 +389,7 @@ net::awaitable<void> GameServer::Connection::run() {
         Parser parser;
         parser.header_limit(static_cast<std::uint32_t>(c.max_header_bytes));
         parser.body_limit(static_cast<std::uint64_t>(c.body_limit_bytes));
-        tcp.expires_after(header_time);
+        expiresAfter(header_time);
         co_await read(parser, false, ec);
         const SteadyClock::time_point started = SteadyClock::now();
         const Request& request = parser.get();
@@ -383,11 +406,11 @@ net::awaitable<void> GameServer::Connection::run() {
         } else {
             if (request[http::field::expect] == "100-continue") {
                 static constexpr std::string_view kGoOn = "HTTP/1.1 100 Continue\r\n\r\n";
-                tcp.expires_after(body_time);
+                expiresAfter(body_time);
                 co_await net::async_write(stream_, net::buffer(kGoOn), token);
                 if (ec) break;
             }
-            tcp.expires_after(body_time);
+            expiresAfter(body_time);
             co_await read(parser, true, ec);
             if (ec) {
                 answer = unreadable(path, ec);
@@ -411,8 +434,21 @@ net::awaitable<void> GameServer::Connection::run() {
         }
     }
     beast::error_code ignored;
-    tcp.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    tcp.close();
+    tcp.shutdown(tcp::socket::shutdown_both, ignored);
+    tcp.close(ignored);
+}
+
+net::awaitable<void> GameServer::Connection::watch(std::shared_ptr<Connection> self) {
+    beast::error_code ec;
+    while (!self->finished_) {
+        if (SteadyClock::now() >= self->deadline_) {
+            // What waits on the connection ends with an error, and the loop with it.
+            self->stream_.next_layer().close(ec);
+            co_return;
+        }
+        self->watchdog_.expires_at(self->deadline_);
+        co_await self->watchdog_.async_wait(net::redirect_error(net::use_awaitable, ec));
+    }
 }
 
 net::awaitable<void> GameServer::Connection::write(const Request& request, const Answer& answer,
@@ -447,8 +483,7 @@ net::awaitable<void> GameServer::Connection::write(const Request& request, const
     if (old && keep_alive) header("Connection", "keep-alive");
     text += "\r\n\r\n";
     text += answer.body;
-    beast::get_lowest_layer(stream_).expires_after(
-        std::chrono::seconds(server_.options_.config.body_timeout_seconds));
+    expiresAfter(std::chrono::seconds(server_.options_.config.body_timeout_seconds));
     co_await net::async_write(stream_, net::buffer(text),
                               net::redirect_error(net::use_awaitable, ec));
 }
@@ -483,10 +518,10 @@ net::awaitable<void> GameServer::Connection::read(Parser& parser, bool whole,
 }
 
 net::awaitable<void> GameServer::Connection::linger() {
-    beast::tcp_stream& tcp = beast::get_lowest_layer(stream_);
+    tcp::socket& tcp = stream_.next_layer();
     beast::error_code ec;
-    tcp.socket().shutdown(tcp::socket::shutdown_send, ec);
-    tcp.expires_after(kLingerTime);
+    tcp.shutdown(tcp::socket::shutdown_send, ec);
+    expiresAfter(kLingerTime);
     std::vector<char> sink(16384);
     for (std::size_t dropped = 0; !ec && dropped < kLingerBytes;)
         dropped += co_await tcp.async_read_some(net::buffer(sink),

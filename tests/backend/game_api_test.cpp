@@ -365,15 +365,22 @@ TEST_F(GameApiTest, OrdersFromAnotherStorefrontListWithoutPackId) {
     registerAccount("ann", "secret1");
     std::string session = login("ann", "secret1");
     gameserver::Database& db = server_->database();
-    gameserver::NewOrder sold{{"QXSTORE1", std::nullopt, "Starter", "99", "store", 1000, 2000},
-                              db.findAccount("ann")->id,
-                              std::nullopt};
+    gameserver::NewOrder sold{
+        {"QXSTORE1", std::nullopt, "Starter \"K\xC3\xB6ln\" \\ pack", "99", "store", 1000, 2000},
+        db.findAccount("ann")->id,
+        std::nullopt};
     ASSERT_TRUE(db.addOrder(sold));
     EXPECT_FALSE(db.addOrder(sold));  // order numbers are unique
     json list = orderList(session);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]["orderNo"], "QXSTORE1");
-    EXPECT_TRUE(list[0]["payId"].is_null());
+    EXPECT_EQ(list[0], (json{{"orderNo", "QXSTORE1"},
+                             {"payId", nullptr},
+                             {"itemName", "Starter \"K\xC3\xB6ln\" \\ pack"},
+                             {"amount", "99"},
+                             {"payChannel", "store"},
+                             {"paymentStatus", 0},
+                             {"createdAt", 1},
+                             {"paidAt", nullptr}}));  // an order is added unpaid
 }
 
 TEST_F(GameApiTest, PackCatalogueAndStatusNumbersAreSettings) {
