@@ -370,7 +370,12 @@ net::awaitable<void> GameServer::Connection::run() {
         Connection& c;
         ~StopWatch() {
             c.finished_ = true;
-            c.watchdog_.cancel();
+            // Cancelling fails only when the system's timer calls do; the watchdog then ends
+            // at its deadline instead.
+            try {
+                c.watchdog_.cancel();
+            } catch (const std::exception&) {
+            }
         }
     } stop_watch{*this};
     co_await stream_.async_handshake(ssl::stream_base::server, token);
