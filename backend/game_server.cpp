@@ -326,6 +326,8 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
         // A nearer deadline than the one the watchdog sleeps towards wakes it to look again.
         if (deadline_ < watchdog_.expiry()) watchdog_.cancel();
     }
+    // While the server carries a request out the client has nothing to do in time.
+    void noDeadline() { deadline_ = SteadyClock::time_point::max(); }
     // Closes the connection once a deadline passes; ends with the connection's loop.
     static net::awaitable<void> watch(std::shared_ptr<Connection> self);
     // Feeds `parser` from `buffer_`, reading from the client whenever it needs more, until it has
@@ -420,6 +422,7 @@ net::awaitable<void> GameServer::Connection::run() {
                 answer = unreadable(path, ec);
             } else {
                 reading_ = false;
+                noDeadline();
                 answer = co_await carryOut(request, path);
                 ends = !request.keep_alive();
             }

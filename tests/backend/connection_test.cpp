@@ -52,6 +52,33 @@ TEST_F(ConnectionTest, HeaderSentByTheByteIsCutAtItsDeadline) {
     EXPECT_TRUE(silent.closedWithin(5s));
 }
 
+// The deadlines bound the client's steps, not the server's: a login that waits its turn for a
+// hash longer than the body's deadline is still answered.
+TEST_F(ConnectionTest, ARequestCarriedOutPastTheBodyDeadlineIsStillAnswered) {
+    gameserver::ServerConfig config = cheapConfig();
+    config.argon2_opslimit = gameserver::ServerConfig().argon2_opslimit;  // the shipped cost
+    config.argon2_memlimit = gameserver::ServerConfig().argon2_memlimit;
+    config.hash_concurrency = 1;
+    config.body_timeout_seconds = 1;
+    start(config);
+    registerAccount("ann", "secret1");
+    const std::string body = R"({"gameType":"QX","userName":"ann","password":"secret1"})";
+    std::vector<std::unique_ptr<RawClient>> logins;
+    for (int i = 0; i < 24; ++i) {
+        logins.push_back(tlsClient());
+        ASSERT_TRUE(logins.back()->send(
+            "POST /gameapi/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& c : logins) {
+        const std::string reply = c->reply(30s);
+        EXPECT_EQ(json::parse(bodyOf(reply), nullptr, false).value("code", 0), 200) << reply;
+    }
+    // One hash at a time: the last ones waited past the deadline.
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 1s);
+}
+
 TEST_F(ConnectionTest, IdleConnectionIsClosedAfterTheKeepAliveTime) {
     gameserver::ServerConfig config = cheapConfig();
     config.keep_alive_seconds = 1;
