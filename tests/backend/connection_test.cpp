@@ -3,6 +3,7 @@
 // thread each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -61,10 +62,14 @@ TEST_F(ConnectionTest, ARequestCarriedOutPastTheBodyDeadlineIsStillAnswered) {
     config.hash_concurrency = 1;
     config.body_timeout_seconds = 1;
     start(config);
+    const auto hashed = std::chrono::steady_clock::now();
     registerAccount("ann", "secret1");
+    // Enough logins for about two seconds of hashes, one at a time, whatever this machine's pace.
+    const auto one = std::chrono::steady_clock::now() - hashed;
+    const int count = static_cast<int>(std::clamp<int64_t>(2s / one + 4, 8, 60));
     const std::string body = R"({"gameType":"QX","userName":"ann","password":"secret1"})";
     std::vector<std::unique_ptr<RawClient>> logins;
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < count; ++i) {
         logins.push_back(tlsClient());
         ASSERT_TRUE(logins.back()->send(
             "POST /gameapi/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
@@ -72,7 +77,7 @@ TEST_F(ConnectionTest, ARequestCarriedOutPastTheBodyDeadlineIsStillAnswered) {
     }
     const auto start = std::chrono::steady_clock::now();
     for (auto& c : logins) {
-        const std::string reply = c->reply(30s);
+        const std::string reply = c->reply(60s);
         EXPECT_EQ(json::parse(bodyOf(reply), nullptr, false).value("code", 0), 200) << reply;
     }
     // One hash at a time: the last ones waited past the deadline.
