@@ -634,16 +634,17 @@ void Database::addSession(const std::string& digest, int64_t account_id, int64_t
 std::optional<int64_t> Database::sessionAccount(const std::string& digest, int64_t now_ms,
                                                 int64_t lifetime_ms) {
     auto c = acquire();
-    int64_t account = 0, expires = 0;
-    {
-        SqlQuery q(c(kFindSession));
-        q.bindBlob(digest);
-        if (!q.step()) return std::nullopt;
-        account = q.integer(0);
-        expires = q.integer(1);
-    }
-    if (!keepSession(c, digest, expires, now_ms, lifetime_ms)) return std::nullopt;
-    return account;
+    std::optional<SessionRecord> session = findSession(c, digest);
+    if (!session || !keepSession(c, digest, session->expires_ms, now_ms, lifetime_ms))
+        return std::nullopt;
+    return session->account;
+}
+
+std::optional<Database::SessionRecord> Database::findSession(Lease& c, const std::string& digest) {
+    SqlQuery q(c(kFindSession));
+    q.bindBlob(digest);
+    if (!q.step()) return std::nullopt;
+    return SessionRecord{q.integer(0), q.integer(1)};
 }
 
 bool Database::keepSession(Lease& c, const std::string& digest, int64_t expires_ms, int64_t now_ms,
@@ -753,8 +754,7 @@ std::optional<std::vector<Order>> Database::pollOrders(const std::string& sessio
                                                        int64_t now_ms, int64_t lifetime_ms,
                                                        const DeliveryRules& rules) {
     auto c = acquire();
-    std::optional<int64_t> account;
-    int64_t expires = 0;
+    std::optional<SessionRecord> session;
     bool paid_waiting = false;
     std::vector<Order> unpaid;
     // Whether this session ordered one of the open orders: while it has, its polls are kept as
@@ -763,30 +763,24 @@ std::optional<std::vector<Order>> Database::pollOrders(const std::string& sessio
     // The session and what the poll may change, read together: a poll that changes nothing
     // (nearly all of them) takes SQLite's read locks once.
     c.readTogether([&] {
-        {
-            SqlQuery q(c(kFindSession));
-            q.bindBlob(session_digest);
-            if (!q.step()) return;
-            account = q.integer(0);
-            expires = q.integer(1);
-        }
-        if (expires <= now_ms) return;
+        session = findSession(c, session_digest);
+        if (!session || session->expires_ms <= now_ms) return;
         {
             SqlQuery q(c(kHasPaidUndelivered));
-            q.bind(*account);
+            q.bind(session->account);
             paid_waiting = q.step() && q.integer(0) != 0;
         }
         SqlQuery q(c(kUnpaidOrders));
-        q.bind(*account).bind(rules.limit);
+        q.bind(session->account).bind(rules.limit);
         while (q.step()) {
             unpaid.push_back(readOrder(q));
             ordered_open = ordered_open || (unpaid.back().created_ms > now_ms - rules.open_ms &&
                                             q.optionalText(7) == session_digest);
         }
     });
-    if (!account || !keepSession(c, session_digest, expires, now_ms, lifetime_ms))
+    if (!session || !keepSession(c, session_digest, session->expires_ms, now_ms, lifetime_ms))
         return std::nullopt;
-    const int64_t account_id = *account;
+    const int64_t account_id = session->account;
     if (!paid_waiting) {
         if (ordered_open) {
             WriteLock write(*this);

@@ -162,6 +162,12 @@ class Database {
     explicit Database(std::unique_ptr<Backend> backend);
     Lease acquire();
     void release(std::unique_ptr<SqlConnection> connection);
+    struct SessionRecord {
+        int64_t account = 0;
+        int64_t expires_ms = 0;
+    };
+    // The session's record as stored, live or not; none for an unknown digest.
+    static std::optional<SessionRecord> findSession(Lease& c, const std::string& digest);
     // Whether a session whose record expires at `expires_ms` is live; ends an expired one and
     // renews one with less than half of `lifetime_ms` left.
     bool keepSession(Lease& c, const std::string& digest, int64_t expires_ms, int64_t now_ms,
