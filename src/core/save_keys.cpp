@@ -36,7 +36,8 @@ std::set<std::string, std::less<>> allGameKeys() {
                                kKeyAccount,
                                kKeyPassword,
                                kAccept,
-                               kSoundVolume}) {
+                               kSoundVolume,
+                               kCharacterSelected}) {
         keys.emplace(k);
     }
     for (const RentalKeys& r : kRentals) {

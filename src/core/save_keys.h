@@ -74,6 +74,8 @@ inline constexpr std::string_view kAccept = "accept";
 // The sound volume the player set in the settings, a float from 0 (silent) to 1 (full); full
 // when absent.
 inline constexpr std::string_view kSoundVolume = "soundVolume";
+// The soldier last chosen in the team panel, 1 to 3; none chosen yet when absent.
+inline constexpr std::string_view kCharacterSelected = "characterSelected";
 
 // The eleven movable on-screen controls, numbered from 1 in this order.
 inline constexpr int kControlCount = 11;

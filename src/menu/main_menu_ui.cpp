@@ -142,6 +142,10 @@ void MainMenuUI::start() {
     if (starts % 8 == 0) engine::Log::info("in rateus");
 
     setText(accountText, "Binding Account : " + DataUtils::GetAccount());
+    // The soldier chosen before stands on the main panel again.
+    if (const int chosen = SaveStore::getInt(keys::kCharacterSelected);
+        chosen >= 1 && chosen <= static_cast<int>(std::size(kMainMenuCharacters)))
+        showChosenCharacter(chosen);
 }
 
 void MainMenuUI::update() {
@@ -272,10 +276,8 @@ void MainMenuUI::CombatFieldPan() {
 
 void MainMenuUI::ShopBacktoMainMenuPan1() { apply(*this, {&M::MainmenuPanel}, kBackHides); }
 void MainMenuUI::InventoryBacktoMainMenuPan1() { ShopBacktoMainMenuPan1(); }
-void MainMenuUI::BacktoMainMenuPan1() {
-    ShopBacktoMainMenuPan1();
-    setShown(PlayButton, false);
-}
+// Play stays: a return to the main panel that hid it left the player no way into a level.
+void MainMenuUI::BacktoMainMenuPan1() { ShopBacktoMainMenuPan1(); }
 
 void MainMenuUI::BacktoMainMenuPan() { startRoutine(backLater()); }
 
@@ -395,8 +397,13 @@ void MainMenuUI::CharacterSelect() {
     // Tested in order: should several characters be shown, the last one decides.
     for (std::size_t i = 0; i < std::size(kCharacters); ++i) {
         if (!shown(this->*kCharacters[i])) continue;
-        for (std::size_t j = 0; j < std::size(kMainMenuCharacters); ++j)
-            setShown(this->*kMainMenuCharacters[j], i == j);
+        showChosenCharacter(static_cast<int>(i) + 1);
+        SaveStore::setInt(keys::kCharacterSelected, static_cast<int>(i) + 1);
     }
     BacktoMainMenuPan1();
+}
+
+void MainMenuUI::showChosenCharacter(int position) {
+    for (std::size_t j = 0; j < std::size(kMainMenuCharacters); ++j)
+        setShown(this->*kMainMenuCharacters[j], static_cast<int>(j) + 1 == position);
 }

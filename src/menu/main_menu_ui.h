@@ -126,6 +126,8 @@ class MainMenuUI : public engine::Component {
   private:
     void showWeapon();
     void showCharacter();
+    // Shows the main panel's display of the character at `position` (from 1) only.
+    void showChosenCharacter(int position);
     void openRequestedMode();
     void refreshButtons();
     void refreshSoundButtons();

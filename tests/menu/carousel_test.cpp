@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/save_keys.h"
+#include "core/save_store.h"
 #include "menu/menu_fixture.h"
 
 namespace {
@@ -90,7 +92,8 @@ TEST_F(CarouselTest, ChoosingACharacterShowsItOnTheMainPanelAndReturnsThere) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kMainMenuCharacters[i]), i == 1);
     EXPECT_TRUE(shown("MainmenuPanel"));
     EXPECT_FALSE(shown("SelectTeamPanel"));
-    EXPECT_FALSE(shown("PlayButton"));
+    EXPECT_TRUE(shown("PlayButton"));  // the way into a level stays open
+    EXPECT_EQ(SaveStore::getInt(save_keys::kCharacterSelected), 2);
 
     // No character shown: the display stays as it was.
     for (const auto& row : kCharacterRows) object(row[0]).setActive(false);
@@ -113,8 +116,8 @@ TEST_F(CarouselTest, PositionsOutliveAReloadWhileTheLayoutStartsAfresh) {
     EXPECT_EQ(MainMenuUI::numbers1, 2);
     expectRow(kWeaponRows, 1);
     expectRow(kCharacterRows, 1);
-    EXPECT_TRUE(shown("MainMenuCharacter1"));
-    EXPECT_FALSE(shown("MainMenuCharacter2"));
+    // The chosen soldier is saved, so the main panel shows it again.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kMainMenuCharacters[i]), i == 1);
     menu->ForwarePlaneCheck(1);
     expectRow(kWeaponRows, 5);
 }

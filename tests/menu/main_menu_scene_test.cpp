@@ -164,7 +164,9 @@ TEST_F(MainMenuScene, SettingsPasswordAndCarouselsAcrossAReload) {
     load();  // back from a level
     EXPECT_EQ(MainMenuUI::numbers, 3);
     EXPECT_EQ(MainMenuUI::numbers1, 2);
-    EXPECT_TRUE(shown("MainMenuCharacter1"));
+    EXPECT_TRUE(shown("MainMenuCharacter2"));  // the chosen soldier is kept
+    EXPECT_FALSE(shown("MainMenuCharacter1"));
+    EXPECT_TRUE(shown("PlayButton"));
     EXPECT_TRUE(shown("Music"));
     click("InventoryPan");
     EXPECT_TRUE(shown("Ak47Gun"));

@@ -214,8 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                   with(kModeHides, {"EliteMissionPanel", "RoyaleBattlePanel"})},
         PanelCase{"ShopBack", &M::ShopBacktoMainMenuPan1, {"MainmenuPanel"}, kBackSeven},
         PanelCase{"InventoryBack", &M::InventoryBacktoMainMenuPan1, {"MainmenuPanel"}, kBackSeven},
-        PanelCase{
-            "Back", &M::BacktoMainMenuPan1, {"MainmenuPanel"}, with(kBackSeven, {"PlayButton"})},
+        PanelCase{"Back", &M::BacktoMainMenuPan1, {"MainmenuPanel"}, kBackSeven},
         PanelCase{"InfoOn", &M::iInfoPanOn, {"iInfoPanel"}, {"Watch3DoBjectsCamera"}},
         PanelCase{"InfoOff", &M::iInfoPanOff, {"Watch3DoBjectsCamera"}, {"iInfoPanel"}},
         PanelCase{"SoundOn", &M::SoundOn, {"Music"}, {}},
@@ -243,7 +242,7 @@ TEST_F(MenuTest, DelayedReturnsWaitTwoSecondsEachOnTheirOwn) {
     frames(2);
     EXPECT_TRUE(shown("MainmenuPanel"));
     EXPECT_FALSE(shown("DaiyBonusPanel"));
-    EXPECT_TRUE(shown("PlayButton"));  // only the immediate return hides it
+    EXPECT_TRUE(shown("PlayButton"));
     menu->ShopPan();
     frames(60);
     EXPECT_TRUE(shown("MainmenuPanel"));
