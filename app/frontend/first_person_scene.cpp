@@ -88,7 +88,7 @@ void readPlayer(const engine::GameObject& root, FirstPersonScene& out) {
             p.gun = gun->displayName;
             p.shotsFired = gun->shotsFired;
             p.rounds = gun->rounds;
-            p.spareRounds = gun->magazines * gun->magazineSize;
+            p.spareRounds = gun->reserve;
             p.reloading = gun->reloading();
         }
         p.zoomed = weapons->zoomed();

@@ -78,7 +78,7 @@ struct FirstPersonScene {
         std::string gun;      // the shown name of the gun in hand; empty without one
         long shotsFired = 0;  // by the gun in hand
         int rounds = -1;      // in the magazine of the gun in hand; negative when it does not count
-        int spareRounds = 0;  // in its spare magazines
+        int spareRounds = 0;  // in its reserve
         bool reloading = false;
         bool zoomed = false;  // the view narrowed
         bool scoped = false;  // zoomed with a gun that has a scope

@@ -78,6 +78,8 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
         std::string gun = p.gun.empty() ? "No weapon" : p.gun;
         if (p.reloading)
             gun += "   reloading...";
+        else if (!p.gun.empty() && p.rounds >= 0 && p.spareRounds < 0)
+            gun += "   " + std::to_string(p.rounds) + " rounds";
         else if (!p.gun.empty() && p.rounds >= 0)
             gun += "   " + std::to_string(p.rounds) + " / " + std::to_string(p.spareRounds) +
                    " rounds";

@@ -11,14 +11,15 @@ namespace kits {
 void Gun::settle() {
     if (reloadDoneAt_ < 0 || world().clock().time() < reloadDoneAt_) return;
     reloadDoneAt_ = -1;
-    if (magazines == 0) return;
-    if (magazines > 0) --magazines;
-    rounds = magazineSize;
+    const int lacking = std::max(magazineSize - rounds, 0);
+    const int moved = reserve < 0 ? lacking : std::min(lacking, reserve);
+    rounds += moved;
+    if (reserve > 0) reserve -= moved;
 }
 
 bool Gun::reload() {
     settle();
-    if (reloadDoneAt_ >= 0 || rounds >= magazineSize || magazines == 0) return false;
+    if (reloadDoneAt_ >= 0 || rounds >= magazineSize || reserve == 0) return false;
     reloadDoneAt_ = world().clock().time() + reloadTime;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A hitscan gun: each shot is a ray from the eye, at most one shot per fire interval of game time,
-// taken from the magazine. An empty magazine is refilled from a spare one over the reload time.
+// taken from the magazine. A reload tops the magazine up from the reserve of rounds over the
+// reload time, and ends by itself when that time is up.
 #include <optional>
 
 #include "kits/weapon.h"
@@ -15,7 +16,7 @@ class Gun : public Weapon {
     float fireInterval = 0.15f;
     int magazineSize = 30;
     int rounds = 30;    // left in the magazine
-    int magazines = 8;  // spare full magazines
+    int reserve = 240;  // spare rounds; below 0, without end
     float reloadTime = 1.2f;
     float zoomFieldOfView = 40;  // the view's angle while zoomed
     bool scope = false;          // zooming looks through a scope
@@ -32,17 +33,19 @@ class Gun : public Weapon {
     std::optional<engine::RaycastHit> shoot(const engine::Transform& eye,
                                             const engine::GameObject* shooter, bool& fired,
                                             float spreadDegrees = 0);
-    // Starts refilling the magazine; false when it is full, a reload is running or no spare
-    // magazine is left.
+    // Starts topping the magazine up; false when it is full, a reload is running or the reserve
+    // is empty.
     bool reload();
     bool reloading() const;
     // 0 to 1 through a running reload, 1 when none runs.
     float reloadProgress() const;
     void cancelReload() { reloadDoneAt_ = -1; }
+    // Completes a reload whose time has passed: what the magazine lacks comes from the reserve.
+    void settle();
+
+    void update() override { settle(); }
 
   private:
-    // Completes a reload whose time has passed.
-    void settle();
     double readyAt_ = 0;
     double reloadDoneAt_ = -1;
 };

@@ -20,7 +20,17 @@ constexpr float kRunSpread = 4.0f;
 }  // namespace
 
 Gun* PlayerWeapons::currentGun() const {
-    return current_ < guns.size() ? guns[current_].get() : nullptr;
+    return armed_ && current_ < guns.size() ? guns[current_].get() : nullptr;
+}
+
+void PlayerWeapons::disarm() {
+    if (Gun* gun = currentGun()) gun->cancelReload();
+    if (zoomed_) setZoom(false);
+    armed_ = false;
+    for (const auto& g : guns)
+        if (g) g->gameObject().setActive(false);
+    if (weaponText) weaponText->text.clear();
+    if (ammoText) ammoText->text.clear();
 }
 
 bool PlayerWeapons::frozen() const { return world().clock().timeScale() <= 0; }
@@ -43,8 +53,8 @@ std::string PlayerWeapons::ammoLine() const {
     const Gun* gun = currentGun();
     if (!gun) return "";
     if (gun->reloading()) return "reloading";
-    if (gun->magazines < 0) return std::to_string(gun->rounds);
-    return std::to_string(gun->rounds) + " / " + std::to_string(gun->magazines * gun->magazineSize);
+    if (gun->reserve < 0) return std::to_string(gun->rounds);
+    return std::to_string(gun->rounds) + " / " + std::to_string(gun->reserve);
 }
 
 void PlayerWeapons::Fire() {
@@ -67,6 +77,7 @@ void PlayerWeapons::Gernade() {
 }
 
 void PlayerWeapons::GunChange() {
+    if (!armed_) return;
     for (std::size_t step = 1; step <= guns.size(); ++step) {
         std::size_t next = (current_ + step) % guns.size();
         if (guns[next] && guns[next]->usable()) {
@@ -111,7 +122,7 @@ void PlayerWeapons::GunDrop() {
 }
 
 void PlayerWeapons::GunPickup() {
-    if (frozen()) return;
+    if (frozen() || !armed_) return;
     GroundGun* nearest = nullptr;
     float best = GroundGun::kReach;
     glm::vec3 me = transform().position();
@@ -133,12 +144,13 @@ void PlayerWeapons::GunPickup() {
         for (const auto& g : guns)
             if (g && g->usable() && g->displayName == nearest->gunName) into = g.get();
         if (!into) return;
-        if (into->magazines >= 0) into->magazines += nearest->magazines;
+        if (into->reserve >= 0) into->reserve += nearest->magazines * into->magazineSize;
     }
     world().destroy(nearest->gameObject());
 }
 
 void PlayerWeapons::select(std::size_t index) {
+    if (!armed_) return;
     if (Gun* old = currentGun(); old && index != current_) old->cancelReload();
     current_ = index;
     for (std::size_t i = 0; i < guns.size(); ++i)
@@ -164,6 +176,8 @@ void PlayerWeapons::update() {
     if (pressed("x", "GunDrop")) GunDrop();
     // A gun taken away (its rental ran out) is not held on.
     if (Gun* gun = currentGun(); gun && !gun->usable()) GunChange();
+    // A reload whose time is up shows its new count in this frame, whichever update ran first.
+    if (Gun* gun = currentGun()) gun->settle();
     if (ammoText) ammoText->text = ammoLine();
 }
 

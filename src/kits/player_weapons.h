@@ -36,6 +36,10 @@ class PlayerWeapons : public engine::Component {
     // Throws the gun in hand down, when it is a rented one and another gun is left to hold.
     void GunDrop();
     Gun* currentGun() const;
+    // Puts the guns away for a level played without them: none is held, fires or is shown, and
+    // the texts show no gun and no rounds. The grenade stays at hand.
+    void disarm();
+    bool armed() const { return armed_; }
 
     bool zoomed() const { return zoomed_; }
     // Zoomed with a scoped gun: the view shows the scope.
@@ -54,6 +58,7 @@ class PlayerWeapons : public engine::Component {
     void setZoom(bool on);
     std::size_t current_ = 0;
     bool zoomed_ = false;
+    bool armed_ = true;
     float normalFieldOfView_ = 0;
 };
 

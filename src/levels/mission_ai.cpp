@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "kits/player_weapons.h"
 #include "levels/game_manager.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -14,6 +15,13 @@ namespace {
 
 void show(const engine::Handle<engine::GameObject>& o, bool on) {
     if (o) o->setActive(on);
+}
+
+// A mission played without a gun: no fire button, and no gun in hand or on the screen.
+void takeGunsAway(engine::World& world, const engine::Handle<engine::GameObject>& fireButton) {
+    show(fireButton, false);
+    for (kits::PlayerWeapons* weapons : world.findObjectsOfType<kits::PlayerWeapons>())
+        weapons->disarm();
 }
 
 constexpr std::array<std::pair<std::string_view, Mission>, 6> kMissionNames = {{
@@ -46,7 +54,7 @@ void MissionAI::start() {
         case Mission::Mission1:
             break;
         case Mission::Mission2:
-            show(btnWeapon, false);
+            takeGunsAway(world(), btnWeapon);
             startCountdown(30);
             startRoutine(carSpecialLater());
             break;
@@ -58,7 +66,7 @@ void MissionAI::start() {
             startCountdown(120);
             break;
         case Mission::Mission5:
-            show(btnWeapon, false);
+            takeGunsAway(world(), btnWeapon);
             break;
         case Mission::Mission6:
             countSoldiers();

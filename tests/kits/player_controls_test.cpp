@@ -41,30 +41,42 @@ TEST(PlayerControls, ZoomNarrowsTheViewAndTheSniperLooksThroughItsScope) {
     EXPECT_FLOAT_EQ(camera.fieldOfView, 60);
 }
 
-TEST(PlayerControls, ReloadRefillsTheMagazineFromASpareOneOverTheReloadTime) {
+TEST(PlayerControls, ReloadTopsTheMagazineUpFromTheReserveAndEndsByItself) {
     KitWorld k;
     k.rifle->magazineSize = k.rifle->rounds = 3;
-    k.rifle->magazines = 1;
+    k.rifle->reserve = 2;
     k.rifle->reloadTime = 1;
     k.frames(1);
     k.weapons->Reload();  // full: nothing to do
     EXPECT_FALSE(k.rifle->reloading());
     k.shoot();
     EXPECT_EQ(k.rifle->rounds, 2);
-    EXPECT_EQ(k.weapons->ammoLine(), "2 / 3");
+    EXPECT_EQ(k.weapons->ammoLine(), "2 / 2");
     k.weapons->Reload();
     EXPECT_TRUE(k.rifle->reloading());
     EXPECT_EQ(k.weapons->ammoLine(), "reloading");
     long shots = k.rifle->shotsFired;
     k.shoot();  // no shot while reloading
     EXPECT_EQ(k.rifle->shotsFired, shots);
-    k.frames(60);
-    k.weapons->Fire();
-    EXPECT_EQ(k.rifle->rounds, 2);
-    EXPECT_EQ(k.rifle->magazines, 0);
-    for (int i = 0; i < 4; ++i) k.shoot();
-    EXPECT_EQ(k.rifle->rounds, 0);  // out, and no spare left to reload
-    EXPECT_FALSE(k.rifle->reload());
+    k.frames(61);
+    // Done without another shot or press: the one round lacking came from the reserve.
+    EXPECT_FALSE(k.rifle->reloading());
+    EXPECT_EQ(k.rifle->rounds, 3);
+    EXPECT_EQ(k.rifle->reserve, 1);
+    EXPECT_EQ(k.weapons->ammoLine(), "3 / 1");
+    for (int i = 0; i < 3; ++i) k.shoot();
+    k.weapons->Reload();
+    k.frames(61);
+    EXPECT_EQ(k.rifle->rounds, 1);  // the reserve had one round for an empty magazine
+    EXPECT_EQ(k.rifle->reserve, 0);
+    k.shoot();
+    EXPECT_FALSE(k.rifle->reload());  // out, and nothing left to reload from
+    k.rifle->reserve = -1;            // without end: a reload fills the magazine
+    EXPECT_TRUE(k.rifle->reload());
+    k.frames(61);
+    EXPECT_EQ(k.rifle->rounds, 3);
+    EXPECT_EQ(k.rifle->reserve, -1);
+    EXPECT_EQ(k.weapons->ammoLine(), "3");
 }
 
 TEST(PlayerControls, RunSpeedsUpCrouchLowersTheEyeSlowsAndSteadiesTheAim) {
@@ -113,13 +125,13 @@ TEST(PlayerControls, DropPutsARentedGunDownAndPickUpTakesItBack) {
     k.frames(1);
     EXPECT_TRUE(k.world.findObjectsOfType<kits::GroundGun>().empty());
 
-    // A soldier's gun gives its magazines to the gun of its name.
-    int before = k.rifle->magazines = 3;
+    // A soldier's gun gives its magazines' rounds to the gun of its name.
+    int before = k.rifle->reserve = 3;
     auto& lying = kits::dropGun(k.world, nullptr, {0, 1, 1});
     lying.gunName = "rifle";
     lying.magazines = 2;
     k.weapons->GunPickup();
-    EXPECT_EQ(k.rifle->magazines, before + 2);
+    EXPECT_EQ(k.rifle->reserve, before + 2 * k.rifle->magazineSize);
 }
 
 // Each key stands for one control: it works while the control is shown and does nothing while
@@ -153,7 +165,7 @@ TEST_P(HiddenControlKeys, AKeyWorksOnlyWhileItsControlIsShown) {
         glm::vec3 was = k.player->transform().position();
         long shots = smg.shotsFired;
         int grenades = k.grenade->ammo = 1;
-        int magazines = smg.magazines = 4;
+        int reserve = smg.reserve = 4;
         float eye = k.eye->transform().localPosition.y;
         float health = k.health->hitPoints = 50;
         int packs = 0;
@@ -171,8 +183,8 @@ TEST_P(HiddenControlKeys, AKeyWorksOnlyWhileItsControlIsShown) {
         if (what == "Zoom") changed = camera.fieldOfView != 60;
         if (what == "GunChange") changed = k.weapons->currentGun() != &smg;
         if (what == "Gernade") changed = k.grenade->ammo != grenades;
-        if (what == "Reload") changed = smg.reloading() || smg.magazines != magazines;
-        if (what == "GunPickup") changed = smg.magazines != magazines;
+        if (what == "Reload") changed = smg.reloading() || smg.reserve != reserve;
+        if (what == "GunPickup") changed = smg.reserve != reserve;
         if (what == "GunDrop") changed = smg.dropped;
         if (what == "Crouch") changed = k.eye->transform().localPosition.y != eye;
         if (what == "Run") changed = move->running();

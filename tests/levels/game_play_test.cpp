@@ -10,6 +10,7 @@
 #include "kits/enemy.h"
 #include "kits/gun.h"
 #include "kits/player_health.h"
+#include "kits/player_weapons.h"
 #include "levels/enemy_left.h"
 #include "levels/level_manager.h"
 #include "platform/physics/physics.h"
@@ -341,6 +342,26 @@ TEST(LevelPlay, TheGrenadeCountIsRepairedAndHandedToTheGrenadeWeapon) {
         EXPECT_EQ(g.savedInt(save_keys::kGrenade), c.shown);
         EXPECT_EQ(g.text("TotalGrenadeLeft"), std::to_string(c.shown));
         EXPECT_EQ(g.component<kits::Weapon>("Grenade").ammo, c.shown);
+    }
+}
+
+TEST(LevelPlay, CarAndBombLevelsPutTheGunsAway) {
+    // Level 10 is a car chase, level 6 a bomb to carry; level 1 is played with the AK-47.
+    for (int level : {1, 6, 10}) {
+        GameWorld g;
+        g.play(level);
+        const bool armed = level == 1;
+        auto& weapons = g.component<kits::PlayerWeapons>("Player");
+        EXPECT_EQ(weapons.armed(), armed) << level;
+        EXPECT_EQ(g.shown("pnGamePlay/Fire"), armed) << level;
+        EXPECT_EQ(g.object("Player/cam/AK47").activeSelf(), armed) << level;
+        EXPECT_EQ(g.text("pnGamePlay/weaponText").empty(), !armed) << level;
+        g.world.input().holdKey("f", true);
+        g.frames(10);
+        EXPECT_EQ(g.component<kits::Gun>("Player/cam/AK47").shotsFired > 0, armed) << level;
+        g.world.input().holdKey("f", false);
+        weapons.GunChange();
+        EXPECT_EQ(weapons.currentGun() != nullptr, armed) << level;
     }
 }
 
