@@ -15,19 +15,13 @@ void PauseKey::update() {
     const bool lostFocus = hadFocus_ && !focus;
     hadFocus_ = focus;
     GameManager* gm = GameManager::instance.get();
-    // A finished level, or one behind its settings, is not paused or resumed from here.
-    if (!gm || gm->isOver || gm->isCompleted || shown(gm->settingPanel) ||
-        shown(gm->customizationPanel))
-        return;
-    const bool paused = shown(gm->pnPause);
-    const bool playing = !paused && shown(gm->pnGamePlay);
+    if (!gm) return;
     if (lostFocus) {
-        if (playing) gm->btn_pause();
+        // A finished level, or one already stopped behind its pause or settings, stays as it is.
+        const bool stopped = gm->isOver || gm->isCompleted || shown(gm->pnPause) ||
+                             shown(gm->settingPanel) || shown(gm->customizationPanel);
+        if (!stopped && shown(gm->pnGamePlay)) gm->btn_pause();
         return;
     }
-    if (!w.input().getKeyDown(key)) return;
-    if (paused)
-        gm->btn_resume();
-    else if (playing)
-        gm->btn_pause();
+    if (w.input().getKeyDown(key)) gm->closeTopPanel();
 }

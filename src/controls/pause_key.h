@@ -1,6 +1,7 @@
 #pragma once
-// The keyboard's pause: Escape pauses a level in play and resumes it from the pause panel. A
-// level in play also pauses when the game's window loses the keyboard, so a player who switches
+// The keyboard's pause: Escape closes the panel on top of the level (see
+// GameManager::closeTopPanel), so it pauses a level in play and resumes it from the pause panel.
+// A level in play also pauses when the game's window loses the keyboard, so a player who switches
 // away does not come back to a lost fight.
 #include <string>
 

@@ -21,6 +21,8 @@ void show(const engine::Handle<engine::GameObject>& o, bool on) {
     if (o) o->setActive(on);
 }
 
+bool shown(const engine::Handle<engine::GameObject>& o) { return o && o->activeSelf(); }
+
 }  // namespace
 
 void GameManager::awake() { instance = engine::handle(*this); }
@@ -62,6 +64,7 @@ void GameManager::GameOver() {
     engine::Log::info("Game Over Fun");
     if (isCompleted) return;
     world().clock().setTimeScale(0);
+    closeEverything();
     show(pnGameOver, true);
     show(pnGamePlay, false);
 }
@@ -78,6 +81,7 @@ engine::Routine GameManager::completion() {
     engine::Log::info("Level Complete");
     int count = levelCount();
     progress::completeLevel(count);
+    closeEverything();
     show(pnGamePlay, false);
     show(pnLevelComplete, true);
     const int level = Preferences::Instance().Level();
@@ -116,6 +120,7 @@ engine::Routine GameManager::mainMenuLater() {
 void GameManager::btn_Replay() { world().loadScene("LoadingScene"); }
 
 void GameManager::btn_pause() {
+    closeOverlays();
     world().clock().setTimeScale(0);
     show(pnGamePlay, false);
     show(pnPause, true);
@@ -130,6 +135,7 @@ void GameManager::btn_resume() {
 void GameManager::btn_moreFun() {}
 
 void GameManager::SettingOn() {
+    closeOverlays();
     world().clock().setTimeScale(0);
     show(settingPanel, true);
 }
@@ -159,7 +165,30 @@ void GameManager::LevelSkip() {
     if (online) SaveStore::setInt(save_keys::kSkipLevel, 1);
     // A pressed button that changes nothing on screen reads as a broken one.
     if (AdsNotAvailableText) AdsNotAvailableText->text = online ? kNoSkipVideo : kNoConnection;
+    closeOverlays();
     show(AdsNotAvailable, true);
 }
 
 void GameManager::AdsNotAvai() { show(AdsNotAvailable, false); }
+
+void GameManager::closeOverlays() {
+    show(AdsNotAvailable, false);
+    show(briefingPanel, false);
+}
+
+void GameManager::closeEverything() {
+    closeOverlays();
+    show(pnPause, false);
+    show(settingPanel, false);
+    show(customizationPanel, false);
+}
+
+void GameManager::closeTopPanel() {
+    if (isOver || isCompleted) return;
+    if (shown(customizationPanel)) return CustomizationSave();
+    if (shown(settingPanel)) return SetingBack();
+    if (shown(AdsNotAvailable)) return AdsNotAvai();
+    if (shown(briefingPanel)) return show(briefingPanel, false);
+    if (shown(pnPause)) return btn_resume();
+    if (shown(pnGamePlay)) btn_pause();
+}

@@ -30,6 +30,8 @@ class GameManager : public engine::Component {
     // The notice's line: why the skip was not granted.
     engine::Handle<engine::Text> AdsNotAvailableText;
     engine::Handle<engine::Text> TotalGrenadeLeft;
+    // The mission briefing, one of the panels that lie over the level.
+    engine::Handle<engine::GameObject> briefingPanel;
 
     void awake() override;
     void start() override;
@@ -57,12 +59,19 @@ class GameManager : public engine::Component {
     // there is no connection. Either way the level goes on.
     void LevelSkip();
     void AdsNotAvai();
+    // One panel lies over the level at a time: opening one closes the notice and the briefing,
+    // and the end of a level closes everything but its own panel.
+    void closeOverlays();
+    // Escape: closes the panel on top (control layout, settings, notice, briefing, pause), or
+    // pauses a level in play. The end-of-level panels stay.
+    void closeTopPanel();
 
     // The length of the level list: the progress bound.
     int levelCount() const;
 
   private:
     void handOverWeapons();
+    void closeEverything();
     engine::Routine completion();
     engine::Routine mainMenuLater();
 };

@@ -299,14 +299,19 @@ void wireTutorial(SceneWiring& ui, GameObject& levelOne) {
 
 // Each level's objective, with the HUD pieces the missions use: the countdown, the carried bomb,
 // the briefing, the blood overlay, the level's title, a goal picture and the radio voice.
-void wireMissions(SceneWiring& ui, LevelManager& lm) {
+void wireMissions(SceneWiring& ui, GameManager& gm, LevelManager& lm) {
     World& w = ui.world();
     auto& briefing = w.createObject("MissionUI").addComponent<MissionUI>();
     ui.buildThrough("pnBlood");
     briefing.panelMission = ui.ref<GameObject>("panelMission");
     Handle<MissionUI> mission = handle(briefing);
     ui.onClick("panelMission/btnCloseBriefing", [mission] { mission->btnCloseBriefing(); });
-    ui.onClick("pnGamePlay/btnOpenBriefing", [mission] { mission->btnOpenBriefing(); });
+    Handle<GameManager> g = handle(gm);
+    gm.briefingPanel = briefing.panelMission;
+    ui.onClick("pnGamePlay/btnOpenBriefing", [mission, g] {
+        g->closeOverlays();
+        mission->btnOpenBriefing();
+    });
 
     w.createObject("textoffscript").addComponent<textoffscript>().txt =
         ui.ref<GameObject>("pnGamePlay/txt");
@@ -384,7 +389,7 @@ void build(World& w, const std::shared_ptr<const LevelCatalog>& catalog,
         content.plan = std::shared_ptr<const LevelPlan>(catalog, &plan);
         lm.Levels.push_back(level.handle());
     }
-    wireMissions(ui, lm);
+    wireMissions(ui, gm, lm);
     ui.finish();
 }
 

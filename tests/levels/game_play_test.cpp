@@ -264,6 +264,60 @@ TEST(LevelPanels, PauseSettingsAndTheMainMenuSetTheTimeScale) {
     EXPECT_EQ(g.world.sceneName(), "MainMenu");
 }
 
+TEST(LevelPanels, OnePanelLiesOverTheLevelAtATimeAndEscapeClosesTheTopOne) {
+    GameWorld g;
+    g.play(1);
+    auto escape = [&] {
+        g.world.input().pressKey("escape");
+        g.frames(1);
+    };
+    auto playing = [&] {
+        EXPECT_TRUE(g.shown("pnGamePlay"));
+        EXPECT_FALSE(g.shown("pnPause"));
+        EXPECT_EQ(g.world.clock().timeScale(), 1);
+    };
+    // The briefing closes, and no pause panel opens under it.
+    g.click("btnOpenBriefing");
+    EXPECT_TRUE(g.shown("panelMission"));
+    escape();
+    EXPECT_FALSE(g.shown("panelMission"));
+    playing();
+
+    // The settings and the control layout inside them close a layer a press.
+    g.click("SettingOn");
+    g.click("CustomizationOn");
+    escape();
+    EXPECT_TRUE(g.shown("settingPanel"));
+    EXPECT_FALSE(g.shown("customizationPanel"));
+    escape();
+    EXPECT_FALSE(g.shown("settingPanel"));
+    playing();
+
+    // Opening the skip notice closes the briefing; pausing closes the notice.
+    g.click("btnOpenBriefing");
+    g.click("LevelSkip");
+    EXPECT_TRUE(g.shown("AdsNotAvailable"));
+    EXPECT_FALSE(g.shown("panelMission"));
+    g.click("btn_pause");
+    EXPECT_FALSE(g.shown("AdsNotAvailable"));
+    escape();
+    playing();
+    escape();
+    EXPECT_TRUE(g.shown("pnPause"));
+    EXPECT_EQ(g.world.clock().timeScale(), 0);
+    escape();
+    playing();
+
+    // The end of the level closes what lay over it, and its panel stays through Escape.
+    g.click("btnOpenBriefing");
+    g.gm().LevelComplete();
+    g.frames(1);
+    EXPECT_FALSE(g.shown("panelMission"));
+    escape();
+    EXPECT_TRUE(g.shown("pnLevelComplete"));
+    EXPECT_FALSE(g.shown("pnPause"));
+}
+
 TEST(LevelPanels, ReplayGoesThroughTheLoadingSceneToTheSameLevel) {
     GameWorld g;
     g.play(6);
