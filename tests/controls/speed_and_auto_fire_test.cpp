@@ -7,6 +7,7 @@
 #include "../platform/world_fixture.h"
 #include "controls/auto_fire_btn.h"
 #include "controls/key_press_paused.h"
+#include "levels/game_manager.h"
 #include "platform/engine/world.h"
 #include "platform/ui/widgets.h"
 
@@ -72,6 +73,25 @@ TEST(KeyPressPaused, WorksWhilePausedAndStopsGameTime) {
     EXPECT_FLOAT_EQ(s.world.clock().timeScale(), 0.3f);
     s.frames(1);
     EXPECT_FLOAT_EQ(s.world.clock().deltaTime(), 0.3f / 60);
+}
+
+TEST(KeyPressPaused, DoesNothingOnceTheLevelIsWonOrLost) {
+    for (bool won : {false, true}) {
+        Speed s;
+        auto& gm = s.world.createObject("GameManager").addComponent<GameManager>();
+        s.frames(1);
+        s.press({"9"});  // in play the keys work
+        EXPECT_FLOAT_EQ(s.world.clock().timeScale(), 0.3f);
+        if (won)
+            gm.LevelComplete();
+        else
+            gm.GameOver();
+        const float ended = s.world.clock().timeScale();
+        for (const char* key : {"0", "7", "8"}) {
+            s.press({key});
+            EXPECT_FLOAT_EQ(s.world.clock().timeScale(), ended) << key << (won ? " won" : " lost");
+        }
+    }
 }
 
 TEST(AutoFireBtn, HidesAndSwitchesOffTheSwitchOnceAtStart) {
