@@ -289,7 +289,7 @@ ApiReply GameApi::changePassword(const Fields& fields, const std::string& addres
     // Whoever else knew the old password is signed out with it; the request names no session
     // of its own, so every session of the account ends.
     database_.changePassword(account->id, hasher_.hash(new_password));
-    return ApiReply{kOk, "Password changed, please log in again", nullptr};
+    return ApiReply{kOk, "Password changed", nullptr};
 }
 
 std::optional<std::string> GameApi::sessionDigest(const Fields& fields, ApiReply& refused) {

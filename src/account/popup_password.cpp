@@ -20,10 +20,11 @@ void onChangeReply(const std::string& account, const std::string& newpw, const S
         const std::string& msg = fields.text("msg");
         if (code != 200) return Tips::Ins->Show(msg);
         DataUtils::SavePassword(newpw);
+        // The change is done once it is answered: say so at once, not after the sign-in below.
+        Tips::Ins->Show(msg);
         // The server ends every session of the account on a change; sign in again so that
-        // orders and their polls keep working in this run.
-        signIn(account, newpw, [msg](const SignInResult& login) {
-            Tips::Ins->Show(msg);
+        // orders and their polls keep working in this run. Only a failure has more to say.
+        signIn(account, newpw, [](const SignInResult& login) {
             if (!login.signedIn && !login.message.empty()) Tips::Ins->Show(login.message);
         });
     } catch (const ReplyError& e) {

@@ -43,9 +43,12 @@ TEST_F(PasswordPopup, AcceptedChangeSignsInAgainAndIsUsedByTheNextStart) {
     // Closed at once, before any answer.
     EXPECT_FALSE(shown("PopupPassword"));
     EXPECT_TRUE(shown("settingTab"));
-    // The server ended the old session: the popup signs in with the new password before its
-    // banner, so this run keeps a working session.
+    // The banner comes with the change's answer, before the sign-in with the new password that
+    // keeps this run a working session (the server ended the old one).
     ASSERT_TRUE(runUntil([this] { return !banners.empty(); }));
+    EXPECT_EQ(banners, std::vector<std::string>{"password changed"});
+    EXPECT_EQ(DataUtils::sessionid(), "s-old");
+    ASSERT_TRUE(runUntil([] { return DataUtils::sessionid() == "s-new"; }));
     ASSERT_EQ(paths(), (std::vector<std::string>{"/gameapi/changePassword", "/gameapi/login"}));
     EXPECT_EQ(shared().seen()[0].body,
               R"({"gameType":"QX","userName":"ann","oldPassword":"old","newPassword":"n3w"})");
@@ -173,9 +176,8 @@ TEST_F(PasswordPopup, StoresWhatWasSentEvenAfterItsSceneIsGone) {
     frames(1);
     ASSERT_EQ(world.sceneName(), "MainMenu");
     releaseAnswers();
-    ASSERT_TRUE(runUntil([this] { return !banners.empty(); }));
+    ASSERT_TRUE(runUntil([] { return DataUtils::sessionid() == "s-new"; }));
     EXPECT_EQ(DataUtils::GetPassword(), "sent");
-    EXPECT_EQ(DataUtils::sessionid(), "s-new");
     EXPECT_EQ(banners, std::vector<std::string>{"password changed"});
 }
 
