@@ -138,11 +138,17 @@ TEST_F(PlayInput, EscapePausesAndResumesAndLosingTheWindowPauses) {
     tapControl("pnPause/btn_resume");
     EXPECT_FALSE(paused());
 
-    // Behind the settings Escape leaves the level as it is; so does a finished level.
+    // Escape closes the settings, and does not pause under them; a finished level stays.
     tapControl("pnGamePlay/SettingOn");
     press(SDLK_ESCAPE);
     steps(1);
-    EXPECT_NE(world.find("settingPanel"), nullptr);
+    EXPECT_EQ(world.find("settingPanel"), nullptr);
+    EXPECT_EQ(world.find("pnPause"), nullptr);
+    EXPECT_EQ(world.clock().timeScale(), 1);
+    gm().GameOver();
+    press(SDLK_ESCAPE);
+    steps(1);
+    EXPECT_NE(world.find("pnGameOver"), nullptr);
     EXPECT_EQ(world.find("pnPause"), nullptr);
 }
 
