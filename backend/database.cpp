@@ -86,6 +86,16 @@ CREATE INDEX throttle_windows_by_end ON throttle_windows(ends_ms);
     R"sql(
 ALTER TABLE accounts ADD COLUMN name_key TEXT;
 )sql",
+    // Orders bound to the device that bought them, and when each device last polled.
+    R"sql(
+ALTER TABLE orders ADD COLUMN device_id TEXT;
+CREATE TABLE devices (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    device_id TEXT NOT NULL,
+    seen_ms INTEGER NOT NULL,
+    PRIMARY KEY (account_id, device_id)
+) WITHOUT ROWID;
+)sql",
 };
 
 const std::vector<const char*> kPostgresMigrations = {
@@ -157,6 +167,15 @@ CREATE INDEX throttle_windows_by_end ON throttle_windows(ends_ms);
     R"sql(
 ALTER TABLE accounts ADD COLUMN name_key TEXT;
 )sql",
+    R"sql(
+ALTER TABLE orders ADD COLUMN device_id TEXT;
+CREATE TABLE devices (
+    account_id BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    device_id TEXT NOT NULL,
+    seen_ms BIGINT NOT NULL,
+    PRIMARY KEY (account_id, device_id)
+);
+)sql",
 };
 
 // The version whose step adds accounts.name_key: after its SQL, fillNameKeys gives the rows of
@@ -181,7 +200,7 @@ enum Sql {
     kRenewSession,
     kRemoveSession,
     kRemoveExpiredSessions,
-    kStampSession,
+    kSeeDevice,
     kCountOpenOrders,
     kAddOrder,
     kOrderByToken,
@@ -190,9 +209,10 @@ enum Sql {
     kUnpaidOrders,
     kCountPoll,
     kConfirmListed,
-    kLiveSessionsOf,
     kPaidUndelivered,
+    kBindOrder,
     kListTo,
+    kAcknowledge,
     kDeliveryOf,
     kClaimReply,
     kFindReply,
@@ -245,25 +265,34 @@ const Statement kStatements[kSqlCount] = {
     {"UPDATE sessions SET expires_ms = ? WHERE digest = ?"},
     {"DELETE FROM sessions WHERE digest = ?"},
     {"DELETE FROM sessions WHERE expires_ms <= ?"},
-    {"UPDATE sessions SET polled_ms = ? WHERE digest = ? AND (polled_ms IS NULL OR polled_ms < ?)"},
+    {"INSERT INTO devices (account_id, device_id, seen_ms) VALUES (?, ?, ?) "
+     "ON CONFLICT (account_id, device_id) DO UPDATE SET seen_ms = excluded.seen_ms "
+     "WHERE devices.seen_ms < ?"},
     {"SELECT COUNT(*) FROM orders WHERE account_id = ? AND paid_ms IS NULL AND created_ms > ?"},
     {"INSERT INTO orders (order_no, account_id, pay_id, item_name, amount, pay_channel, "
-     "pay_token_digest, created_ms, session_digest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"},
+     "pay_token_digest, created_ms, session_digest, device_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+     "?)"},
     {"SELECT " ORDER_COLUMNS " FROM orders WHERE pay_token_digest = ?"},
     {"UPDATE orders SET paid_ms = ? WHERE pay_token_digest = ? AND paid_ms IS NULL"},
     {"SELECT CASE WHEN EXISTS (SELECT 1 FROM orders WHERE account_id = ? AND paid_ms IS NOT NULL "
      "AND delivered_ms IS NULL) THEN 1 ELSE 0 END"},
-    {"SELECT " ORDER_COLUMNS ", session_digest FROM orders WHERE account_id = ? "
+    {"SELECT " ORDER_COLUMNS ", session_digest, device_id FROM orders WHERE account_id = ? "
      "AND paid_ms IS NULL ORDER BY created_ms DESC, id DESC LIMIT ?"},
     {"UPDATE sessions SET polls = polls + 1, polled_ms = ? WHERE digest = ? RETURNING polls"},
     {"UPDATE orders SET delivered_ms = ? WHERE account_id = ? AND listed_session = ? "
      "AND paid_ms IS NOT NULL AND delivered_ms IS NULL AND listed_poll < ?"},
-    {"SELECT digest, created_ms, polled_ms FROM sessions WHERE account_id = ? AND expires_ms > ?"},
-    {"SELECT id, session_digest, listed_session, " ORDER_COLUMNS " FROM orders "
-     "WHERE account_id = ? AND paid_ms IS NOT NULL AND delivered_ms IS NULL "
-     "ORDER BY paid_ms DESC, id DESC LIMIT ?"},
+    // The paid, unacknowledged orders a device may be listed: its own, those bound to no device
+    // yet, and those of a device silent since the given time (released).
+    {"SELECT o.id, o.device_id, " ORDER_COLUMNS " FROM orders o LEFT JOIN devices d "
+     "ON d.account_id = o.account_id AND d.device_id = o.device_id "
+     "WHERE o.account_id = ? AND o.paid_ms IS NOT NULL AND o.delivered_ms IS NULL "
+     "AND (o.device_id IS NULL OR o.device_id = ? OR coalesce(d.seen_ms, o.created_ms) <= ?) "
+     "ORDER BY o.paid_ms DESC, o.id DESC LIMIT ?"},
+    {"UPDATE orders SET device_id = ? WHERE id = ?"},
     {"UPDATE orders SET listed_session = ?, listed_poll = ? WHERE id = ?"},
-    {"SELECT listed_poll, delivered_ms FROM orders WHERE order_no = ?"},
+    {"UPDATE orders SET delivered_ms = ? WHERE account_id = ? AND order_no = ? "
+     "AND paid_ms IS NOT NULL AND delivered_ms IS NULL"},
+    {"SELECT device_id, delivered_ms FROM orders WHERE order_no = ?"},
     // One statement, so two requests with one key cannot both take it; an expired record is
     // taken over as if the key were new.
     {"INSERT INTO replies (key_digest, request_mac, claim, expires_ms) VALUES (?, ?, ?, ?) "
@@ -667,8 +696,6 @@ bool Database::addOrder(const NewOrder& n) {
 
 Database::OrderAdded Database::addOrderWithin(const NewOrder& n, int64_t open_since_ms,
                                               int64_t max_open) {
-    // The session that orders is a running game from now on, whatever its last poll.
-    constexpr int64_t kAlways = std::numeric_limits<int64_t>::max();
     auto c = acquire();
     const Order& o = n.order;
     WriteLock write(*this);
@@ -696,13 +723,10 @@ Database::OrderAdded Database::addOrderWithin(const NewOrder& n, int64_t open_si
                 .bindBlobOrNull(n.pay_token_digest)
                 .bind(o.created_ms)
                 .bindBlobOrNull(n.session_digest)
+                .bindOrNull(n.device_id)
                 .run();
-            if (n.session_digest)
-                SqlQuery(c(kStampSession))
-                    .bind(o.created_ms)
-                    .bindBlob(*n.session_digest)
-                    .bind(kAlways)
-                    .run();
+            // The buying device is alive from now on, whatever its last poll.
+            if (n.device_id) seeDevice(c, n.account_id, *n.device_id, o.created_ms, 0);
         });
     } catch (const SqlConstraintError&) {
         return OrderAdded::kNumberTaken;
@@ -712,53 +736,32 @@ Database::OrderAdded Database::addOrderWithin(const NewOrder& n, int64_t open_si
 
 namespace {
 
-// How often a poll with only unpaid orders open records that its game still runs. A session's
-// last recorded poll is thus up to this much older than its last poll.
+// How often a poll records that its device is still alive. A device's last recorded poll is thus
+// up to this much older than its last poll.
 constexpr int64_t kStampEveryMs = int64_t{10} * 1000;
-
-struct LiveSession {
-    std::string digest;
-    int64_t created_ms = 0;
-    // Its sign-in or the latest time its game may have polled at, whichever is later.
-    int64_t seen_ms = 0;
-};
-
-// Which session a paid order goes to: the one it was listed to while that game still runs (it
-// may have credited it), else the one that ordered it while that game runs, else the account's
-// newest session, which a restarted or reinstalled game signs in with.
-const std::string* deliveryTarget(const std::vector<LiveSession>& sessions,
-                                  const std::optional<std::string>& ordered_by,
-                                  const std::optional<std::string>& listed_to, int64_t live_since) {
-    auto running = [&](const std::optional<std::string>& digest) -> const std::string* {
-        if (!digest) return nullptr;
-        for (const LiveSession& s : sessions)
-            if (s.digest == *digest && s.seen_ms > live_since) return &s.digest;
-        return nullptr;
-    };
-    if (listed_to) {
-        if (const std::string* s = running(listed_to)) return s;
-    } else if (const std::string* s = running(ordered_by)) {
-        return s;
-    }
-    const LiveSession* newest = nullptr;
-    for (const LiveSession& s : sessions)
-        if (!newest || s.created_ms > newest->created_ms ||
-            (s.created_ms == newest->created_ms && s.digest > newest->digest))
-            newest = &s;
-    return newest ? &newest->digest : nullptr;
-}
 
 }  // namespace
 
+void Database::seeDevice(Lease& c, int64_t account_id, const std::string& device, int64_t now_ms,
+                         int64_t every_ms) {
+    SqlQuery(c(kSeeDevice))
+        .bind(account_id)
+        .bind(device)
+        .bind(now_ms)
+        .bind(now_ms - every_ms)
+        .run();
+}
+
 std::optional<std::vector<Order>> Database::pollOrders(const std::string& session_digest,
-                                                       int64_t now_ms, int64_t lifetime_ms,
+                                                       const OrderPoller& poller, int64_t now_ms,
+                                                       int64_t lifetime_ms,
                                                        const DeliveryRules& rules) {
     auto c = acquire();
     std::optional<SessionRecord> session;
     bool paid_waiting = false;
     std::vector<Order> unpaid;
-    // Whether this session ordered one of the open orders: while it has, its polls are kept as
-    // the sign that its game runs, for the order's delivery once it is paid.
+    // Whether this device ordered one of the open orders: while it has, its polls are kept as
+    // the sign that it lives, so that the order stays its own once it is paid.
     bool ordered_open = false;
     // The session and what the poll may change, read together: a poll that changes nothing
     // (nearly all of them) takes SQLite's read locks once.
@@ -774,8 +777,11 @@ std::optional<std::vector<Order>> Database::pollOrders(const std::string& sessio
         q.bind(session->account).bind(rules.limit);
         while (q.step()) {
             unpaid.push_back(readOrder(q));
-            ordered_open = ordered_open || (unpaid.back().created_ms > now_ms - rules.open_ms &&
-                                            q.optionalText(7) == session_digest);
+            const std::optional<std::string> device = q.optionalText(8);
+            const bool mine =
+                device ? *device == poller.device : q.optionalText(7) == session_digest;
+            ordered_open =
+                ordered_open || (unpaid.back().created_ms > now_ms - rules.open_ms && mine);
         }
     });
     if (!session || !keepSession(c, session_digest, session->expires_ms, now_ms, lifetime_ms))
@@ -784,11 +790,7 @@ std::optional<std::vector<Order>> Database::pollOrders(const std::string& sessio
     if (!paid_waiting) {
         if (ordered_open) {
             WriteLock write(*this);
-            SqlQuery(c(kStampSession))
-                .bind(now_ms)
-                .bindBlob(session_digest)
-                .bind(now_ms - kStampEveryMs)
-                .run();
+            seeDevice(c, account_id, poller.device, now_ms, kStampEveryMs);
         }
         return unpaid;
     }
@@ -799,45 +801,40 @@ std::optional<std::vector<Order>> Database::pollOrders(const std::string& sessio
         listed.clear();
         SqlQuery(c(kLockAccount)).bind(account_id).run();
         int64_t poll = 0;
-        {
+        if (!poller.acknowledges) {
             SqlQuery q(c(kCountPoll));
             q.bind(now_ms).bindBlob(session_digest);
             if (!q.step()) return;  // the session ended meanwhile
             poll = q.integer(0);
             q.run();
+            // A game that sends no acknowledgements handled the list before this poll, credit
+            // and all, before it polled again.
+            SqlQuery(c(kConfirmListed))
+                .bind(now_ms)
+                .bind(account_id)
+                .bindBlob(session_digest)
+                .bind(poll)
+                .run();
         }
-        // This poll went out after the game handled the list before it, credit and all.
-        SqlQuery(c(kConfirmListed))
-            .bind(now_ms)
-            .bind(account_id)
-            .bindBlob(session_digest)
-            .bind(poll)
-            .run();
-        std::vector<LiveSession> sessions;
-        {
-            SqlQuery q(c(kLiveSessionsOf));
-            q.bind(account_id).bind(now_ms);
-            while (q.step()) {
-                const int64_t created = q.integer(1);
-                const std::optional<int64_t> polled = q.optionalInteger(2);
-                sessions.push_back({q.blob(0), created,
-                                    polled ? std::max(created, *polled + kStampEveryMs) : created});
-            }
-        }
+        seeDevice(c, account_id, poller.device, now_ms, kStampEveryMs);
         std::vector<int64_t> ids;
+        std::vector<int64_t> bind;
         {
             SqlQuery q(c(kPaidUndelivered));
-            q.bind(account_id).bind(rules.limit);
+            q.bind(account_id)
+                .bind(poller.device)
+                .bind(now_ms - rules.release_ms)
+                .bind(rules.limit);
             while (q.step()) {
-                const std::string* target = deliveryTarget(
-                    sessions, q.optionalText(1), q.optionalText(2), now_ms - rules.live_ms);
-                if (!target || *target != session_digest) continue;
                 ids.push_back(q.integer(0));
-                listed.push_back(readOrder(q, 3));
+                if (q.optionalText(1) != poller.device) bind.push_back(q.integer(0));
+                listed.push_back(readOrder(q, 2));
             }
         }
-        for (int64_t id : ids)
-            SqlQuery(c(kListTo)).bindBlob(session_digest).bind(poll).bind(id).run();
+        for (int64_t id : bind) SqlQuery(c(kBindOrder)).bind(poller.device).bind(id).run();
+        if (!poller.acknowledges)
+            for (int64_t id : ids)
+                SqlQuery(c(kListTo)).bindBlob(session_digest).bind(poll).bind(id).run();
     });
     for (Order& o : unpaid) {
         if (static_cast<int64_t>(listed.size()) >= rules.limit) break;
@@ -846,12 +843,32 @@ std::optional<std::vector<Order>> Database::pollOrders(const std::string& sessio
     return listed;
 }
 
+std::optional<int64_t> Database::acknowledgeOrders(const std::string& session_digest,
+                                                   const std::vector<std::string>& order_nos,
+                                                   int64_t now_ms, int64_t lifetime_ms) {
+    auto c = acquire();
+    std::optional<SessionRecord> session = findSession(c, session_digest);
+    if (!session || !keepSession(c, session_digest, session->expires_ms, now_ms, lifetime_ms))
+        return std::nullopt;
+    int64_t acknowledged = 0;
+    WriteLock write(*this);
+    c.transaction([&] {
+        acknowledged = 0;
+        for (const std::string& order_no : order_nos) {
+            SqlQuery q(c(kAcknowledge));
+            q.bind(now_ms).bind(session->account).bind(order_no).run();
+            acknowledged += q.changes();
+        }
+    });
+    return acknowledged;
+}
+
 std::optional<Database::Delivery> Database::deliveryOf(const std::string& order_no) {
     auto c = acquire();
     SqlQuery q(c(kDeliveryOf));
     q.bind(order_no);
     if (!q.step()) return std::nullopt;
-    return Delivery{q.optionalInteger(0).has_value(), q.optionalInteger(1).has_value()};
+    return Delivery{q.optionalText(0), q.optionalInteger(1).has_value()};
 }
 
 std::optional<Order> Database::orderByPayToken(const std::string& digest) {

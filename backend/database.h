@@ -38,13 +38,22 @@ struct NewOrder {
     int64_t account_id = 0;
     std::optional<std::string> pay_token_digest;               // none: no pay page
     std::optional<std::string> session_digest = std::nullopt;  // the session that ordered it
+    std::optional<std::string> device_id = std::nullopt;       // the device that ordered it
+};
+
+// The device a poll of "/orderList" comes from.
+struct OrderPoller {
+    std::string device;
+    // It acknowledges each paid order once its credit is saved. A game that does not (one that
+    // names no device) has the orders of one poll counted as delivered at its next poll.
+    bool acknowledges = true;
 };
 
 // How the paid orders of an account reach one game.
 struct DeliveryRules {
-    // A session that has neither signed in nor polled for this long no longer counts as a
-    // running game.
-    int64_t live_ms = int64_t{60} * 1000;
+    // A device that has not polled for this long is gone: its paid, unacknowledged orders go to
+    // the next device of the account that polls.
+    int64_t release_ms = int64_t{30} * 86400 * 1000;
     // Unpaid orders younger than this (made after now minus this) are open.
     int64_t open_ms = int64_t{86400} * 1000;
     // Orders listed at most.
@@ -108,18 +117,26 @@ class Database {
     // The same, unless the account holds `max_open` unpaid orders made after `open_since_ms`.
     OrderAdded addOrderWithin(const NewOrder& order, int64_t open_since_ms, int64_t max_open);
     // The orders one poll of "/orderList" by a session lists, or none when the session is
-    // unknown or expired (kept live as sessionAccount does): the paid orders delivered to it,
-    // newest payment first, then the account's unpaid orders, newest first. A paid order is
-    // delivered once: to the session that ordered it while that game runs, otherwise to the
-    // account's newest session; it is listed to that session until the session polls again,
-    // and from then on it is delivered and listed no more. Changes nothing (and writes nothing)
-    // while the account has no paid order to deliver and no open one.
-    std::optional<std::vector<Order>> pollOrders(const std::string& session_digest, int64_t now_ms,
+    // unknown or expired (kept live as sessionAccount does): the paid, unacknowledged orders of
+    // the polling device, newest payment first, then the account's unpaid orders, newest first.
+    // A paid order is bound to the device that ordered it; one bound to no device (ordered by a
+    // game that names none, or before devices were kept) is bound to the first device that
+    // polls, and one whose device is gone (silent for rules.release_ms) to the next device that
+    // polls. It is listed on every poll of its device until it is acknowledged. Changes nothing
+    // (and writes nothing) while the account has no paid order waiting and no open one.
+    std::optional<std::vector<Order>> pollOrders(const std::string& session_digest,
+                                                 const OrderPoller& poller, int64_t now_ms,
                                                  int64_t lifetime_ms, const DeliveryRules& rules);
+    // Marks the paid orders of the session's account among `order_nos` delivered; the number
+    // newly marked, or none when the session is unknown or expired. Numbers of other accounts,
+    // unknown, unpaid or already marked ones are passed over.
+    std::optional<int64_t> acknowledgeOrders(const std::string& session_digest,
+                                             const std::vector<std::string>& order_nos,
+                                             int64_t now_ms, int64_t lifetime_ms);
     // Where an order stands on its way to a game; none for an unknown number.
     struct Delivery {
-        bool listed = false;     // listed to a session as paid
-        bool delivered = false;  // and that session polled again since
+        std::optional<std::string> device;  // the device it is bound to
+        bool delivered = false;             // acknowledged
     };
     std::optional<Delivery> deliveryOf(const std::string& order_no);
     std::optional<Order> orderByPayToken(const std::string& digest);
@@ -172,6 +189,9 @@ class Database {
     // renews one with less than half of `lifetime_ms` left.
     bool keepSession(Lease& c, const std::string& digest, int64_t expires_ms, int64_t now_ms,
                      int64_t lifetime_ms);
+    // Records that `device` of the account was seen at `now_ms`, unless it was within `every_ms`.
+    static void seeDevice(Lease& c, int64_t account_id, const std::string& device, int64_t now_ms,
+                          int64_t every_ms);
 
     std::unique_ptr<Backend> backend_;
     std::mutex mutex_;  // guards idle_

@@ -48,6 +48,9 @@ constexpr char kBadKey[] =
 constexpr char kKeyOfOtherRequest[] =
     "This Idempotency-Key was already used for another request; send a new key for a new "
     "request";
+constexpr char kBadDevice[] =
+    "X-Device-Id must be one value of 22 to 128 letters, digits or - _ characters";
+constexpr char kBadOrderNumbers[] = "orderNos must list 1 to 1000 order numbers, comma-separated";
 constexpr char kHashesBusy[] = "The server is busy, please try again in a moment";
 constexpr char kKeyInProgress[] =
     "A request with this Idempotency-Key is still being carried out, please try again shortly";
@@ -137,6 +140,8 @@ const std::map<std::string, GameApi::Request>& GameApi::requests() {
         // Polled every few seconds: keeping each poll's list for a day would cost much and
         // answer nothing a fresh list does not.
         {"/orderList", {&GameApi::orderList, false, Work::kDatabase}},
+        // Acknowledging twice changes nothing more, so repeats are simply carried out again.
+        {"/ackOrders", {&GameApi::ackOrders, false, Work::kDatabase}},
     };
     return table;
 }
@@ -152,23 +157,33 @@ HttpReply GameApi::httpReply(int status, const ApiReply& reply) {
     return HttpReply{status, reply.code, reply.envelope(), false};
 }
 
-HttpReply GameApi::serve(const std::string& path, const std::optional<std::string>& idempotency_key,
-                         std::string_view body, const std::string& address) {
+bool GameApi::validDeviceId(const std::string& id) {
+    constexpr std::size_t kMin = 22, kMax = 128;
+    return id.size() >= kMin && id.size() <= kMax &&
+           std::all_of(id.begin(), id.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+}
+
+HttpReply GameApi::serve(const std::string& path, const ApiHeaders& headers, std::string_view body,
+                         const std::string& address) {
     auto request = requests().find(path);
     if (request == requests().end())
         return httpReply(kNotFound, refusal(kNotFound, "Unknown request"));
     // Without the header a request is carried out as it comes, as for clients that predate it.
     std::optional<std::string> key;
-    if (idempotency_key) {
-        key = ReplyStore::parseKey(*idempotency_key);
+    if (headers.idempotency_key) {
+        key = ReplyStore::parseKey(*headers.idempotency_key);
         if (!key) return httpReply(kBadInput, refusal(kBadInput, kBadKey));
     }
+    if (headers.device_id && !validDeviceId(*headers.device_id))
+        return httpReply(kBadInput, refusal(kBadInput, kBadDevice));
+    const Caller caller{throttledAs(address), headers.device_id};
     std::optional<Fields> fields = parseFields(body);
     if (!fields) return httpReply(kBadInput, malformedBody());
     auto carryOut = [&] {
         if (auto refused = AccountName::prepare(path, *fields, database_))
             return httpReply(kOk, *refused);
-        return httpReply(kOk, (this->*request->second.handler)(*fields, throttledAs(address)));
+        return httpReply(kOk, (this->*request->second.handler)(*fields, caller));
     };
     // Every password hash slot is taken and its queue full: nothing was done, nothing counted
     // against the throttle, and a keyed request's key is free again for its retry.
@@ -229,7 +244,8 @@ std::optional<Account> GameApi::checkPassword(const std::string& name, const std
     return account;
 }
 
-ApiReply GameApi::login(const Fields& fields, const std::string& address) {
+ApiReply GameApi::login(const Fields& fields, const Caller& caller) {
+    const std::string& address = caller.address;
     if (!allPresent(fields, {"gameType", "userName", "password"}))
         return refusal(kBadInput, kMissingField);
     const std::string& password = field(fields, "password");
@@ -252,7 +268,8 @@ ApiReply GameApi::login(const Fields& fields, const std::string& address) {
     return ApiReply{kOk, "Login successful", Json{{"sessionId", session}}};
 }
 
-ApiReply GameApi::registerAccount(const Fields& fields, const std::string& address) {
+ApiReply GameApi::registerAccount(const Fields& fields, const Caller& caller) {
+    const std::string& address = caller.address;
     if (!allPresent(fields, {"gameType", "userName", "password"}))
         return refusal(kBadInput, kMissingField);
     const std::string& name = field(fields, "userName");
@@ -276,7 +293,8 @@ ApiReply GameApi::registerAccount(const Fields& fields, const std::string& addre
     return ApiReply{kOk, "Registration successful", nullptr};
 }
 
-ApiReply GameApi::changePassword(const Fields& fields, const std::string& address) {
+ApiReply GameApi::changePassword(const Fields& fields, const Caller& caller) {
+    const std::string& address = caller.address;
     if (!allPresent(fields, {"gameType", "userName", "oldPassword", "newPassword"}))
         return refusal(kBadInput, kMissingField);
     const std::string& new_password = field(fields, "newPassword");
@@ -314,7 +332,7 @@ std::optional<int64_t> GameApi::sessionAccount(const Fields& fields, ApiReply& r
     return account;
 }
 
-ApiReply GameApi::createOrder(const Fields& fields, const std::string&) {
+ApiReply GameApi::createOrder(const Fields& fields, const Caller& caller) {
     ApiReply refused;
     std::optional<int64_t> account = sessionAccount(fields, refused);
     if (!account) return refused;
@@ -334,7 +352,7 @@ ApiReply GameApi::createOrder(const Fields& fields, const std::string&) {
     const int64_t now = clock_();
     NewOrder order{
         Order{"", pay_id, config_.packName(pay_id), pack->second, channel, now, std::nullopt},
-        *account, std::nullopt, tokenDigest(field(fields, "sessionId"))};
+        *account, std::nullopt, tokenDigest(field(fields, "sessionId")), caller.device_id};
     std::string token;
     // 96-bit order numbers and 256-bit tokens: a repeat is all but impossible, but cheap to
     // survive.
@@ -361,16 +379,35 @@ int64_t GameApi::paymentStatus(const Order& order) const {
     return order.paid_ms ? config_.payment_status_paid : config_.payment_status_unpaid;
 }
 
-ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
+namespace {
+
+// The device a poll comes from: the one the game names, or for a game that names none, a device
+// of its own for each session.
+OrderPoller pollerOf(const Caller& caller, const std::string& session_digest) {
+    if (caller.device_id) return OrderPoller{*caller.device_id, true};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string device = "session:";
+    for (unsigned char c : session_digest) {
+        device += kHex[c >> 4];
+        device += kHex[c & 15];
+    }
+    return OrderPoller{std::move(device), false};
+}
+
+}  // namespace
+
+ApiReply GameApi::orderList(const Fields& fields, const Caller& caller) {
     ApiReply refused;
     std::optional<std::string> session = sessionDigest(fields, refused);
     if (!session) return refused;
     DeliveryRules rules;
+    rules.release_ms = config_.order_release_seconds * 1000;
     rules.open_ms = config_.open_order_seconds * 1000;
     rules.limit = config_.order_list_limit;
     // The session is checked with the poll's own reads.
     const std::optional<std::vector<Order>> orders =
-        database_.pollOrders(*session, clock_(), config_.session_expiry_seconds * 1000, rules);
+        database_.pollOrders(*session, pollerOf(caller, *session), clock_(),
+                             config_.session_expiry_seconds * 1000, rules);
     if (!orders) return refusal(kNotSignedIn, kBadSession);
     std::string list = "[";
     for (const Order& o : *orders) {
@@ -403,6 +440,26 @@ ApiReply GameApi::orderList(const Fields& fields, const std::string&) {
     ApiReply reply{kOk, "OK", nullptr};
     reply.data_text = std::move(list);
     return reply;
+}
+
+ApiReply GameApi::ackOrders(const Fields& fields, const Caller&) {
+    constexpr std::size_t kMaxNumbers = 1000;
+    ApiReply refused;
+    std::optional<std::string> session = sessionDigest(fields, refused);
+    if (!session) return refused;
+    std::vector<std::string> numbers;
+    const std::string& text = field(fields, "orderNos");
+    for (std::size_t from = 0; from <= text.size() && numbers.size() <= kMaxNumbers;) {
+        std::size_t comma = std::min(text.find(',', from), text.size());
+        numbers.push_back(text.substr(from, comma - from));
+        if (numbers.back().empty()) return refusal(kBadInput, kBadOrderNumbers);
+        from = comma + 1;
+    }
+    if (numbers.size() > kMaxNumbers) return refusal(kBadInput, kBadOrderNumbers);
+    const std::optional<int64_t> acknowledged = database_.acknowledgeOrders(
+        *session, numbers, clock_(), config_.session_expiry_seconds * 1000);
+    if (!acknowledged) return refusal(kNotSignedIn, kBadSession);
+    return ApiReply{kOk, "OK", Json{{"acknowledged", *acknowledged}}};
 }
 
 }  // namespace gameserver

@@ -1,5 +1,5 @@
 #pragma once
-// The five requests the game sends under "/gameapi". Each takes the body's members and answers
+// The six requests the game sends under "/gameapi". Each takes the body's members and answers
 // with the envelope the game reads: "code" (200 only when carried out), "msg" and "data".
 // serve() is the whole of a request as the HTTP layer hands it over: it checks the body and the
 // Idempotency-Key, and a request that changes something is carried out once per key.
@@ -34,10 +34,25 @@ struct ApiReply {
     std::string envelope() const;
 };
 
+// What a request says about who sends it, beside its body.
+struct Caller {
+    // The client's address as the throttles count it (throttledAs()).
+    std::string address;
+    // The game's device id (the X-Device-Id header); none from a game that sends none.
+    std::optional<std::string> device_id = std::nullopt;
+};
+
+// The headers of a request that GameApi reads.
+struct ApiHeaders {
+    // Several headers of a name joined with ", "; none without the header.
+    std::optional<std::string> idempotency_key;
+    std::optional<std::string> device_id = std::nullopt;
+};
+
 class GameApi {
   public:
     using Fields = std::map<std::string, std::string>;
-    using Handler = ApiReply (GameApi::*)(const Fields&, const std::string& address);
+    using Handler = ApiReply (GameApi::*)(const Fields&, const Caller& caller);
     // What a request spends its time on, so the server runs each kind on threads of its own and
     // registrations cannot hold up the password checks of logins.
     enum class Work { kDatabase, kPasswordCheck, kRegistration };
@@ -53,11 +68,10 @@ class GameApi {
     GameApi(const ServerConfig& config, Database& database, PasswordHasher& hasher,
             LoginThrottle& throttle, std::string public_base, WallClock clock = nowMs);
 
-    // One request under "/gameapi": `path` such as "/login", the value of its Idempotency-Key
-    // header (several headers joined with ", "; none without the header), its body and the
-    // client's address (counted by the throttles as throttledAs() says).
-    HttpReply serve(const std::string& path, const std::optional<std::string>& idempotency_key,
-                    std::string_view body, const std::string& address);
+    // One request under "/gameapi": `path` such as "/login", the headers it was sent with, its
+    // body and the client's address (counted by the throttles as throttledAs() says).
+    HttpReply serve(const std::string& path, const ApiHeaders& headers, std::string_view body,
+                    const std::string& address);
     // The HTTP status and body of an envelope.
     static HttpReply httpReply(int status, const ApiReply& reply);
 
@@ -68,11 +82,15 @@ class GameApi {
     static ApiReply bodyTooLarge();
     static ApiReply serverError();
 
-    ApiReply login(const Fields& fields, const std::string& address);
-    ApiReply registerAccount(const Fields& fields, const std::string& address);
-    ApiReply changePassword(const Fields& fields, const std::string& address);
-    ApiReply createOrder(const Fields& fields, const std::string& address);
-    ApiReply orderList(const Fields& fields, const std::string& address);
+    ApiReply login(const Fields& fields, const Caller& caller);
+    ApiReply registerAccount(const Fields& fields, const Caller& caller);
+    ApiReply changePassword(const Fields& fields, const Caller& caller);
+    ApiReply createOrder(const Fields& fields, const Caller& caller);
+    ApiReply orderList(const Fields& fields, const Caller& caller);
+    ApiReply ackOrders(const Fields& fields, const Caller& caller);
+
+    // A device id is 22 to 128 letters, digits, `-` or `_`.
+    static bool validDeviceId(const std::string& id);
 
     // The requests by path under "/gameapi".
     static const std::map<std::string, Request>& requests();

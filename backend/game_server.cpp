@@ -633,9 +633,11 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
             case GameApi::Work::kDatabase:
                 break;
         }
-        auto work = [&s, name, key = joinedField(request, "Idempotency-Key"), body = request.body(),
-                     address = client_] {
-            return fromReply(s.api_->serve(name, key, body, address));
+        auto work = [&s, name,
+                     headers = ApiHeaders{joinedField(request, "Idempotency-Key"),
+                                          joinedField(request, "X-Device-Id")},
+                     body = request.body(), address = client_] {
+            return fromReply(s.api_->serve(name, headers, body, address));
         };
         return onPool(*pool, path, std::move(work), pool == s.database_work_.get());
     }

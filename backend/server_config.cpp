@@ -60,6 +60,7 @@ const IntegerKey kIntegerKeys[] = {
     {"open_orders_per_account", &ServerConfig::open_orders_per_account, 1, 100000},
     {"open_order_seconds", &ServerConfig::open_order_seconds, 1, kMaxInt},
     {"order_list_limit", &ServerConfig::order_list_limit, 1, 100000},
+    {"order_release_seconds", &ServerConfig::order_release_seconds, 60, kMaxInt},
 };
 
 [[noreturn]] void fail(const std::string& key, const std::string& what) {

@@ -85,6 +85,9 @@ struct ServerConfig {
     int64_t open_orders_per_account = 20;
     int64_t open_order_seconds = 86400;
     int64_t order_list_limit = 100;
+    // A device that has not polled "/orderList" for this long is gone: its paid orders that it
+    // never acknowledged go to the account's next device that polls.
+    int64_t order_release_seconds = int64_t{30} * 86400;
 
     // Coin packs that may be ordered, with their price; the game must send this price.
     std::map<std::string, std::string> packs = {

@@ -72,7 +72,7 @@ void BM_OrderListWork(benchmark::State& state) {
     Server& s = server();
     std::size_t next = static_cast<std::size_t>(state.thread_index()) * 97;
     for (auto _ : state) {
-        gameserver::HttpReply reply = s.api->serve("/orderList", std::nullopt,
+        gameserver::HttpReply reply = s.api->serve("/orderList", {std::nullopt},
                                                    s.bodies[next++ % s.bodies.size()], "127.0.0.1");
         if (reply.status != 200) state.SkipWithError("a poll was refused");
         benchmark::DoNotOptimize(reply);

@@ -1,6 +1,6 @@
 #pragma once
 // The players the game-server benchmarks poll for: each with a session and two coin orders, one
-// of them paid long ago and credited already (listed by one poll, delivered by the next), so a
+// of them paid long ago, credited and acknowledged already, so a
 // measured poll is the steady state of a player who has bought before, not a purchase landing.
 #include <cstdint>
 #include <string>
@@ -18,6 +18,7 @@ inline std::string seedPlayer(gameserver::Database& db, int i, const std::string
     const std::string session = gameserver::randomToken();
     const std::string digest = gameserver::tokenDigest(session);
     db.addSession(digest, id, now_ms, now_ms + kDay);
+    std::string paid;
     for (int k = 0; k < 2; ++k) {
         const std::string token = gameserver::tokenDigest(gameserver::randomToken());
         gameserver::NewOrder order;
@@ -31,9 +32,12 @@ inline std::string seedPlayer(gameserver::Database& db, int i, const std::string
         order.account_id = id;
         order.pay_token_digest = token;
         db.addOrder(order);
-        if (k == 0) db.markPaid(token, now_ms);
+        if (k == 0) {
+            db.markPaid(token, now_ms);
+            paid = order.order.order_no;
+        }
     }
-    for (int poll = 0; poll < 2; ++poll) db.pollOrders(digest, now_ms + poll, kDay, {});
+    db.acknowledgeOrders(digest, {paid}, now_ms, kDay);
     return session;
 }
 

@@ -37,7 +37,8 @@ std::set<std::string, std::less<>> allGameKeys() {
                                kKeyPassword,
                                kAccept,
                                kSoundVolume,
-                               kCharacterSelected}) {
+                               kCharacterSelected,
+                               kDeviceId}) {
         keys.emplace(k);
     }
     for (const RentalKeys& r : kRentals) {

@@ -8,6 +8,8 @@ namespace save_keys {
 
 // Wallet (ints unless noted).
 inline constexpr std::string_view kScore = "score";
+// Text: this device's id, which the game server binds the coin orders it buys to.
+inline constexpr std::string_view kDeviceId = "deviceId";
 inline constexpr std::string_view kGrenade = "grenade";
 inline constexpr std::string_view kGiveHealth = "GiveHealth";
 // Weapon rentals: an int flag (1 once rented) and a float end time in Unix seconds. The M416's

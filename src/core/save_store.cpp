@@ -31,11 +31,27 @@ bool fallBackToMemory(const std::string& problem) {
     return false;
 }
 
+// The game goes on with `entries`, what `file` held (none when there was no file), and keeps
+// trying to write the file.
+bool retryLater(const fs::path& file, std::vector<engine::StoreEntry> entries,
+                const std::string& problem) {
+    const std::size_t keys = entries.size();
+    install(std::make_unique<engine::DeferredSqliteStoreBackend>(file, std::move(entries)));
+    Log::error("save store: " + problem + "; the game goes on with the " + std::to_string(keys) +
+               " keys of " + file.string() +
+               " and saves its changes there as soon as the file can be written");
+    return false;
+}
+
 // The game goes on with what `file` holds, read without writing to it or next to it; the run's
 // changes stay in memory. Throws StoreError when the file turns out to be damaged.
 bool readWithoutWriting(const fs::path& file, const std::string& problem) {
     std::error_code ec;
-    if (!fs::exists(file, ec)) return fallBackToMemory(problem);
+    if (!fs::exists(file, ec)) {
+        // Nothing stands in the way of writing a new file later but the cause of the problem.
+        if (ec) return fallBackToMemory(problem);
+        return retryLater(file, {}, problem);
+    }
     std::vector<engine::StoreEntry> loaded;
     try {
         loaded = engine::SqliteStoreBackend::readOnly(file);
@@ -44,14 +60,7 @@ bool readWithoutWriting(const fs::path& file, const std::string& problem) {
         const std::string why = e.what();
         return fallBackToMemory(why == problem ? problem : problem + "; reading it: " + why);
     }
-    auto copy = std::make_unique<engine::MemoryStoreBackend>();
-    for (auto& e : loaded) copy->entries.insert_or_assign(std::move(e.key), std::move(e.value));
-    const std::size_t keys = copy->entries.size();
-    install(std::move(copy));
-    Log::error("save store: " + problem + "; the " + std::to_string(keys) + " keys of " +
-               file.string() +
-               " are read into an in-memory store, and changes will not be saved this run");
-    return false;
+    return retryLater(file, std::move(loaded), problem);
 }
 
 std::string timeStamp() {
@@ -128,12 +137,20 @@ void SaveStore::deleteKey(std::string_view key) { state().erase(key); }
 
 bool SaveStore::flush() { return state().flush(); }
 
+void SaveStore::whenSaved(std::string name, std::function<void()> done) {
+    state().whenSaved(std::move(name), std::move(done));
+}
+
+const std::string& SaveStore::problem() { return state().problem(); }
+
+std::uint64_t SaveStore::problemCount() { return state().problemCount(); }
+
 bool SaveStore::openFolder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
-        return fallBackToMemory("cannot create the save folder " + dir.string() + ": " +
-                                ec.message());
+        return retryLater(dir / kFileName, {},
+                          "cannot create the save folder " + dir.string() + ": " + ec.message());
     std::string folderProblem;
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
         folderProblem = "cannot write to the save folder " + dir.string() + ": " +

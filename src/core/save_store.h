@@ -6,6 +6,7 @@
 // the backend in one transaction.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,16 +36,25 @@ class SaveStore {
     // Commits every change since the last flush in one transaction. On failure the changes stay
     // pending for the next flush, an error line is logged and false is returned.
     static bool flush();
+    // Runs `done` once everything written so far is committed (at once when it is); a waiting
+    // `done` of the same name is replaced. See engine::SavedState::whenSaved.
+    static void whenSaved(std::string name, std::function<void()> done);
+    // Why saving fails, for the player ("the disk is full"); empty while it works. The count
+    // grows with every change of it.
+    static const std::string& problem();
+    static std::uint64_t problemCount();
 
     // Opens (or creates) the save file in `dir`, flushing the store in use first. Returns whether
     // the store is now the file; everything else is logged.
     // - A damaged file (one that opened and read, but failed its check or holds what we did not
     //   write) is moved aside and the game starts empty.
-    // - A file that cannot be written this run (a full disk, a read-only file, folder or disk,
-    //   a lock, a missing permission) stays where it is: its keys are read into an in-memory
-    //   store when it can be read, and the run's changes are not saved. The next start opens it
-    //   again.
-    // - A folder that cannot be created leaves the game on an empty in-memory store.
+    // - A file that cannot be written now (a full disk, a read-only file, folder or disk, a lock,
+    //   a missing permission) stays where it is: its keys are read without writing, and every
+    //   flush tries the file again, so the run's changes land once it can be written. So does a
+    //   folder that cannot be created yet.
+    // - A file that cannot even be read leaves the game on an empty in-memory store, whose
+    //   changes are not saved, so that they never overwrite what the file holds; the next start
+    //   opens it again.
     static bool openFolder(const std::filesystem::path& dir);
     // Switches to `backend` (its entries become the store), flushing the store in use first.
     // Throws engine::StoreError when the backend cannot be read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/save_store.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 
@@ -28,7 +29,15 @@ void Tips::ShowTips() {
     _isShowing = true;
 }
 
+void Tips::watchSaving() {
+    if (SaveStore::problemCount() == _savingToldAt) return;
+    _savingToldAt = SaveStore::problemCount();
+    const std::string& problem = SaveStore::problem();
+    Show(problem.empty() ? "Progress is saved again" : "Progress can't be saved: " + problem);
+}
+
 void Tips::update() {
+    watchSaving();
     if (!_isShowing) return;
     // Real time, so banners keep running while the game is paused.
     float dt = world().clock().unscaledDeltaTime();

@@ -2,6 +2,7 @@
 // The banner: short messages for the player, queued and shown one after the other for 3 seconds
 // each. One instance lives for the whole run: it comes with the login scene and survives every
 // scene load.
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -30,8 +31,11 @@ class Tips : public engine::Component {
 
   private:
     void ShowTips();
+    // Tells the player when saving starts to fail, and when it works again.
+    void watchSaving();
 
     std::deque<std::string> _msgQueue;
     bool _isShowing = false;
     float _showingTime = 0;
+    std::uint64_t _savingToldAt = 0;  // the store's problem count last told
 };

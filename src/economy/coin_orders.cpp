@@ -15,6 +15,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/services/settings.h"
+#include "server/data_utils.h"
 #include "server/http_client.h"
 #include "server/reply_fields.h"
 
@@ -102,17 +103,19 @@ void poll() { HttpClient::Ins().CheckOrder(onOrderList); }
 
 namespace {
 
-// Credits one listed order when it is paid and not yet credited here.
-void creditListed(const ReplyFields& listed) {
+// Credits one listed order when it is paid and not yet credited here. Gives whether the order
+// is credited here now, so the server may be told.
+bool creditListed(const ReplyFields& listed) {
     const std::string& orderNo = listed.text("orderNo");
-    if (SaveStore::getInt(orderNo) == 1) return;
+    // Listed again although marked: the acknowledgement was lost or is still waiting.
+    if (SaveStore::getInt(orderNo) == 1) return true;
     std::optional<std::string> payId = listed.optionalText("payId");
-    if (listed.integer("paymentStatus") != engine::Settings::current().paid_status) return;
+    if (listed.integer("paymentStatus") != engine::Settings::current().paid_status) return false;
     // Marking it would overwrite the game's own state under that key.
     if (keys::isGameKey(orderNo)) {
         engine::Log::error("order \"" + orderNo +
                            "\" not credited: its number is a key the game itself uses");
-        return;
+        return false;
     }
     const std::int32_t balance = SaveStore::getInt(keys::kScore);
     const int coins = ProcessPayment(payId);
@@ -129,6 +132,31 @@ void creditListed(const ReplyFields& listed) {
     SaveStore::flush();
     // The counter alone changes quietly; the player is told what the payment brought.
     if (credited > balance) banner("+" + std::to_string(credited - balance) + " coins");
+    return true;
+}
+
+void onAcknowledged(const ServerReply* reply, bool ok) {
+    // A lost acknowledgement costs nothing: the orders are listed again and acknowledged again.
+    if (!ok || !reply) return;
+    try {
+        ReplyFields body = ReplyFields::parse(reply->text());
+        if (body.integer("code") != 200)
+            engine::Log::error("order acknowledgement refused: " + body.text("msg"));
+    } catch (const ReplyError& e) {
+        engine::Log::error(std::string("order acknowledgement reply: ") + e.what());
+    }
+}
+
+// Tells the server which orders are credited here once their credits are on disk; never before,
+// so an order whose credit a crash or a full disk lost is listed, and credited, again.
+void acknowledgeWhenSaved(std::vector<std::string> credited) {
+    if (credited.empty()) return;
+    // A later list holds every order of an earlier one that is still unacknowledged, so the
+    // newest waiting acknowledgement replaces an older one.
+    SaveStore::whenSaved("coin order acknowledgement", [credited = std::move(credited)] {
+        if (DataUtils::sessionid().empty()) return;
+        HttpClient::Ins().AckOrders(credited, onAcknowledged);
+    });
 }
 
 }  // namespace
@@ -139,6 +167,7 @@ void onOrderList(const ServerReply* reply, bool ok) {
         ReplyFields body = ReplyFields::parse(reply->text());
         if (body.integer("code") != 200) return;
         const std::vector<std::string> listed = body.arrayTexts("data");
+        std::vector<std::string> credited;
         for (std::size_t i = 0; i < listed.size(); ++i) {
             // An entry that is no order at all is skipped, so it cannot hold back the credits
             // of the others; an order missing one of its members ends the reply.
@@ -150,8 +179,16 @@ void onOrderList(const ServerReply* reply, bool ok) {
                                    " skipped: " + e.what());
                 continue;
             }
-            creditListed(*entry);
+            try {
+                if (creditListed(*entry)) credited.push_back(entry->text("orderNo"));
+            } catch (const ReplyError& e) {
+                // The orders before it stay credited; the rest wait for the next poll.
+                engine::Log::error("order list reply: entry " + std::to_string(i + 1) +
+                                   " ends the reply: " + e.what());
+                break;
+            }
         }
+        acknowledgeWhenSaved(std::move(credited));
     } catch (const ReplyError& e) {
         engine::Log::error(std::string("order list reply: ") + e.what());
     }

@@ -1,5 +1,9 @@
 #include "server/data_utils.h"
 
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -16,7 +20,36 @@ namespace {
 constexpr double kFirstSecond = -62135596800.0;
 constexpr double kLastSecond = 253402300799.0;
 
+bool validDeviceId(const std::string& id) {
+    return id.size() == 32 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+               return std::isdigit(c) || (c >= 'a' && c <= 'f');
+           });
+}
+
 }  // namespace
+
+std::string DataUtils::randomId() {
+    // randombytes_buf draws from the kernel whether or not this succeeds, and aborts rather
+    // than hand out weak bytes when it cannot.
+    [[maybe_unused]] static const bool ready = [] {
+        if (sodium_init() >= 0) return true;
+        engine::Log::error("libsodium did not start");
+        return false;
+    }();
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return hex;
+}
+
+const std::string& DataUtils::deviceId() {
+    if (!validDeviceId(SaveStore::getString(KEY_DEVICE))) {
+        SaveStore::setString(KEY_DEVICE, randomId());
+        SaveStore::flush();
+    }
+    return SaveStore::getString(KEY_DEVICE);
+}
 
 void DataUtils::SaveAccount(const std::string& account) {
     SaveStore::setString(KEY_ACCOUNT, account);

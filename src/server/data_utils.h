@@ -12,6 +12,14 @@ class DataUtils {
 
     static constexpr std::string_view KEY_ACCOUNT = save_keys::kKeyAccount;
     static constexpr std::string_view KEY_PASSWORD = save_keys::kKeyPassword;
+    static constexpr std::string_view KEY_DEVICE = save_keys::kDeviceId;
+
+    // This device's id: 128 random bits as 32 hex digits, made at the first start and kept in
+    // SaveStore beside the wallet, so a device whose data is wiped loses both together. The
+    // server binds the coin orders a device buys to it.
+    static const std::string& deviceId();
+    // 128 bits from the system's generator as 32 hex digits.
+    static std::string randomId();
 
     // The session the server gave at the last successful login in this world; never saved,
     // and a world built after another starts signed out.

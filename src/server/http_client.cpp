@@ -242,20 +242,6 @@ std::string loggedReply(const std::string& text) {
 // A fresh key for one call: 128 bits from the system's cryptographic generator, as hex. Every
 // copy of the request carries it, so the server carries out a request that reaches it twice
 // only once and answers the copy with the first reply.
-std::string idempotencyKey() {
-    // randombytes_buf draws from the kernel whether or not this succeeds, and aborts rather
-    // than hand out weak bytes when it cannot.
-    [[maybe_unused]] static const bool ready = [] {
-        if (sodium_init() >= 0) return true;
-        engine::Log::error("libsodium did not start");
-        return false;
-    }();
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    char hex[sizeof bytes * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    return hex;
-}
 
 }  // namespace
 
@@ -294,7 +280,9 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
     engine::HttpRequest request;
     request.url = std::string(url);
     request.body = bodyJson(fields, false);
-    request.headers = {"Content-Type: application/json", "Idempotency-Key: " + idempotencyKey()};
+    request.headers = {"Content-Type: application/json",
+                       "Idempotency-Key: " + DataUtils::randomId(),
+                       "X-Device-Id: " + DataUtils::deviceId()};
     const engine::Settings& settings = engine::Settings::current();
     request.timeoutSeconds = settings.http_timeout;
     request.caFile = settings.ca_file;
@@ -369,4 +357,13 @@ void HttpClient::CheckOrder(ReplyCallback cb) const {
     FieldMap fields;
     fields.set("sessionId", DataUtils::sessionid());
     Post(URLHead() + "/orderList", &fields, std::move(cb));
+}
+
+void HttpClient::AckOrders(const std::vector<std::string>& orderNos, ReplyCallback cb) const {
+    std::string numbers;
+    for (const std::string& no : orderNos) numbers += (numbers.empty() ? "" : ",") + no;
+    FieldMap fields;
+    fields.set("sessionId", DataUtils::sessionid());
+    fields.set("orderNos", numbers);
+    Post(URLHead() + "/ackOrders", &fields, std::move(cb));
 }

@@ -76,6 +76,8 @@ class HttpClient {
     void CreateOrder(const FieldValue& payId, const FieldValue& itemName, const FieldValue& amount,
                      ReplyCallback cb) const;
     void CheckOrder(ReplyCallback cb) const;
+    // Tells the server that these orders' credits are saved, so it lists them no more.
+    void AckOrders(const std::vector<std::string>& orderNos, ReplyCallback cb) const;
 
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

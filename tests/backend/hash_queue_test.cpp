@@ -88,7 +88,7 @@ class BusyHashesTest : public ::testing::Test {
     }
     gameserver::HttpReply serve(const std::string& path, const std::string& body,
                                 const std::optional<std::string>& key = std::nullopt) {
-        return api_->serve(path, key, body, "198.51.100.7");
+        return api_->serve(path, {key}, body, "198.51.100.7");
     }
     static int code(const gameserver::HttpReply& reply) {
         return json::parse(reply.body).value("code", 0);
@@ -128,7 +128,7 @@ TEST_F(BusyHashesTest, ABusyRefusalIsClearAndChangesNothing) {
     EXPECT_EQ(code(serve("/login", login("wrong!"))), 429);
     // The keyed request was not kept: its retry with the key is carried out (from another
     // address, as this one is now throttled).
-    gameserver::HttpReply retry = api_->serve("/login", key, login("secret1"), "198.51.100.8");
+    gameserver::HttpReply retry = api_->serve("/login", {key}, login("secret1"), "198.51.100.8");
     EXPECT_EQ(code(retry), 200) << retry.body;
     EXPECT_FALSE(database_->findAccount("bob"));
     // The busy registration left the address its second one.

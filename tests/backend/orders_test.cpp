@@ -1,11 +1,11 @@
 // What one account can make the server keep and send: open orders are capped, the item name is
 // the server's, the payment channel a short name, and the order list bounded with the most
-// recent payment first. A paid order is delivered to one game once.
+// recent payment first. A paid order is listed to the device that bought it until that device
+// acknowledges it.
 #include <gtest/gtest.h>
 
 #include "backend/database.h"
 #include "backend/server_fixture.h"
-#include "support/case_name.h"
 
 namespace backend_test {
 namespace {
@@ -125,75 +125,126 @@ std::vector<std::string> paidIn(const json& list) {
     return paid;
 }
 
-TEST_F(OrdersTest, PaidOrderGoesToTheGameThatOrderedItOnce) {
-    begin(cheapConfig());
-    const std::string other = login("ann", "secret1");  // a second device, signed in earlier
-    json made = createOrder(session_);
-    const std::vector<std::string> it = {made["orderNo"]};
-    const std::string later = login("ann", "secret1");  // and a third, signed in since
-    EXPECT_EQ(orderList(other).size(), 1u);             // unpaid, it is listed to every game
-    for (int i = 0; i < 24; ++i) {                      // two minutes in the menu before paying
-        advanceClock(std::chrono::seconds(5));
-        EXPECT_EQ(orderList(session_).size(), 1u);
+// Two devices of one account, each with its own id and sessions.
+constexpr char kPhone[] = "phone-0123456789abcdef01";
+constexpr char kTablet[] = "tablet-0123456789abcdef0";
+
+class DeviceOrdersTest : public OrdersTest {
+  protected:
+    Reply on(const char* device, const std::string& path, const json& body) {
+        httplib::Headers headers;
+        if (device) headers.emplace("X-Device-Id", device);
+        return postRaw(path, body.dump(), headers);
     }
-    ASSERT_EQ(page("POST", made["payLink"]).status, 200);
-    // The ordering game waits behind the browser for most of a minute: it still counts.
-    advanceClock(std::chrono::seconds(50));
-    EXPECT_EQ(paidIn(orderList(other)), std::vector<std::string>{});
-    EXPECT_EQ(paidIn(orderList(later)), std::vector<std::string>{});
-    EXPECT_EQ(paidIn(orderList(session_)), it);
-    EXPECT_FALSE(server_->database().deliveryOf(it[0])->delivered);
-    advanceClock(std::chrono::seconds(5));
-    EXPECT_EQ(orderList(session_), json::array());  // this poll proves the credit was flushed
-    EXPECT_TRUE(server_->database().deliveryOf(it[0])->delivered);
-
-    // Nobody gets it again: not the other games, nor a reinstall signing in afresh, nor a
-    // game that stops polling for a long time.
-    advanceClock(std::chrono::minutes(10));
-    for (const std::string& s : {other, later, login("ann", "secret1"), session_})
-        EXPECT_EQ(orderList(s), json::array());
-}
-
-struct StoppedGame {
-    const char* name;
-    bool got_the_list;  // killed after the list arrived and before its credit was flushed
+    // A paid order the phone bought; its number.
+    std::string boughtOnPhone(const std::string& session) {
+        Reply made = on(kPhone, "/createOrder",
+                        {{"sessionId", session},
+                         {"payId", "COIN_5000"},
+                         {"itemName", "COIN 5000"},
+                         {"amount", "499"},
+                         {"payChannel", "googlepay"}});
+        EXPECT_EQ(made.body["code"], 200) << made.text;
+        EXPECT_EQ(page("POST", made.body["data"]["payLink"]).status, 200);
+        return made.body["data"]["orderNo"];
+    }
+    std::vector<std::string> paidTo(const char* device, const std::string& session) {
+        Reply r = on(device, "/orderList", {{"sessionId", session}});
+        EXPECT_EQ(r.body["code"], 200) << r.text;
+        return paidIn(r.body["data"]);
+    }
+    Reply ack(const char* device, const std::string& session, const std::string& numbers) {
+        return on(device, "/ackOrders", {{"sessionId", session}, {"orderNos", numbers}});
+    }
 };
-using test_support::PrintTo;
 
-class StoppedGameTest : public OrdersTest, public ::testing::WithParamInterface<StoppedGame> {};
+TEST_F(DeviceOrdersTest, APaidOrderIsListedToItsDeviceOnlyUntilItIsAcknowledged) {
+    begin(cheapConfig());
+    const std::string tablet = login("ann", "secret1");
+    const std::vector<std::string> it = {boughtOnPhone(session_)};
+    // Answers lost on the way: every poll lists it again, on the buying device only, for as long
+    // as it takes; the other device polls for minutes and never sees it.
+    for (int i = 0; i < 20; ++i) {
+        advanceClock(std::chrono::seconds(5));
+        EXPECT_EQ(paidTo(kPhone, session_), it);
+        EXPECT_EQ(paidTo(kTablet, tablet), std::vector<std::string>{});
+    }
+    // The game restarts: its first poll of the new session lists it, without waiting.
+    const std::string restarted = login("ann", "secret1");
+    EXPECT_EQ(paidTo(kPhone, restarted), it);
+    EXPECT_EQ(ack(kPhone, restarted, it[0]).body["data"]["acknowledged"], 1);
+    EXPECT_TRUE(server_->database().deliveryOf(it[0])->delivered);
+    // Acknowledged again (a repeat whose answer was lost): nothing more happens.
+    Reply again = ack(kPhone, restarted, it[0]);
+    EXPECT_EQ(again.body["code"], 200) << again.text;
+    EXPECT_EQ(again.body["data"]["acknowledged"], 0);
+    for (const auto& [device, session] :
+         {std::pair{kPhone, restarted}, std::pair{kTablet, tablet}, std::pair{kPhone, session_}})
+        EXPECT_EQ(paidTo(device, session), std::vector<std::string>{});
+}
 
-TEST_P(StoppedGameTest, PaidOrderGoesToTheAccountsNewestSessionOnce) {
+TEST_F(DeviceOrdersTest, AnOrderOfADeviceThatIsGoneGoesToTheNextDeviceThatPolls) {
+    gameserver::ServerConfig config = cheapConfig();
+    config.order_release_seconds = 3600;
+    config.session_expiry_seconds = 86400 * 10;
+    begin(config);
+    const std::string tablet = login("ann", "secret1");
+    const std::vector<std::string> it = {boughtOnPhone(session_)};
+    EXPECT_EQ(paidTo(kPhone, session_), it);  // listed, then the phone is lost before crediting
+    advanceClock(std::chrono::minutes(59));
+    EXPECT_EQ(paidTo(kTablet, tablet), std::vector<std::string>{});
+    advanceClock(std::chrono::minutes(2));
+    EXPECT_EQ(paidTo(kTablet, tablet), it);
+    EXPECT_EQ(server_->database().deliveryOf(it[0])->device, kTablet);
+    // The phone comes back: the order is the tablet's now.
+    EXPECT_EQ(paidTo(kPhone, session_), std::vector<std::string>{});
+    EXPECT_EQ(paidTo(kTablet, tablet), it);
+}
+
+TEST_F(DeviceOrdersTest, AcknowledgementsAreCheckedAndBoundToTheAccount) {
+    begin(cheapConfig());
+    const std::string it = boughtOnPhone(session_);
+    registerAccount("bob", "secret2");
+    const std::string bob = login("bob", "secret2");
+    EXPECT_EQ(ack(kPhone, bob, it).body["data"]["acknowledged"], 0);  // not bob's order
+    EXPECT_FALSE(server_->database().deliveryOf(it)->delivered);
+    for (const char* numbers : {"", ",", "ORD1,,ORD2"})
+        EXPECT_EQ(ack(kPhone, session_, numbers).body["code"], 400) << numbers;
+    EXPECT_EQ(ack(kPhone, "", it).body["code"], 401);
+    // A device id that is no id is refused before anything is done.
+    for (const char* device : {"short", "has space in it 0123456789", "semi;colon0123456789abcdef"})
+        EXPECT_EQ(on(device, "/orderList", {{"sessionId", session_}}).status, 400) << device;
+    std::string numbers = it;
+    for (int i = 0; i < 1000; ++i) numbers += ",ORD" + std::to_string(i);
+    EXPECT_EQ(ack(kPhone, session_, numbers).body["code"], 400);  // 1001 numbers
+}
+
+// Orders of a game that names no device, and orders stored before devices were kept, are bound
+// to the first device that polls for them.
+TEST_F(DeviceOrdersTest, AnOrderBoundToNoDeviceGoesToTheFirstDeviceThatPolls) {
+    begin(cheapConfig());
+    const std::string tablet = login("ann", "secret1");
+    json made = createOrder(session_);  // without a device id
+    const std::vector<std::string> it = {made["orderNo"]};
+    ASSERT_EQ(page("POST", made["payLink"]).status, 200);
+    EXPECT_EQ(paidTo(kTablet, tablet), it);
+    EXPECT_EQ(paidTo(kPhone, session_), std::vector<std::string>{});
+    EXPECT_EQ(server_->database().deliveryOf(it[0])->device, kTablet);
+}
+
+// A game that sends no device id and no acknowledgements: each of its sessions counts as a device,
+// and an order listed to it is delivered by that session's next poll.
+TEST_F(DeviceOrdersTest, AGameWithoutADeviceIdHasAnOrderDeliveredByItsNextPoll) {
     begin(cheapConfig());
     json made = createOrder(session_);
     const std::vector<std::string> it = {made["orderNo"]};
     ASSERT_EQ(page("POST", made["payLink"]).status, 200);
-    if (GetParam().got_the_list) {
-        EXPECT_EQ(paidIn(orderList(session_)), it);
-    }
-    // The game stops; the player starts it again, which signs in afresh.
-    advanceClock(std::chrono::seconds(20));
-    const std::string restarted = login("ann", "secret1");
-    advanceClock(std::chrono::seconds(1));
-    const std::string older = login("ann", "secret1");  // (another device, a moment earlier)
-    advanceClock(std::chrono::seconds(1));
-    const std::string newest = login("ann", "secret1");
-    EXPECT_EQ(paidIn(orderList(newest)), std::vector<std::string>{})
-        << "the ordering game may still be running";
-    // A minute without a poll, and the ten seconds a recorded poll may lag behind the last one:
-    // that game is gone.
-    advanceClock(std::chrono::seconds(55));
-    EXPECT_EQ(paidIn(orderList(older)), std::vector<std::string>{});
-    EXPECT_EQ(paidIn(orderList(newest)), it);
-    EXPECT_EQ(orderList(newest), json::array());
+    EXPECT_EQ(paidTo(nullptr, session_), it);
+    EXPECT_FALSE(server_->database().deliveryOf(it[0])->delivered);
+    EXPECT_EQ(paidTo(nullptr, session_), std::vector<std::string>{});
     EXPECT_TRUE(server_->database().deliveryOf(it[0])->delivered);
-    for (const std::string& s : {session_, restarted, older, newest})
-        EXPECT_EQ(orderList(s), json::array());
+    EXPECT_EQ(paidTo(kPhone, login("ann", "secret1")), std::vector<std::string>{});
 }
-
-INSTANTIATE_TEST_SUITE_P(Orders, StoppedGameTest,
-                         ::testing::Values(StoppedGame{"StoppedBeforeTheList", false},
-                                           StoppedGame{"KilledBetweenListAndFlush", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace backend_test

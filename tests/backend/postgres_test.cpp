@@ -234,6 +234,8 @@ TEST_F(Postgres, DatabaseOfThePreviousVersionGetsTheCounters) {
     ASSERT_EQ(post(*servers_[0], "/register", account()).body["code"], 200);
     servers_.clear();
     // Version 4, the last without the counters' table (nor the name keys that came after it).
+    sql("DROP TABLE devices");
+    sql("ALTER TABLE orders DROP COLUMN device_id");
     sql("ALTER TABLE accounts DROP COLUMN name_key");  // its index goes with it
     sql("DROP TABLE throttle_windows");
     sql("UPDATE schema_version SET version = 4");
@@ -282,6 +284,8 @@ TEST_F(Postgres, DatabaseFlagNamesTheDatabaseWhereverTheSettingsFileStands) {
 TEST_F(Postgres, UpgradeKeepsOldTwinsAndRefusesNewOnes) {
     instance();
     servers_.clear();
+    sql("DROP TABLE devices");
+    sql("ALTER TABLE orders DROP COLUMN device_id");
     sql("ALTER TABLE accounts DROP COLUMN name_key");
     sql("UPDATE schema_version SET version = 5");
     gameserver::PasswordHasher hasher(1, 8192, 1);

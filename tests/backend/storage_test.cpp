@@ -141,7 +141,8 @@ TEST_F(StorageTest, UpgradedFileDeliversNoPaymentTwice) {
     // The file as the server before delivery tracking left it: every session was listed every
     // paid order, so each game that polled has credited it.
     for (const char* step :
-         {"DROP INDEX accounts_by_name_key", "ALTER TABLE accounts DROP COLUMN name_key",
+         {"DROP TABLE devices", "ALTER TABLE orders DROP COLUMN device_id",
+          "DROP INDEX accounts_by_name_key", "ALTER TABLE accounts DROP COLUMN name_key",
           "DROP TABLE throttle_windows", "DROP INDEX orders_undelivered",
           "ALTER TABLE orders DROP COLUMN delivered_ms",
           "ALTER TABLE orders DROP COLUMN listed_poll",
@@ -160,8 +161,8 @@ TEST_F(StorageTest, UpgradedFileDeliversNoPaymentTwice) {
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0]["orderNo"], open["orderNo"]);
     }
-    // An order paid from now on is delivered, to the newest session, as the file does not say
-    // which session made it.
+    // An order paid from now on is delivered, to the first game that polls, as the file does not
+    // say which device made it.
     ASSERT_EQ(page("POST", open["payLink"]).status, 200);
     EXPECT_EQ(orderList(newest)[0]["paymentStatus"], 1);
 }

@@ -142,7 +142,7 @@ TEST_P(LockedSaveFile, IsReadWhereItCanBeAndLeftWhereItIs) {
 
     const std::string report = asPlayer([&] {
         std::string seen = startReport(folder());
-        // The run goes on as usual: its writes are read back, they only do not reach the file.
+        // The run goes on as usual: its writes are read back, they only wait to reach the file.
         SaveStore::setInt("coins", 1);
         seen += "flush=" + std::to_string(SaveStore::flush()) +
                 " after=" + std::to_string(SaveStore::getInt("coins"));
@@ -154,8 +154,13 @@ TEST_P(LockedSaveFile, IsReadWhereItCanBeAndLeftWhereItIs) {
                              " keys=" + std::to_string(c.coins < 0 ? 0 : 3))
         << report;
     EXPECT_NE(report.find(file().string()), std::string::npos) << report;
-    EXPECT_NE(report.find("will not be saved"), std::string::npos) << report;
-    EXPECT_NE(report.find("flush=1 after=1"), std::string::npos) << report;
+    // A file it could read is written once it can be; one it could not is never overwritten.
+    const bool read = c.coins >= 0;
+    EXPECT_NE(report.find(read ? "as soon as the file can be written" : "will not be saved"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(read ? "flush=0 after=1" : "flush=1 after=1"), std::string::npos)
+        << report;
 
     fs::permissions(folder(), fs::perms::owner_all);
     fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
@@ -231,7 +236,7 @@ class SmallDisk : public SaveFileTest {
     bool mounted_ = false;
 };
 
-TEST_F(SmallDisk, AFullDiskAtTheStartLeavesTheFileForTheNextStart) {
+TEST_F(SmallDisk, AFullDiskAtTheStartIsReadAndWrittenOnceThereIsRoom) {
     writeSave(folder());
     const std::string before = readBytes(file());
     fill();
@@ -239,17 +244,22 @@ TEST_F(SmallDisk, AFullDiskAtTheStartLeavesTheFileForTheNextStart) {
     const std::string report = startReport(folder());
     EXPECT_EQ(report.substr(0, report.find('\n')), "opened=0 persistent=0 coins=4200 keys=3")
         << report;
-    EXPECT_NE(report.find("will not be saved"), std::string::npos) << report;
+    EXPECT_NE(report.find("as soon as the file can be written"), std::string::npos) << report;
+    engine::LogCapture log;
     SaveStore::setInt("coins", 1);
-    EXPECT_TRUE(SaveStore::flush());
-    SaveStore::close();
-    EXPECT_TRUE(asideFiles().empty());
+    EXPECT_FALSE(SaveStore::flush());
+    EXPECT_EQ(SaveStore::problem(), "the disk is full")
+        << (log.lines.empty() ? "" : log.lines.back().text);
     EXPECT_TRUE(readBytes(file()) == before) << "the save file was changed";
 
     makeRoom();
-    ASSERT_TRUE(SaveStore::openFolder(folder()));
+    EXPECT_TRUE(SaveStore::flush());
+    EXPECT_EQ(SaveStore::problem(), "");
     EXPECT_TRUE(SaveStore::persistent());
-    EXPECT_EQ(SaveStore::getInt("coins"), 4200);
+    SaveStore::close();
+    EXPECT_TRUE(asideFiles().empty());
+    ASSERT_TRUE(SaveStore::openFolder(folder()));
+    EXPECT_EQ(SaveStore::getInt("coins"), 1);
     EXPECT_EQ(SaveStore::getString("KEY_ACCOUNT"), "neo");
 }
 
@@ -277,7 +287,7 @@ TEST_F(SmallDisk, ADiskThatFillsDuringARunKeepsTheChangesForTheNextFlush) {
     EXPECT_EQ(SaveStore::getString("k39"), std::string(4000, 'v'));
 }
 
-TEST_F(SmallDisk, AReadOnlyDiskIsReadAndTheRunKeepsItsChangesInMemory) {
+TEST_F(SmallDisk, AReadOnlyDiskIsReadAndTheRunsChangesLandOnceItCanBeWritten) {
     writeSave(folder(), true);
     const std::string before = readBytes(file());
     makeReadOnly();
@@ -287,15 +297,18 @@ TEST_F(SmallDisk, AReadOnlyDiskIsReadAndTheRunKeepsItsChangesInMemory) {
         << report;
     EXPECT_NE(report.find("Read-only file system"), std::string::npos) << report;
     SaveStore::setInt("coins", 1);
-    EXPECT_TRUE(SaveStore::flush());
+    EXPECT_FALSE(SaveStore::flush());
+    EXPECT_EQ(SaveStore::problem(), "the save folder can't be written");
     EXPECT_EQ(SaveStore::getInt("coins"), 1);
-    SaveStore::close();
+    EXPECT_TRUE(readBytes(file()) == before) << "the save file was changed";
 
     makeWritable();
+    EXPECT_TRUE(SaveStore::flush());
+    SaveStore::close();
     EXPECT_TRUE(asideFiles().empty());
-    EXPECT_TRUE(readBytes(file()) == before) << "the save file was changed";
     ASSERT_TRUE(SaveStore::openFolder(folder()));
-    EXPECT_EQ(SaveStore::getInt("coins"), 5000);
+    EXPECT_EQ(SaveStore::getInt("coins"), 1);
+    EXPECT_EQ(SaveStore::getString("KEY_ACCOUNT"), "neo");
 }
 
 }  // namespace

@@ -262,16 +262,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedSaveFile,
                                            DamageCase{"WithJournal", damagedWithJournal}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SaveFileTest, AFolderThatCannotBeCreatedLeavesTheGameOnMemory) {
+TEST_F(SaveFileTest, AFolderThatCannotBeCreatedYetIsMadeOnceItCanBe) {
     writeBytes(dir.path / "plain-file", "x");
     const fs::path folder = dir.path / "plain-file" / "saves";
     engine::LogCapture log;
     EXPECT_FALSE(SaveStore::openFolder(folder));
     EXPECT_FALSE(SaveStore::persistent());
     EXPECT_TRUE(log.containsError(folder.string()));
-    EXPECT_TRUE(log.containsError("in-memory"));
     SaveStore::setInt("score", 5);
+    EXPECT_FALSE(SaveStore::flush());
+    EXPECT_EQ(SaveStore::getInt("score"), 5);
+    EXPECT_NE(SaveStore::problem(), "");
+
+    fs::remove(dir.path / "plain-file");
     EXPECT_TRUE(SaveStore::flush());
+    EXPECT_TRUE(SaveStore::persistent());
+    SaveStore::close();
+    ASSERT_TRUE(SaveStore::openFolder(folder));
     EXPECT_EQ(SaveStore::getInt("score"), 5);
 }
 

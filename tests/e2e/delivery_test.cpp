@@ -163,7 +163,7 @@ TEST_F(Delivery, AGameKilledBetweenTheListAndItsFlushIsCreditedOnItsNextSession)
     const std::string no = pay(order(*phone));
     // Frame by frame, with a pause after each in which the server answers; the game reads an
     // answer only within a frame, so one listed in a pause is killed before it is read.
-    auto listed = [&] { return server_->database().deliveryOf(no)->listed; };
+    auto listed = [&] { return server_->database().deliveryOf(no)->device.has_value(); };
     bool caught = false;
     for (int frame = 0; frame < 1200 && !caught; ++frame) {
         phone->send("frames 1");

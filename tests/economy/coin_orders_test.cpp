@@ -350,3 +350,63 @@ TEST_F(CoinOrders, APayLinkNoBrowserTookIsShownWithAButtonThatCopiesIt) {
     EXPECT_FALSE(panel.activeSelf());
     EXPECT_EQ(text.text, link);
 }
+
+namespace {
+
+// A store whose disk is full while the test says so.
+class FullDiskStore : public engine::MemoryStoreBackend {
+  public:
+    bool full = false;
+    void commit(std::span<const engine::StoreChange> changes) override {
+        if (full)
+            throw engine::StoreError(engine::StoreError::Kind::Unusable,
+                                     "save.db: cannot save: database or disk is full");
+        engine::MemoryStoreBackend::commit(changes);
+    }
+};
+
+}  // namespace
+
+TEST_F(CoinOrders, AnOrderIsAcknowledgedOnlyOnceItsCreditIsOnDiskAndNeverCreditedTwice) {
+    auto owned = std::make_unique<FullDiskStore>();
+    FullDiskStore& store = *owned;
+    SaveStore::useBackend(std::move(owned));
+    const json list = json::array({order("C1", "COIN_5000")});
+    auto acknowledgements = [&] {
+        std::vector<std::string> sent;
+        for (const auto& r : server().seen())
+            if (r.path == "/gameapi/ackOrders") sent.push_back(json::parse(r.body)["orderNos"]);
+        return sent;
+    };
+
+    store.full = true;
+    listOrders(list);
+    EXPECT_EQ(SaveStore::getInt("score"), 5000);  // credited in memory, not on disk
+    listOrders(list);                             // listed again: marked, so not credited again
+    EXPECT_EQ(SaveStore::getInt("score"), 5000);
+    EXPECT_EQ(acknowledgements(), std::vector<std::string>{});
+    h.frames(2);
+    EXPECT_EQ(banner(), "Progress can't be saved: the disk is full");
+    EXPECT_FALSE(store.entries.contains("C1"));
+
+    // Room again: the frame loop's retry writes the credit, and only then is it acknowledged
+    // (the wallet's own polls may list and acknowledge it again meanwhile).
+    store.full = false;
+    h.frames(400);
+    settle();
+    EXPECT_EQ(std::get<std::int32_t>(store.entries.at("score")), 5000);
+    EXPECT_EQ(std::get<std::int32_t>(store.entries.at("C1")), 1);
+    const std::size_t acknowledged = acknowledgements().size();
+    EXPECT_GE(acknowledged, 1u);
+    EXPECT_TRUE(h.log.contains("Progress is saved again") || banner() == "Progress is saved again");
+
+    // Its acknowledgement was lost: listed once more, it is acknowledged again, not credited.
+    listOrders(list);
+    EXPECT_EQ(SaveStore::getInt("score"), 5000);
+    EXPECT_EQ(acknowledgements(), std::vector<std::string>(acknowledged + 1, "C1"));
+    for (const auto& r : server().seen()) {
+        auto device = r.headers.find("X-Device-Id");
+        ASSERT_NE(device, r.headers.end()) << r.path;
+        EXPECT_EQ(device->second, DataUtils::deviceId());
+    }
+}

@@ -288,6 +288,8 @@ void World::frame(float unscaledDelta) {
     } catch (const std::exception& e) {
         Log::error(std::string("network callback failed: ") + e.what());
     }
+    // Changes a full or locked disk refused are written as soon as it takes them.
+    services_.store().retryIfDue(clock_.unscaledTime());
     runStarts();
     runPhysics();
     runUpdates();

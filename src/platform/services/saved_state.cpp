@@ -1,6 +1,11 @@
 #include "platform/services/saved_state.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "platform/engine/log.h"
@@ -23,6 +28,24 @@ LiveStores& live() {
     return stores;
 }
 
+// What a player can make of a failed commit to `where` (the backend's file, when it has one).
+// SQLite often reports a full disk as an I/O error, so the disk itself is asked.
+std::string problemOf(const StoreError& e, const std::string& where) {
+    constexpr std::uintmax_t kNearlyFull = 64 * 1024;
+    const std::string what = e.what();
+    auto says = [&](const char* text) { return what.find(text) != std::string::npos; };
+    const std::filesystem::path file(where);
+    const std::filesystem::path folder = file.parent_path();
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+    if (says("disk is full") || (!ec && space.available < kNearlyFull)) return "the disk is full";
+    const bool folderLocked = !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) != 0;
+    const bool fileLocked = std::filesystem::exists(file, ec) && ::access(file.c_str(), W_OK) != 0;
+    if (folderLocked || fileLocked || says("readonly") || says("read-only"))
+        return "the save folder can't be written";
+    return "the save file can't be written";
+}
+
 }  // namespace
 
 SavedState::SavedState() : backend_(std::make_unique<MemoryStoreBackend>()) {
@@ -33,6 +56,7 @@ SavedState::SavedState() : backend_(std::make_unique<MemoryStoreBackend>()) {
 }
 
 SavedState::~SavedState() {
+    waiters_.clear();
     flush();
     auto& all = live().all;
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
@@ -63,6 +87,7 @@ SaveValue& SavedState::slotFor(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) it = values_.emplace(std::string(key), SaveValue{}).first;
     if (!dirty_.contains(key)) dirty_.emplace(key);
+    ++written_;
     return it->second;
 }
 
@@ -84,6 +109,7 @@ void SavedState::erase(std::string_view key) {
     if (it == values_.end()) return;
     values_.erase(it);
     if (!dirty_.contains(key)) dirty_.emplace(key);
+    ++written_;
 }
 
 bool SavedState::flush() {
@@ -94,15 +120,52 @@ bool SavedState::flush() {
         auto it = values_.find(key);
         changes.push_back({key, it == values_.end() ? nullptr : &it->second});
     }
+    const std::uint64_t written = written_;
     try {
         backend_->commit(changes);
     } catch (const StoreError& e) {
         Log::error(std::string("save store: flush failed, ") + std::to_string(changes.size()) +
                    " changes are kept for the next flush: " + e.what());
+        failed_ = true;
+        setProblem(problemOf(e, backend_->describe()));
         return false;
     }
     dirty_.clear();
+    failed_ = false;
+    setProblem("");
+    committed(written);
     return true;
+}
+
+void SavedState::committed(std::uint64_t written) {
+    std::vector<Waiter> due;
+    auto firstLater = std::stable_partition(waiters_.begin(), waiters_.end(),
+                                            [&](const Waiter& w) { return w.written <= written; });
+    std::move(waiters_.begin(), firstLater, std::back_inserter(due));
+    waiters_.erase(waiters_.begin(), firstLater);
+    // Each may write or wait again.
+    for (Waiter& w : due) w.done();
+}
+
+void SavedState::whenSaved(std::string name, std::function<void()> done) {
+    if (dirty_.empty()) {
+        done();
+        return;
+    }
+    std::erase_if(waiters_, [&](const Waiter& w) { return w.name == name; });
+    waiters_.push_back({std::move(name), written_, std::move(done)});
+}
+
+void SavedState::retryIfDue(double nowSeconds) {
+    if (!failed_ || dirty_.empty() || nowSeconds - lastTry_ < kRetrySeconds) return;
+    lastTry_ = nowSeconds;
+    flush();
+}
+
+void SavedState::setProblem(std::string problem) {
+    if (problem == problem_) return;
+    problem_ = std::move(problem);
+    ++problemCount_;
 }
 
 void SavedState::install(std::unique_ptr<StoreBackend> next) {
@@ -114,6 +177,9 @@ void SavedState::install(std::unique_ptr<StoreBackend> next) {
     }
     values_.clear();
     dirty_.clear();
+    waiters_.clear();
+    failed_ = false;
+    setProblem("");
     values_.reserve(loaded.size());
     for (auto& e : loaded) values_.insert_or_assign(std::move(e.key), std::move(e.value));
     backend_ = std::move(next);

@@ -37,6 +37,19 @@ class SavedState {
     // Commits every change since the last flush in one batch. On failure the changes stay
     // pending, an error line is logged and false is returned.
     bool flush();
+    // Runs `done` once every change made before this call has been committed: at once when
+    // nothing is pending, otherwise when the commit that covers them completes, however many
+    // failed flushes come first. A waiting `done` of the same `name` is replaced (the newer one
+    // covers at least as much). Waiting work is dropped with the store or its backend.
+    void whenSaved(std::string name, std::function<void()> done);
+    // Flushes again when changes are pending after a failed flush, once `retrySeconds` have passed
+    // since it; the frame loop calls it with its real time.
+    void retryIfDue(double nowSeconds);
+    static constexpr double kRetrySeconds = 2;
+    // What the player is told of the last flush: empty while saving works, else why it failed
+    // ("the disk is full"). `problemCount` grows with every change of it.
+    const std::string& problem() const { return problem_; }
+    std::uint64_t problemCount() const { return problemCount_; }
     // Flushes, then makes `next` the backend and its entries the values. Throws StoreError when
     // `next` cannot be read; the backend in use then stays.
     void install(std::unique_ptr<StoreBackend> next);
@@ -58,10 +71,26 @@ class SavedState {
     };
 
     SaveValue& slotFor(std::string_view key);
+    // The changes up to `written` are committed: their waiting work runs.
+    void committed(std::uint64_t written);
+    void setProblem(std::string problem);
+
+    struct Waiter {
+        std::string name;
+        std::uint64_t written;  // the count of writes it waits for
+        std::function<void()> done;
+    };
 
     std::unordered_map<std::string, SaveValue, TextHash, std::equal_to<>> values_;
     std::unordered_set<std::string, TextHash, std::equal_to<>> dirty_;
     std::unique_ptr<StoreBackend> backend_;
+    // Writes so far, and the work waiting for their commit, oldest first.
+    std::uint64_t written_ = 0;
+    std::vector<Waiter> waiters_;
+    bool failed_ = false;
+    double lastTry_ = 0;
+    std::string problem_;
+    std::uint64_t problemCount_ = 0;
 };
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #include "platform/services/store_backend.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -290,6 +292,30 @@ void SqliteStoreBackend::commit(std::span<const StoreChange> changes) {
         if (!sqlite3_get_autocommit(d.handle())) run(d.rollback);
         throw StoreError(StoreError::Kind::Unusable, name + ": cannot save: " + why);
     }
+}
+
+DeferredSqliteStoreBackend::DeferredSqliteStoreBackend(std::filesystem::path file,
+                                                       std::vector<StoreEntry> entries)
+    : file_(std::move(file)), entries_(std::move(entries)) {}
+
+void DeferredSqliteStoreBackend::commit(std::span<const StoreChange> changes) {
+    if (!open_) {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        // SQLite would write the file beside journals it cannot make or remove.
+        if (::access(file_.parent_path().c_str(), W_OK | X_OK) != 0)
+            throw StoreError(StoreError::Kind::Unusable,
+                             "cannot write to the save folder " + file_.parent_path().string() +
+                                 ": " + std::generic_category().message(errno));
+        try {
+            open_ = std::make_unique<SqliteStoreBackend>(file_);
+        } catch (const StoreError& e) {
+            // What the file holds now is not what this run started from: it stays as it is.
+            throw StoreError(StoreError::Kind::Unusable, e.what());
+        }
+        Log::info("save store: " + file_.string() + " can be written again");
+    }
+    open_->commit(changes);
 }
 
 }  // namespace engine

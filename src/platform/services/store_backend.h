@@ -93,4 +93,24 @@ class SqliteStoreBackend : public StoreBackend {
     std::unique_ptr<Db> db_;
 };
 
+// A save file that could not be written when the game started (a full disk, a read-only folder):
+// the store starts from what the file held, read without writing, or empty when there was no file
+// yet, and every commit tries to open the file again. Until one succeeds the commits fail and
+// their changes stay pending, so the run's changes land as soon as the file can be written.
+class DeferredSqliteStoreBackend : public StoreBackend {
+  public:
+    DeferredSqliteStoreBackend(std::filesystem::path file, std::vector<StoreEntry> entries);
+
+    std::vector<StoreEntry> loadAll() override { return std::move(entries_); }
+    // Throws StoreError (Unusable) while the file still cannot be opened for writing.
+    void commit(std::span<const StoreChange> changes) override;
+    bool persistent() const override { return open_ != nullptr; }
+    std::string describe() const override { return file_.string(); }
+
+  private:
+    std::filesystem::path file_;
+    std::vector<StoreEntry> entries_;
+    std::unique_ptr<SqliteStoreBackend> open_;
+};
+
 }  // namespace engine
