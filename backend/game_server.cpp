@@ -709,8 +709,10 @@ net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
 
 void GameServer::start() {
     if (net_) throw std::logic_error("game server started twice");
-    // A client that hangs up mid-answer must not end the process.
+    // A client that hangs up mid-answer must not end the process, nor a file that reaches the
+    // file-size limit: that write fails with EFBIG and its request gets a 500.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     const ServerConfig& c = options_.config;
     auto n = std::make_unique<Net>(c.ioThreads(), c.trusted_proxies);
     try {

@@ -8,6 +8,26 @@
 
 namespace gameserver {
 
+namespace {
+
+// SQLite's own text, with the system's reason when a write or read failed: "disk I/O error"
+// alone does not tell a full disk from a file-size limit. SQLite does not always keep the
+// system's error, so `call_errno` is errno as the failed call left it.
+std::string sqliteError(sqlite3* db, int call_errno, const char* text = nullptr) {
+    std::string what = text ? text : sqlite3_errmsg(db);
+    const int primary = sqlite3_errcode(db) & 0xff;
+    if (primary != SQLITE_IOERR && primary != SQLITE_FULL) return what;
+    const int system_error = sqlite3_system_errno(db) != 0 ? sqlite3_system_errno(db) : call_errno;
+    if (system_error != 0) {
+        what += " (";
+        what += std::strerror(system_error);
+        what += ')';
+    }
+    return what;
+}
+
+}  // namespace
+
 class SqliteConnection::Statement final : public SqlStatement {
   public:
     Statement(sqlite3_stmt* s, const std::string& label) : s_(s), label_(label) {}
@@ -25,10 +45,11 @@ class SqliteConnection::Statement final : public SqlStatement {
     }
     void bindNull() override { check(sqlite3_bind_null(s_, next_++)); }
     bool step() override {
+        errno = 0;
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        check(rc);
+        check(rc, errno);
         return false;
     }
     bool isNull(int column) const override {
@@ -47,9 +68,9 @@ class SqliteConnection::Statement final : public SqlStatement {
     }
 
   private:
-    void check(int rc) {
+    void check(int rc, int call_errno = 0) {
         if (rc == SQLITE_OK) return;
-        std::string what = label_ + sqlite3_errmsg(sqlite3_db_handle(s_));
+        std::string what = label_ + sqliteError(sqlite3_db_handle(s_), call_errno);
         if ((rc & 0xff) == SQLITE_CONSTRAINT) throw SqlConstraintError(what);
         throw std::runtime_error(what);
     }
@@ -130,8 +151,9 @@ SqlStatement& SqliteConnection::statement(int id) {
 
 void SqliteConnection::execute(const std::string& sql) {
     char* error = nullptr;
+    errno = 0;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string what = label_ + (error ? error : sqlite3_errmsg(db_));
+        std::string what = label_ + sqliteError(db_, errno, error);
         sqlite3_free(error);
         throw std::runtime_error(what);
     }

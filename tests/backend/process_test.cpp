@@ -26,8 +26,11 @@ using nlohmann::json;
 // A running gameserver with its standard output and error read through pipes.
 class ServerProcess {
   public:
-    explicit ServerProcess(std::vector<std::string> args) {
+    // `wrapper`: a command line that runs the program with `args`, such as a shell that sets a
+    // limit first.
+    explicit ServerProcess(std::vector<std::string> args, std::vector<std::string> wrapper = {}) {
         args.insert(args.begin(), GAMESERVER_BINARY);
+        args.insert(args.begin(), wrapper.begin(), wrapper.end());
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
@@ -224,6 +227,44 @@ TEST_F(ProcessTest, SigtermStopsWithinFiveSecondsWhateverClientsDo) {
     expectRegistrationAnsweredThroughStop(server, ready, 5);
     for (RawClient* c : {&idle, &slow, &half})
         EXPECT_TRUE(c->closedWithin(std::chrono::seconds(1)));
+}
+
+// A write past the file-size limit fails like one to a full disk: that request gets a 500, the
+// reason goes to standard error, and the server keeps serving.
+TEST_F(ProcessTest, AFileSizeLimitFailsTheWriteNotTheServer) {
+    std::ofstream(config_) << R"({"argon2_opslimit":1,"argon2_memlimit":8192,)"
+                              R"("open_orders_per_account":100000})";
+    // 300 blocks of 512 bytes, as `ulimit -f 300` gives; the new database fits in it.
+    ServerProcess server(args(), {"/bin/sh", "-c", "ulimit -f 300 && exec \"$@\"", "sh"});
+    json ready = json::parse(server.readLine(), nullptr, false);
+    ASSERT_TRUE(ready.is_object()) << server.errors();
+    auto c = clientFor(ready);
+    const json ann = {{"gameType", "QX"}, {"userName", "ann"}, {"password", "secret1"}};
+    ASSERT_EQ(code(*c, "/register", ann), 200);
+    auto login = c->Post("/gameapi/login", ann.dump(), "application/json");
+    ASSERT_TRUE(login);
+    const std::string session = json::parse(login->body)["data"]["sessionId"];
+    const json order = {{"sessionId", session},
+                        {"payId", "COIN_5000"},
+                        {"itemName", "COIN 5000"},
+                        {"amount", "499"},
+                        {"payChannel", "googlepay"}};
+    int failed_at = 0;
+    // Each order (with its pay token and kept idempotency record) adds rows; the file reaches
+    // the limit long before this many.
+    for (int i = 1; i <= 2000 && failed_at == 0; ++i) {
+        auto res = c->Post("/gameapi/createOrder", order.dump(), "application/json");
+        ASSERT_TRUE(res) << "no answer to order " << i;
+        if (res->status == 500)
+            failed_at = i;
+        else
+            ASSERT_EQ(json::parse(res->body)["code"], 200) << res->body;
+    }
+    EXPECT_GT(failed_at, 0);
+    EXPECT_EQ(code(*c, "/orderList", {{"sessionId", session}}), 200);  // still serving
+    EXPECT_EQ(server.stopWith(SIGTERM), 0);
+    const std::string errors = server.errors();
+    EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
 }
 
 struct BadStart {
