@@ -13,6 +13,11 @@ bool ControlKeys::allows(std::string_view control) const {
     return shown && shown->activeInHierarchy();
 }
 
+void ControlKeys::hide(std::string_view control) {
+    auto it = controls_.find(std::string(control));
+    if (it != controls_.end() && it->second) it->second->setActive(false);
+}
+
 bool keyAllowed(const engine::Component& owner, std::string_view control) {
     const auto* keys = owner.gameObject().getComponent<ControlKeys>();
     return !keys || keys->allows(control);

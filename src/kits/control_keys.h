@@ -16,6 +16,8 @@ class ControlKeys : public engine::Component {
   public:
     void bind(std::string control, engine::Handle<engine::GameObject> shownBy);
     bool allows(std::string_view control) const;
+    // Hides a bound control, and so takes its key away; an unbound one changes nothing.
+    void hide(std::string_view control);
 
   private:
     std::unordered_map<std::string, engine::Handle<engine::GameObject>> controls_;

@@ -31,6 +31,10 @@ void PlayerWeapons::disarm() {
         if (g) g->gameObject().setActive(false);
     if (weaponText) weaponText->text.clear();
     if (ammoText) ammoText->text.clear();
+    // No button is left that could only do nothing.
+    if (auto* keys = gameObject().getComponent<ControlKeys>())
+        for (const char* control : {"Fire", "Zoom", "GunChange", "GunPickup", "GunDrop", "Reload"})
+            keys->hide(control);
 }
 
 bool PlayerWeapons::frozen() const { return world().clock().timeScale() <= 0; }

@@ -36,8 +36,8 @@ class PlayerWeapons : public engine::Component {
     // Throws the gun in hand down, when it is a rented one and another gun is left to hold.
     void GunDrop();
     Gun* currentGun() const;
-    // Puts the guns away for a level played without them: none is held, fires or is shown, and
-    // the texts show no gun and no rounds. The grenade stays at hand.
+    // Puts the guns away for a level played without them: none is held, fires or is shown, the
+    // texts show no gun and no rounds, and the gun's controls are hidden. The grenade stays.
     void disarm();
     bool armed() const { return armed_; }
 

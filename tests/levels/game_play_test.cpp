@@ -407,7 +407,9 @@ TEST(LevelPlay, CarAndBombLevelsPutTheGunsAway) {
         const bool armed = level == 1;
         auto& weapons = g.component<kits::PlayerWeapons>("Player");
         EXPECT_EQ(weapons.armed(), armed) << level;
-        EXPECT_EQ(g.shown("pnGamePlay/Fire"), armed) << level;
+        for (const char* control : {"Fire", "Zoom", "GunChange", "GunPickup", "GunDrop", "Reload"})
+            EXPECT_EQ(g.shown(std::string("pnGamePlay/") + control), armed) << level << control;
+        EXPECT_TRUE(g.shown("pnGamePlay/Gernade")) << level;
         EXPECT_EQ(g.object("Player/cam/AK47").activeSelf(), armed) << level;
         EXPECT_EQ(g.text("pnGamePlay/weaponText").empty(), !armed) << level;
         g.world.input().holdKey("f", true);
