@@ -9,6 +9,7 @@
 #include "levels/preferences.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/services/settings.h"
 
 engine::Handle<GameManager> GameManager::instance;
 
@@ -132,7 +133,11 @@ void GameManager::btn_resume() {
     show(pnPause, false);
 }
 
-void GameManager::btn_moreFun() {}
+// The same page as the main menu's More games.
+void GameManager::btn_moreFun() {
+    const std::string& page = engine::Settings::current().maker_page;
+    if (!page.empty()) world().services().browser->open(page);
+}
 
 void GameManager::SettingOn() {
     closeOverlays();

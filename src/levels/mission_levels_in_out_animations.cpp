@@ -37,9 +37,16 @@ void MissionLevelsInOutAnimations::update() {
     }
     if (MissionPan) {
         MissionPan = false;
+        // Panel 1 opens and panel 2 is closed, and the tabs count from there.
+        newvalue = 1;
+        newvalue1 = 0;
+        isOpen = true;
+        isOpen1 = false;
         setOpen(anim, true);
+        setOpen(anim1, false);
         show(ChallengePanel, true);
         show(ChallengePanel1, false);
+        show(PlayeButton, true);
     }
 }
 
@@ -58,6 +65,7 @@ void MissionLevelsInOutAnimations::ChallengePan() {
         isOpen1 = false;
         setOpen(anim, true);
         setOpen(anim1, isOpen1);
+        show(PlayeButton, true);  // an open challenge can be played
     }
 }
 
@@ -68,7 +76,7 @@ void MissionLevelsInOutAnimations::ClosePanel1() {
     setOpen(anim, isOpen);
     setOpen(anim1, isOpen1);
     engine::Log::info("Panel1 Close");
-    startRoutine(hideLater(ChallengePanel));
+    startRoutine(hideLater(ChallengePanel, &MissionLevelsInOutAnimations::isOpen));
 }
 
 void MissionLevelsInOutAnimations::ChallengePan1() {
@@ -87,6 +95,7 @@ void MissionLevelsInOutAnimations::ChallengePan1() {
         isOpen1 = true;
         setOpen(anim1, true);
         setOpen(anim, isOpen);
+        show(PlayeButton, true);
     }
 }
 
@@ -97,12 +106,13 @@ void MissionLevelsInOutAnimations::ClosePanel2() {
     setOpen(anim1, isOpen1);
     setOpen(anim, isOpen);
     engine::Log::info("Panel2 close");
-    startRoutine(hideLater(ChallengePanel1));
+    startRoutine(hideLater(ChallengePanel1, &MissionLevelsInOutAnimations::isOpen1));
 }
 
-// The content goes once the close animation has played.
-engine::Routine MissionLevelsInOutAnimations::hideLater(
-    engine::Handle<engine::GameObject> content) {
+// The content goes once the close animation has played, unless the panel was opened again
+// meanwhile.
+engine::Routine MissionLevelsInOutAnimations::hideLater(engine::Handle<engine::GameObject> content,
+                                                        bool MissionLevelsInOutAnimations::*open) {
     co_await engine::WaitForSeconds{1.5};
-    show(content, false);
+    if (!(this->*open)) show(content, false);
 }

@@ -20,8 +20,10 @@ class MissionLevelsInOutAnimations : public engine::Component {
     bool isOpen = false;
     bool isOpen1 = false;
     // 1: the next press of that tab closes its panel; 0: it opens it.
+    // 1: the next press of that panel's tab closes it; 0: it opens it. Panel 1 opens by itself
+    // and panel 2 starts closed, so the first press of panel 2's tab opens it.
     int newvalue = 1;
-    int newvalue1 = 1;
+    int newvalue1 = 0;
     bool MissionPan = false;
     int num = 0;
 
@@ -34,5 +36,6 @@ class MissionLevelsInOutAnimations : public engine::Component {
     void ClosePanel2();
 
   private:
-    engine::Routine hideLater(engine::Handle<engine::GameObject> content);
+    engine::Routine hideLater(engine::Handle<engine::GameObject> content,
+                              bool MissionLevelsInOutAnimations::*open);
 };

@@ -34,6 +34,7 @@
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/services/audio.h"
+#include "platform/services/settings.h"
 #include "platform/ui/rendering.h"
 #include "platform/ui/ui_layout.h"
 #include "scenes/screen_layouts.h"
@@ -210,6 +211,8 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     ui.onClick("pnGamePlay/btn_pause", [g] { g->btn_pause(); });
     ui.onClick("pnGamePlay/SettingOn", [g] { g->SettingOn(); });
     ui.onClick("pnGamePlay/LevelSkip", [g] { g->LevelSkip(); });
+    // This version offers no skip video: a Skip that could only say so reads as a broken button.
+    ui.object("pnGamePlay/LevelSkip").setActive(false);
     health.hitPointsText = ui.ref<Text>("pnGamePlay/hitPointsText");
     health.healthPackText = ui.ref<Text>("pnGamePlay/healthPackText");
     weapons.weaponText = ui.ref<Text>("pnGamePlay/weaponText");
@@ -253,6 +256,7 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     ui.onClick("pnLevelComplete/btn_Replay", [g] { g->btn_Replay(); });
     ui.onClick("pnLevelComplete/btn_MainMenu", [g] { g->btn_MainMenu(); });
     ui.onClick("pnLevelComplete/btn_moreFun", [g] { g->btn_moreFun(); });
+    offerPageButton(ui, "pnLevelComplete/btn_moreFun", engine::Settings::current().maker_page);
 
     gm.pnGameOver = ui.ref<GameObject>("pnGameOver");
     ui.onClick("pnGameOver/btn_Replay", [g] { g->btn_Replay(); });

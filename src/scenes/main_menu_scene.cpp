@@ -14,6 +14,7 @@
 #include "menu/wallet_counters.h"
 #include "platform/engine/world.h"
 #include "platform/services/audio.h"
+#include "platform/services/settings.h"
 #include "platform/ui/rendering.h"
 #include "platform/ui/ui_layout.h"
 #include "scenes/login_scene.h"
@@ -380,6 +381,12 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     ui.onClick("PayLinkPanel/ClosePayLink", [p = handle(wallet)] { p->ClosePayLink(); });
     // Coins that fall short of a price lead to the coin packs.
     wallet.onShortOfCoins.add([m = handle(menu)] { m->CoinPan(); });
+    const engine::Settings& settings = engine::Settings::current();
+    offerPageButton(ui, "MainmenuPanel/btn_More_Fun", settings.maker_page);
+    offerPageButton(ui, "MainmenuPanel/btn_rate_Now", settings.rating_page);
+    offerPageButton(ui, "PrivacyPolicyPan/btn_Policy", settings.privacy_page);
+    // The game shows no advertisements, so there are none to remove.
+    ui.object("MainmenuPanel/btn_RemoveAds").setActive(false);
     ui.finish();
 }
 

@@ -28,3 +28,7 @@ std::shared_ptr<const engine::UiLayout> shippedLayout(std::string_view name) {
 void loadShippedLayouts() {
     for (std::string_view name : kLayouts) shippedLayout(name);
 }
+
+void offerPageButton(engine::SceneWiring& ui, std::string_view path, const std::string& page) {
+    if (page.empty()) ui.object(path).setActive(false);
+}

@@ -295,7 +295,7 @@ TEST(LevelPanels, OnePanelLiesOverTheLevelAtATimeAndEscapeClosesTheTopOne) {
 
     // Opening the skip notice closes the briefing; pausing closes the notice.
     g.click("btnOpenBriefing");
-    g.click("LevelSkip");
+    g.gm().LevelSkip();
     EXPECT_TRUE(g.shown("AdsNotAvailable"));
     EXPECT_FALSE(g.shown("panelMission"));
     g.click("btn_pause");
@@ -334,12 +334,13 @@ TEST(LevelPanels, ReplayGoesThroughTheLoadingSceneToTheSameLevel) {
     EXPECT_TRUE(g.world.platform().activityRunning);
 }
 
-// No video service is attached to pay for a skip: the press is recorded when online, and either
-// way the notice says why the level was not skipped, and play goes on.
-TEST(LevelPanels, SkipRecordsARequestOnlyWithANetworkAndSaysWhyTheLevelGoesOn) {
+// No video service is attached to pay for a skip, so the play screen offers no Skip. The handler
+// still records the request when online, and either way says why the level was not skipped.
+TEST(LevelPanels, SkipIsNotOfferedAndItsHandlerSaysWhyTheLevelGoesOn) {
     GameWorld g;
     g.play(1);
-    g.click("LevelSkip");
+    EXPECT_FALSE(g.shown("pnGamePlay/LevelSkip"));
+    g.gm().LevelSkip();
     EXPECT_EQ(g.savedInt(save_keys::kSkipLevel), 1);
     ASSERT_TRUE(g.shown("AdsNotAvailable"));
     EXPECT_NE(g.text("AdsNotAvailable/adsText").find("No skip video"), std::string::npos);
@@ -352,7 +353,7 @@ TEST(LevelPanels, SkipRecordsARequestOnlyWithANetworkAndSaysWhyTheLevelGoesOn) {
     SaveStore::setInt(save_keys::kSkipLevel, 0);
     static_cast<FixedReachability&>(*g.world.services().reachability).value =
         NetworkReachability::NotReachable;
-    g.click("LevelSkip");
+    g.gm().LevelSkip();
     EXPECT_EQ(g.savedInt(save_keys::kSkipLevel), 0);
     EXPECT_TRUE(g.shown("AdsNotAvailable"));
     EXPECT_EQ(g.text("AdsNotAvailable/adsText"), "No connection: try again later");

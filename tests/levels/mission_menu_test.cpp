@@ -55,16 +55,18 @@ TEST(MissionMenu, MissionsPanelOpensChallengeOneAndTheTabsToggle) {
     EXPECT_FALSE(m.shown("ChallengePanel1"));
     EXPECT_TRUE(m.open("Challenge"));
 
-    m.click("ChallengePan1");  // its first press is a close
-    EXPECT_FALSE(m.shown("PlayeButton"));
-    EXPECT_FALSE(m.open("Challenge1"));
-    m.click("ChallengePan1");
+    m.click("ChallengePan1");  // panel 2 opens on its first press, with its Play
     EXPECT_TRUE(m.shown("ChallengePanel1"));
     EXPECT_FALSE(m.shown("ChallengePanel"));
     EXPECT_TRUE(m.open("Challenge1"));
+    EXPECT_TRUE(m.shown("PlayeButton"));
+    m.click("ChallengePan1");  // and closes on the next
+    EXPECT_FALSE(m.open("Challenge1"));
+    EXPECT_FALSE(m.shown("PlayeButton"));
     m.click("ChallengePan");
     EXPECT_TRUE(m.shown("ChallengePanel"));
     EXPECT_TRUE(m.open("Challenge"));
+    EXPECT_TRUE(m.shown("PlayeButton"));  // Play comes back with an open challenge
 }
 
 TEST(MissionMenu, ChallengePlayButtonLeadsToTheLevels) {

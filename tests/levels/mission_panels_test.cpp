@@ -88,31 +88,34 @@ TEST(MissionPanels, TabOneClosesThenReopensItsPanel) {
     EXPECT_EQ(w.panels->newvalue1, 0);
 }
 
-TEST(MissionPanels, TabTwoClosesFirstAndOpensOnTheSecondPress) {
+TEST(MissionPanels, TabTwoOpensOnItsFirstPressAndPlayComesBackWithIt) {
     ChallengePanels w;
     w.openMissions();
-    w.anim1.setBool("IsOpen", true);
-    w.panels->ChallengePan1();
-    EXPECT_FALSE(w.play.activeSelf());
-    EXPECT_FALSE(w.anim.getBool("IsOpen"));
-    EXPECT_FALSE(w.anim1.getBool("IsOpen"));
-    EXPECT_TRUE(w.log.contains("Panel2 close"));
-
     w.panels->ChallengePan1();
     EXPECT_TRUE(w.log.contains("Panel2 Open"));
     EXPECT_TRUE(w.anim1.getBool("IsOpen"));
     EXPECT_FALSE(w.anim.getBool("IsOpen"));
     EXPECT_TRUE(w.content1.activeSelf());
     EXPECT_FALSE(w.content.activeSelf());  // at once
+    EXPECT_TRUE(w.play.activeSelf());
     EXPECT_EQ(w.panels->newvalue, 0);
-    // The hide left over from the close step still comes.
-    w.seconds(1.6);
-    EXPECT_FALSE(w.content1.activeSelf());
 
-    // Panel 1's tab now opens it straight away.
+    w.panels->ChallengePan1();
+    EXPECT_TRUE(w.log.contains("Panel2 close"));
+    EXPECT_FALSE(w.anim1.getBool("IsOpen"));
+    EXPECT_FALSE(w.play.activeSelf());
+    // Opened again before the close's late hide: the hide spares it.
+    w.seconds(0.5);
+    w.panels->ChallengePan1();
+    EXPECT_TRUE(w.play.activeSelf());
+    w.seconds(1.6);
+    EXPECT_TRUE(w.content1.activeSelf());
+
+    // Panel 1's tab opens it straight away.
     w.panels->ChallengePan();
     EXPECT_TRUE(w.content.activeSelf());
     EXPECT_TRUE(w.anim.getBool("IsOpen"));
+    EXPECT_TRUE(w.play.activeSelf());
 }
 
 TEST(MissionPanels, TabsWithoutTheirPanelDoNothing) {
@@ -122,7 +125,7 @@ TEST(MissionPanels, TabsWithoutTheirPanelDoNothing) {
     w.panels->ChallengePan();
     w.panels->ChallengePan1();
     EXPECT_EQ(w.panels->newvalue, 1);
-    EXPECT_EQ(w.panels->newvalue1, 1);
+    EXPECT_EQ(w.panels->newvalue1, 0);
     EXPECT_TRUE(w.play.activeSelf());
 }
 

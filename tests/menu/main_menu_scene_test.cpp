@@ -69,6 +69,24 @@ TEST_F(MainMenuScene, EveryFieldOfTheMenuIsAnObjectNamedAfterIt) {
     EXPECT_FALSE(log.containsError(""));
 }
 
+TEST_F(MainMenuScene, PageButtonsAreOfferedOnlyWithTheirPagesAndRemoveAdsNever) {
+    const char* const buttons[] = {"btn_More_Fun", "btn_rate_Now", "btn_Policy"};
+    load();  // no page is set in a fresh copy of the game
+    for (const char* b : buttons) EXPECT_FALSE(shown(b)) << b;
+    EXPECT_FALSE(shown("btn_RemoveAds"));
+
+    engine::Settings& settings = world.services().settings;
+    settings.maker_page = "https://example.org/maker";
+    settings.rating_page = "https://example.org/rate";
+    settings.privacy_page = "https://example.org/privacy";
+    load();
+    for (const char* b : buttons) click(b);
+    EXPECT_EQ(dynamic_cast<engine::RecordingBrowser&>(*world.services().browser).opened,
+              (std::vector<std::string>{"https://example.org/maker", "https://example.org/rate",
+                                        "https://example.org/privacy"}));
+    EXPECT_FALSE(shown("btn_RemoveAds"));
+}
+
 TEST_F(MainMenuScene, ConsentChestRentalAndShopThroughClicks) {
     load();
     EXPECT_TRUE(shown("PrivacyPolicyPan"));
