@@ -38,6 +38,18 @@ double number(const std::string& text, const char* what) {
     throw ScriptError(std::string("expected a number for ") + what + ", got '" + text + "'");
 }
 
+// A pointer far off any screen is a slip of the script; past a float's range it would be
+// infinite.
+constexpr double kMaxCoordinate = 1e6;
+
+double coordinate(const std::string& text, const char* what) {
+    const double v = number(text, what);
+    if (std::abs(v) > kMaxCoordinate)
+        throw ScriptError(std::string("expected ") + what + " from -1000000 to 1000000, got '" +
+                          text + "'");
+    return v;
+}
+
 // A run of frames longer than this (about 19 days of game time) is a slip of the script, not a
 // plan; without a bound, a count past the range of a frame counter would silently run nothing.
 constexpr double kMaxFrames = 1e8;
@@ -161,17 +173,17 @@ void HeadlessRunner::execute(const std::string& raw) {
         std::vector<std::string> words;
         for (std::string w; in >> w;) words.push_back(w);
         if (words.size() < 2) throw ScriptError("axis: expected a name and a value");
-        double v = number(words.back(), "the axis value");
+        double v = coordinate(words.back(), "the axis value");
         std::string name = words[0];
         for (std::size_t i = 1; i + 1 < words.size(); ++i) name += " " + words[i];
         world_.input().setAxis(name, static_cast<float>(v));
     } else if (command == "pointer") {
-        double x = number(word("x"), "x"), y = number(word("y"), "y");
+        double x = coordinate(word("x"), "x"), y = coordinate(word("y"), "y");
         noMore();
         world_.input().setPointer({x, y});
     } else if (command == "drag") {
         std::string name = word("the object name");
-        double x = number(word("x"), "x"), y = number(word("y"), "y");
+        double x = coordinate(word("x"), "x"), y = coordinate(word("y"), "y");
         noMore();
         GameObject& o = shownObject(name);
         bool draggable = false;
@@ -219,5 +231,6 @@ nlohmann::json HeadlessRunner::state() {
             {"disabled", disabled},
             {"texts", texts},
             {"saved", saved_ ? saved_() : nlohmann::json::object()},
+            {"opened", world_.services().browser->requested()},
             {"log", log}};
 }

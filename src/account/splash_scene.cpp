@@ -15,14 +15,18 @@
 namespace {
 
 // A reply this screen cannot read ends its handling with a log line; the screen stays usable
-// because input is switched back on before the body is read.
+// because input is switched back on before the body is read. One not read as far as its message
+// (not JSON, a proxy's HTML page, a body cut short) is told to the player as a failed request,
+// who would otherwise get no answer at all. `steps` sets `told` once the player has one.
 template <class F>
 void readReply(const char* what, F&& steps) {
+    bool told = false;
     try {
-        steps();
+        steps(told);
     } catch (const ReplyError& e) {
         engine::Log::error(std::string("SplashScene: ") + what +
                            " reply not readable: " + e.what());
+        if (!told) Tips::Ins->Show("Http Error");
     }
 }
 
@@ -106,11 +110,12 @@ void SplashScene::OnRegisterReply(const ServerReply* reply, bool ok) {
     eventSystem->setEnabled(true);
     server_feedback::idle();
     if (!ok) return Tips::Ins->Show(server_feedback::failure(reply));
-    readReply("registration", [&] {
+    readReply("registration", [&](bool& told) {
         ReplyFields fields = ReplyFields::parse(reply->text());
         int code = fields.integer("code");
         const std::string& msg = fields.text("msg");
         Tips::Ins->Show(msg);
+        told = true;
         if (code != 200) return;
         accountInput->setText(registerAccountInput->text);
         passwordInput->setText(registerPassword1->text);

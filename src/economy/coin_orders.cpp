@@ -1,7 +1,9 @@
 #include "economy/coin_orders.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,8 +58,20 @@ void onOrderCreated(const ServerReply* reply, bool ok) {
         banner(server_feedback::failure(reply));
         return;
     }
-    ReplyFields body = ReplyFields::parse(reply->text());
-    int code = body.integer("code");
+    std::optional<ReplyFields> read;
+    int code = 0;
+    try {
+        read = ReplyFields::parse(reply->text());
+        code = read->integer("code");
+        read->text("msg");
+    } catch (const ReplyError& e) {
+        // Not read as far as its message (not JSON, a proxy's page, a body cut short): the
+        // player is told as for a failed request rather than left without an answer.
+        engine::Log::error(std::string("order reply not readable: ") + e.what());
+        banner("Http Error");
+        return;
+    }
+    const ReplyFields& body = *read;
     const std::string& msg = body.text("msg");
     if (code != 200) {
         banner(msg);
@@ -99,7 +113,31 @@ void order(int coin) {
                                   onOrderCreated);
 }
 
-void poll() { HttpClient::Ins().CheckOrder(onOrderList); }
+ListedOrders readOrderList(std::string_view body) {
+    ListedOrders list;
+    try {
+        ReplyFields reply = ReplyFields::parse(body);
+        list.code = reply.integer("code");
+        if (list.code != 200) return list;
+        for (std::string& text : reply.arrayTexts("data")) {
+            try {
+                list.entries.emplace_back(ReplyFields::parse(text));
+            } catch (const ReplyError& e) {
+                list.entries.emplace_back(std::string(e.what()));
+            }
+        }
+    } catch (const ReplyError& e) {
+        list.error = e.what();
+    }
+    return list;
+}
+
+void poll() {
+    // A long list is parsed off the frame; the frame it arrives in only credits.
+    HttpClient::Ins().CheckOrder(onOrderList, [](const std::string& body) {
+        return std::make_shared<const ListedOrders>(readOrderList(body));
+    });
+}
 
 namespace {
 
@@ -155,7 +193,14 @@ void acknowledgeWhenSaved(std::vector<std::string> credited) {
     // newest waiting acknowledgement replaces an older one.
     SaveStore::whenSaved("coin order acknowledgement", [credited = std::move(credited)] {
         if (DataUtils::sessionid().empty()) return;
-        HttpClient::Ins().AckOrders(credited, onAcknowledged);
+        // The server takes at most this many numbers at once.
+        constexpr std::size_t kPerRequest = 1000;
+        for (std::size_t from = 0; from < credited.size(); from += kPerRequest) {
+            const auto end = credited.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(credited.size(), from + kPerRequest));
+            HttpClient::Ins().AckOrders({credited.begin() + static_cast<std::ptrdiff_t>(from), end},
+                                        onAcknowledged);
+        }
     });
 }
 
@@ -163,35 +208,36 @@ void acknowledgeWhenSaved(std::vector<std::string> credited) {
 
 void onOrderList(const ServerReply* reply, bool ok) {
     if (!ok || !reply) return;
-    try {
-        ReplyFields body = ReplyFields::parse(reply->text());
-        if (body.integer("code") != 200) return;
-        const std::vector<std::string> listed = body.arrayTexts("data");
-        std::vector<std::string> credited;
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            // An entry that is no order at all is skipped, so it cannot hold back the credits
-            // of the others; an order missing one of its members ends the reply.
-            std::optional<ReplyFields> entry;
-            try {
-                entry = ReplyFields::parse(listed[i]);
-            } catch (const ReplyError& e) {
-                engine::Log::error("order list reply: entry " + std::to_string(i + 1) +
-                                   " skipped: " + e.what());
-                continue;
-            }
-            try {
-                if (creditListed(*entry)) credited.push_back(entry->text("orderNo"));
-            } catch (const ReplyError& e) {
-                // The orders before it stay credited; the rest wait for the next poll.
-                engine::Log::error("order list reply: entry " + std::to_string(i + 1) +
-                                   " ends the reply: " + e.what());
-                break;
-            }
-        }
-        acknowledgeWhenSaved(std::move(credited));
-    } catch (const ReplyError& e) {
-        engine::Log::error(std::string("order list reply: ") + e.what());
+    const ListedOrders* read = reply->digested<ListedOrders>();
+    ListedOrders here;
+    if (!read) here = readOrderList(reply->text());
+    const ListedOrders& list = read ? *read : here;
+    if (!list.error.empty()) {
+        engine::Log::error("order list reply: " + list.error);
+        return;
     }
+    if (list.code != 200) return;
+    std::vector<std::string> credited;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        const auto& entry = list.entries[i];
+        // An entry that is no order at all is skipped, so it cannot hold back the credits of
+        // the others; an order missing one of its members ends the reply.
+        if (const auto* why = std::get_if<std::string>(&entry)) {
+            engine::Log::error("order list reply: entry " + std::to_string(i + 1) +
+                               " skipped: " + *why);
+            continue;
+        }
+        const auto& order = std::get<ReplyFields>(entry);
+        try {
+            if (creditListed(order)) credited.push_back(order.text("orderNo"));
+        } catch (const ReplyError& e) {
+            // The orders before it stay credited; the rest wait for the next poll.
+            engine::Log::error("order list reply: entry " + std::to_string(i + 1) +
+                               " ends the reply: " + e.what());
+            break;
+        }
+    }
+    acknowledgeWhenSaved(std::move(credited));
 }
 
 }  // namespace coin_orders

@@ -3,6 +3,11 @@
 // the server lists, once per device.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "server/reply_fields.h"
 
 class ServerReply;
 
@@ -17,7 +22,18 @@ int ProcessPayment(const std::optional<std::string>& payId);
 void order(int coin);
 // Asks the server for the session's orders; the reply credits the paid ones.
 void poll();
-// Handles an "/orderList" reply: each paid order not yet credited here adds its coins.
+// Handles an "/orderList" reply: each paid order not yet credited here adds its coins, and
+// every listed order credited here is acknowledged once its credit is saved.
 void onOrderList(const ServerReply* reply, bool ok);
+
+// An "/orderList" body as read, before anything is credited: its "code", and for a list each
+// entry's members or why it is no order. `error` says why the body itself could not be read.
+struct ListedOrders {
+    int code = 0;
+    std::vector<std::variant<ReplyFields, std::string>> entries;
+    std::string error;
+};
+// Touches nothing but `body`, so it may run on any thread.
+ListedOrders readOrderList(std::string_view body);
 
 }  // namespace coin_orders

@@ -268,7 +268,8 @@ HttpClient& HttpClient::Ins() {
 
 const std::string& HttpClient::URLHead() { return engine::Settings::current().server_base; }
 
-void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback callBack) const {
+void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback callBack,
+                      ReplyDigest digest) const {
     if (url.empty()) {
         engine::Log::error("HttpClient.Post: URL 为空！");
         if (callBack) callBack(nullptr, false);
@@ -286,6 +287,11 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
     const engine::Settings& settings = engine::Settings::current();
     request.timeoutSeconds = settings.http_timeout;
     request.caFile = settings.ca_file;
+    // The digest reads the body as the callback will.
+    if (digest)
+        request.digest = [digest = std::move(digest)](const std::string& body) {
+            return digest(decodeUtf8(body));
+        };
     engine::Log::info("<color=#00ff00>发送Http-Post请求：</color>url = <color=#00ffff>" +
                       request.url + "</color> \n JSON = <color=#ffff00>" + bodyJson(fields, true) +
                       "</color>");
@@ -293,7 +299,8 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
     engine::HttpTransport::instance().post(
         std::move(request), [callBack = std::move(callBack)](const engine::HttpResult& result) {
             // Lives only for this completion: released when the callback returns or throws.
-            const ServerReply reply(result.status, decodeUtf8(result.body), result.error);
+            const ServerReply reply(result.status, decodeUtf8(result.body), result.error,
+                                    result.digested);
             if (!result.started) {
                 engine::Log::error("HTTP 请求异常: " + result.error);
                 if (callBack) callBack(&reply, false);
@@ -353,10 +360,10 @@ void HttpClient::CreateOrder(const FieldValue& payId, const FieldValue& itemName
     Post(URLHead() + "/createOrder", &fields, std::move(cb));
 }
 
-void HttpClient::CheckOrder(ReplyCallback cb) const {
+void HttpClient::CheckOrder(ReplyCallback cb, ReplyDigest digest) const {
     FieldMap fields;
     fields.set("sessionId", DataUtils::sessionid());
-    Post(URLHead() + "/orderList", &fields, std::move(cb));
+    Post(URLHead() + "/orderList", &fields, std::move(cb), std::move(digest));
 }
 
 void HttpClient::AckOrders(const std::vector<std::string>& orderNos, ReplyCallback cb) const {

@@ -29,8 +29,10 @@ void signIn(const std::string& account, const std::string& password,
                     result.signedIn = true;
                 }
             } catch (const ReplyError& e) {
-                // The message read before the fault is still the player's.
+                // The message read before the fault is still the player's; a reply not read as
+                // far as its message is told as a failed request, so the player has an answer.
                 engine::Log::error(std::string("login reply not readable: ") + e.what());
+                if (result.message.empty()) result.message = "Http Error";
             }
             done(result);
         });

@@ -142,6 +142,7 @@ class Game {
         }
         json s = json::parse(line);
         for (const auto& l : s["log"]) log.push_back(l);
+        if (s.contains("opened") && !s["opened"].empty()) opened = s["opened"].back();
         return s;
     }
     // Runs `step` until `done` holds for a state; false after `limit` of real time.
@@ -160,16 +161,12 @@ class Game {
             if (l.find(fragment) != std::string::npos) return true;
         return false;
     }
-    // The last address the game opened in the browser, from its log.
-    std::string lastOpened() const {
-        const std::string mark = "opening in the browser: ";
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (auto at = it->find(mark); at != std::string::npos)
-                return it->substr(at + mark.size());
-        return "";
-    }
+    // The last address the game asked the browser to open, from its state (the log masks a pay
+    // link's token).
+    const std::string& lastOpened() const { return opened; }
 
     std::vector<std::string> log;
+    std::string opened;
 
   private:
     static std::vector<std::string> command(const std::vector<std::string>& flags) {

@@ -94,6 +94,9 @@ TEST(Runner, BadLinesStopTheRunWithTheirLineNumber) {
         {"frames -1\n", "frames: expected a whole number from 0 to"},
         {"frames 2.5\n", "frames: expected a whole number from 0 to"},
         {"frames nan\n", "expected a number for the frame count, got 'nan'"},
+        {"pointer 1e300 5\n", "expected x from -1000000 to 1000000, got '1e300'"},
+        {"drag handle 5 -2e6\n", "expected y from -1000000 to 1000000, got '-2e6'"},
+        {"axis Mouse X 1e300\n", "expected the axis value from -1000000 to 1000000"},
     };
     for (const auto& c : cases) {
         auto r = runDemo(c.script);

@@ -113,16 +113,19 @@ TEST_F(CoinOrders, OrderRefusalsAndLinksThatAreNotOpened) {
     EXPECT_TRUE(h.log.containsError("only http and https"));
 }
 
-TEST_F(CoinOrders, OrderRepliesThatCannotBeReadStopAtTheMissingMemberWithALogLine) {
+TEST_F(CoinOrders, OrderRepliesThatCannotBeReadStopAtTheMissingMemberWithALogLineAndABanner) {
     struct Case {
         const char* body;
         const char* banner;  // the one banner shown, or null for none
         const char* error;   // in the log
     };
     const Case cases[] = {
-        {"not json", nullptr, "not JSON"},
-        {R"({"code":200})", nullptr, "\"msg\" is missing"},
-        {R"({"code":"x","msg":"made"})", nullptr, "not a 32-bit integer"},
+        // Not read as far as the message: told as a failed request.
+        {"not json", "Http Error", "not JSON"},
+        {"<html><body>Bad gateway</body></html>", "Http Error", "not JSON"},
+        {R"({"code":200,"msg":"ma)", "Http Error", "not JSON"},
+        {R"({"code":200})", "Http Error", "\"msg\" is missing"},
+        {R"({"code":"x","msg":"made"})", "Http Error", "not a 32-bit integer"},
         {R"({"code":200,"msg":"made"})", "made", "\"data\" is missing"},
         {R"({"code":200,"msg":"made","data":{}})", "made", "\"payLink\" is missing"},
     };

@@ -3,10 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "client_fixture.h"
@@ -342,3 +346,36 @@ TEST_F(HttpClientTest, CallbackMayStartTheNextExchange) {
 }
 
 }  // namespace
+
+// A long answer is read off the frame: the digest runs on another thread and its result comes
+// with the one callback; an answer that failed is not digested.
+TEST_F(HttpClientTest, ADigestReadsTheBodyOffTheFrameAndItsResultComesWithTheCallback) {
+    tls_test::Server server;
+    server.respond([&](const httplib::Request& request, httplib::Response& response) {
+        response.status = request.path == "/broken" ? 500 : 200;
+        response.set_content("[1,2,3]", "application/json");
+    });
+    settings().ca_file = server.caFile();
+    const std::thread::id frame = std::this_thread::get_id();
+    std::vector<std::thread::id> digestedOn;
+    auto digest = [&](const std::string& body) {
+        digestedOn.push_back(std::this_thread::get_id());
+        return std::make_shared<const std::size_t>(body.size());
+    };
+    std::vector<std::pair<std::string, std::size_t>> got;  // path, digested size (0: none)
+    int calls = 0;
+    auto note = [&](const ServerReply* reply, bool) {
+        ++calls;
+        const std::size_t* size = reply ? reply->digested<std::size_t>() : nullptr;
+        got.emplace_back(reply && reply->responseCode() == 500 ? "/broken" : "/list",
+                         size ? *size : 0);
+    };
+    HttpClient::Ins().Post(server.base() + "/list", nullptr, note, digest);
+    HttpClient::Ins().Post(server.base() + "/broken", nullptr, note, digest);
+    ASSERT_TRUE(tls_test::pumpUntil([&] { return calls == 2; }));
+    ASSERT_EQ(digestedOn.size(), 1u);
+    EXPECT_NE(digestedOn[0], frame);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::string, std::size_t>>{{"/broken", 0}, {"/list", 7}}));
+}

@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -168,6 +169,7 @@ HttpTransport::HttpTransport() {
     // last matching curl_global_cleanup, so each transport holds one.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
+    systemLoading_ = std::async(std::launch::async, [] { return std::make_unique<SystemRoots>(); });
     if (!(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS))
         Log::error("libcurl has no asynchronous resolver: a slow name lookup will stall frames");
 }
@@ -176,6 +178,9 @@ HttpTransport::~HttpTransport() {
     for (auto& [easy, exchange] : running_) curl_multi_remove_handle(multiOf(multi_), easy);
     running_.clear();
     unstarted_.clear();
+    waiting_.clear();
+    digesting_.clear();  // each future waits for its digest
+    if (systemLoading_.valid()) systemLoading_.wait();
     curl_multi_cleanup(multiOf(multi_));
     curl_global_cleanup();
 }
@@ -190,7 +195,6 @@ std::shared_ptr<const HttpTransport::TrustedRoots> HttpTransport::trustedRoots(
     // The file is read on every request (it is small) so a replaced certificate takes effect;
     // the store is only built again when it changed.
     if (roots_ && file == extraFile_ && pem == extraPem_) return roots_;
-    if (!system_) system_ = std::make_unique<SystemRoots>();
     const std::vector<X509*> extra = certificatesIn(pem);
     auto roots = std::make_shared<const TrustedRoots>(*system_, extra, pem);
     for (X509* certificate : extra) X509_free(certificate);
@@ -206,6 +210,13 @@ std::shared_ptr<const HttpTransport::TrustedRoots> HttpTransport::trustedRoots(
     extraFile_ = file;
     extraPem_ = std::move(pem);
     return roots_;
+}
+
+bool HttpTransport::systemRootsReady() {
+    if (system_) return true;
+    if (systemLoading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    system_ = systemLoading_.get();
+    return true;
 }
 
 void HttpTransport::fail(ExchangePtr exchange, std::string why) {
@@ -233,7 +244,14 @@ void HttpTransport::post(HttpRequest request, Done done) {
                 : "not an https address: " + ex->request.url;
         return fail(std::move(ex), std::move(why));
     }
+    if (!systemRootsReady()) {
+        waiting_.push_back(std::move(ex));
+        return;
+    }
+    start(std::move(ex));
+}
 
+void HttpTransport::start(ExchangePtr ex) {
     std::string problem;
     ex->roots = trustedRoots(ex->request.caFile, problem);
     if (!problem.empty()) return fail(std::move(ex), problem);
@@ -297,11 +315,29 @@ void HttpTransport::deliver(Exchange& exchange) {
 }
 
 void HttpTransport::poll() {
-    if (running_.empty() && unstarted_.empty()) return;  // the common, idle frame
+    if (inFlight() == 0) return;  // the common, idle frame
 
+    if (!waiting_.empty() && systemRootsReady()) {
+        std::vector<ExchangePtr> ready = std::move(waiting_);
+        waiting_.clear();
+        for (auto& ex : ready) start(std::move(ex));
+    }
     // Collect first, deliver after: a completion may start new exchanges.
     std::vector<ExchangePtr> finished = std::move(unstarted_);
     unstarted_.clear();
+    for (auto it = digesting_.begin(); it != digesting_.end();) {
+        if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        try {
+            it->first->result.digested = it->second.get();
+        } catch (const std::exception& error) {
+            Log::error(std::string("HTTP transport: reading an answer failed: ") + error.what());
+        }
+        finished.push_back(std::move(it->first));
+        it = digesting_.erase(it);
+    }
     if (!running_.empty()) {
         int active = 0;
         if (CURLMcode code = curl_multi_perform(multiOf(multi_), &active); code != CURLM_OK)
@@ -316,6 +352,13 @@ void HttpTransport::poll() {
             ExchangePtr ex = std::move(it->second);
             running_.erase(it);
             ex->finish(result);
+            if (ex->request.digest && ex->result.completed && ex->result.status < 400) {
+                // The body is the exchange's and stays put while the digest reads it.
+                auto digesting =
+                    std::async(std::launch::async, ex->request.digest, std::cref(ex->result.body));
+                digesting_.emplace_back(std::move(ex), std::move(digesting));
+                continue;
+            }
             finished.push_back(std::move(ex));
         }
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,11 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value"
     double timeoutSeconds = 30;        // for the whole exchange, connection included
     std::string caFile;                // an extra trusted certificate file; empty for none
+    // Work on the body of a successful answer (status below 400) that must not cost a frame,
+    // such as parsing a long list: it runs on a thread of its own once the answer is in, and
+    // its result comes with the completion (HttpResult::digested). It must touch nothing but
+    // the body. An error it throws is logged and leaves `digested` empty.
+    std::function<std::shared_ptr<const void>(const std::string& body)> digest;
 };
 
 struct HttpResult {
@@ -25,9 +31,10 @@ struct HttpResult {
 
     bool started = true;     // false: the exchange could not even be set up; `error` says why
     bool completed = false;  // the transfer ended without a connection or data error
-    std::int64_t status = kNoStatus;  // HTTP status of the answer, kNoStatus when none arrived
-    std::string body;                 // the bytes received
-    std::string error;                // what went wrong; empty when nothing did
+    std::int64_t status = kNoStatus;       // HTTP status of the answer, kNoStatus when none arrived
+    std::string body;                      // the bytes received
+    std::string error;                     // what went wrong; empty when nothing did
+    std::shared_ptr<const void> digested;  // what the request's `digest` made of the body
 };
 
 // One per world (Services::http()); the world's network pump drives its poll.
@@ -56,7 +63,9 @@ class HttpTransport {
     void poll();
 
     // Exchanges started and not yet delivered.
-    std::size_t inFlight() const { return running_.size() + unstarted_.size(); }
+    std::size_t inFlight() const {
+        return running_.size() + unstarted_.size() + waiting_.size() + digesting_.size();
+    }
 
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
@@ -69,13 +78,23 @@ class HttpTransport {
     struct TrustedRoots;  // a parsed certificate store that new connections share
 
     void fail(ExchangePtr exchange, std::string why);
+    // Sets up the transfer of an exchange whose address was checked, once the roots are read.
+    void start(ExchangePtr exchange);
+    // The system's roots, once the thread reading them is done; false while it is not.
+    bool systemRootsReady();
     std::shared_ptr<const TrustedRoots> trustedRoots(const std::string& file, std::string& problem);
     static void deliver(Exchange& exchange);
 
     void* multi_ = nullptr;  // CURLM*, kept opaque so callers need not include curl
     std::unordered_map<void*, ExchangePtr> running_;
     std::vector<ExchangePtr> unstarted_;
-    std::unique_ptr<SystemRoots> system_;  // read at the first exchange
+    // Reading and parsing the system's roots takes tens of milliseconds: a thread of its own
+    // does it, started with the transport, and exchanges posted before it is done wait.
+    std::future<std::unique_ptr<SystemRoots>> systemLoading_;
+    std::unique_ptr<SystemRoots> system_;
+    std::vector<ExchangePtr> waiting_;  // for the system's roots
+    // Answers whose digest runs, each with its digest's result to come.
+    std::vector<std::pair<ExchangePtr, std::future<std::shared_ptr<const void>>>> digesting_;
     std::string extraFile_;
     std::string extraPem_;
     std::shared_ptr<const TrustedRoots> roots_;

@@ -78,12 +78,21 @@ bool Browser::isWebAddress(const std::string& url) {
     return true;
 }
 
+std::string Browser::logged(const std::string& url) {
+    constexpr std::string_view kPay = "/pay/";
+    const std::size_t at = url.find(kPay);
+    if (at == std::string::npos) return url;
+    return url.substr(0, at + kPay.size()) + "***";
+}
+
 bool Browser::open(const std::string& url) {
     if (!isWebAddress(url)) {
-        Log::error("not opening \"" + url + "\": only http and https addresses are opened");
+        Log::error("not opening \"" + logged(url) +
+                   "\": only http and https addresses are opened");
         return false;
     }
-    Log::info("opening in the browser: " + url);
+    Log::info("opening in the browser: " + logged(url));
+    requested_.push_back(url);
     return launch(url);
 }
 

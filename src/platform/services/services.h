@@ -50,9 +50,18 @@ class Browser {
     // Returns whether the address was handed on.
     bool open(const std::string& url);
     static bool isWebAddress(const std::string& url);
+    // The address as the log shows it: a pay link's token is a secret, so what follows "/pay/"
+    // is masked, as the game server's own log does.
+    static std::string logged(const std::string& url);
+    // Every address this browser was asked to open and passed the check, oldest first (the
+    // headless runner lists them for scripts).
+    const std::vector<std::string>& requested() const { return requested_; }
 
   protected:
     virtual bool launch(const std::string& url) = 0;
+
+  private:
+    std::vector<std::string> requested_;
 };
 
 // The desktop's browser through xdg-open, started without a shell.
