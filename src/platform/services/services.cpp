@@ -87,8 +87,7 @@ std::string Browser::logged(const std::string& url) {
 
 bool Browser::open(const std::string& url) {
     if (!isWebAddress(url)) {
-        Log::error("not opening \"" + logged(url) +
-                   "\": only http and https addresses are opened");
+        Log::error("not opening \"" + logged(url) + "\": only http and https addresses are opened");
         return false;
     }
     Log::info("opening in the browser: " + logged(url));
