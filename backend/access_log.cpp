@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kMaxPath = 200;
 constexpr std::chrono::milliseconds kBatchTime{20};
 constexpr std::size_t kWakeAt = 256;
+constexpr std::chrono::seconds kRefusalSummary{1};
 
 std::string utcText(std::chrono::system_clock::time_point at) {
     using namespace std::chrono;
@@ -111,12 +112,29 @@ void AccessLog::write(AccessEntry entry) {
     wake_.notify_one();
 }
 
+bool AccessLog::isRefusal(int status, std::optional<int> code) {
+    if (status >= 400 && status < 500) return true;
+    if (status == 503) return true;
+    return code && (*code == 429 || *code == 503);
+}
+
+void AccessLog::refused(const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    ++refused_[reason];
+}
+
 void AccessLog::run() {
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait_for(lock, kBatchTime, [this] { return closing_ || queue_.size() >= kWakeAt; });
-        if (queue_.empty() && !closing_) continue;
-        if (queue_.empty()) return;  // closing with nothing left
+        const auto now = std::chrono::steady_clock::now();
+        std::map<std::string, uint64_t> refused;
+        if (!refused_.empty() && (closing_ || now - summarised_ >= kRefusalSummary)) {
+            refused.swap(refused_);
+            summarised_ = now;
+        }
+        if (queue_.empty() && refused.empty() && !closing_) continue;
+        if (queue_.empty() && refused.empty()) return;  // closing with nothing left
         std::deque<Queued> batch;
         batch.swap(queue_);
         uint64_t dropped = dropped_;
@@ -130,6 +148,19 @@ void AccessLog::run() {
         for (const Queued& q : batch) {
             const std::string text = line(q);
             std::fwrite(text.data(), 1, text.size(), out_);
+        }
+        if (!refused.empty()) {
+            const std::string time = utcText(std::chrono::system_clock::now());
+            for (const auto& [reason, count] : refused) {
+                std::string note = "{\"event\":\"refused\",\"time\":";
+                appendJsonString(note, time);
+                note += ",\"reason\":";
+                appendJsonString(note, reason);
+                note += ",\"count\":";
+                appendJsonNumber(note, static_cast<int64_t>(count));
+                note += "}\n";
+                std::fwrite(note.data(), 1, note.size(), out_);
+            }
         }
         std::fflush(out_);
         lock.lock();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,14 @@ class AccessLog {
     // and counted instead, and the next line written says how many were lost. The line is made
     // by the log's thread: the caller, a connection's thread, only hands the entry over.
     void write(AccessEntry entry);
+    // One request refused, or connection closed unanswered, for `reason` (a short fixed text,
+    // never anything a client chose). Refusals come in floods, so they are counted rather than
+    // written: once a second a line per reason says how many there were.
+    void refused(const std::string& reason);
+    // Whether an answer is a refusal for refused() rather than a line of its own: a malformed,
+    // oversized or unknown request, a throttled or busy one. A server failure (500) is no
+    // refusal.
+    static bool isRefusal(int status, std::optional<int> code);
     // A request path as it may be written anywhere: pay tokens cut, long paths shortened.
     static std::string loggedPath(const std::string& path);
 
@@ -60,6 +69,8 @@ class AccessLog {
     std::condition_variable wake_;
     std::deque<Queued> queue_;
     uint64_t dropped_ = 0;
+    std::map<std::string, uint64_t> refused_;  // since the last summary
+    std::chrono::steady_clock::time_point summarised_ = std::chrono::steady_clock::now();
     bool closing_ = false;
     std::thread writer_;
 };

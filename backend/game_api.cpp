@@ -35,9 +35,6 @@ constexpr char kBadPassword[] = "Password must be 6 to 128 characters";
 constexpr char kNameTaken[] = "This account name is taken";
 constexpr char kWrongLogin[] = "Wrong account name or password";
 constexpr char kWrongOldPassword[] = "Wrong account name or old password";
-constexpr char kTooManyAttempts[] = "Too many failed attempts, please try again later";
-constexpr char kTooManyRegistrations[] =
-    "Too many accounts were registered from this network, please try again later";
 constexpr char kBadChannel[] = "Unknown payment channel";
 constexpr char kTooManyOpenOrders[] =
     "You have too many unpaid orders; pay one of them or try again tomorrow";
@@ -51,7 +48,6 @@ constexpr char kKeyOfOtherRequest[] =
 constexpr char kBadDevice[] =
     "X-Device-Id must be one value of 22 to 128 letters, digits or - _ characters";
 constexpr char kBadOrderNumbers[] = "orderNos must list 1 to 1000 order numbers, comma-separated";
-constexpr char kHashesBusy[] = "The server is busy, please try again in a moment";
 constexpr char kKeyInProgress[] =
     "A request with this Idempotency-Key is still being carried out, please try again shortly";
 
@@ -98,6 +94,13 @@ bool validChannel(const std::string& channel) {
 }
 
 ApiReply refusal(int code, std::string msg) { return ApiReply{code, std::move(msg), nullptr}; }
+
+// A refusal that a retry after `seconds` may pass; "msg" ends with when.
+ApiReply retryLater(int code, const std::string& msg, int64_t seconds) {
+    ApiReply reply = refusal(code, msg + ", please try again in " + GameApi::waitText(seconds));
+    reply.retry_after = static_cast<int>(std::min<int64_t>(seconds, 1 << 30));
+    return reply;
+}
 
 }  // namespace
 
@@ -154,7 +157,16 @@ GameApi::Work GameApi::workOf(const std::string& path) {
 void GameApi::stopWaiting() { replies_.stopWaiting(); }
 
 HttpReply GameApi::httpReply(int status, const ApiReply& reply) {
-    return HttpReply{status, reply.code, reply.envelope(), false};
+    return HttpReply{status, reply.code, reply.envelope(), false, reply.retry_after};
+}
+
+std::string GameApi::waitText(int64_t seconds) {
+    auto plural = [](int64_t n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
+    if (seconds < 120) return plural(std::max<int64_t>(seconds, 1), "second");
+    if (seconds < 7200) return plural((seconds + 59) / 60, "minute");
+    return plural((seconds + 3599) / 3600, "hour");
 }
 
 bool GameApi::validDeviceId(const std::string& id) {
@@ -186,8 +198,9 @@ HttpReply GameApi::serve(const std::string& path, const ApiHeaders& headers, std
         return httpReply(kOk, (this->*request->second.handler)(*fields, caller));
     };
     // Every password hash slot is taken and its queue full: nothing was done, nothing counted
-    // against the throttle, and a keyed request's key is free again for its retry.
-    auto busy = [] { return httpReply(kBusy, refusal(kBusy, kHashesBusy)); };
+    // against the throttle, and a keyed request's key is free again for its retry. The game
+    // shows "msg" only with HTTP 200.
+    auto busy = [] { return httpReply(kOk, GameApi::busy()); };
     if (!key || !request->second.changes) {
         try {
             return carryOut();
@@ -223,13 +236,20 @@ ApiReply GameApi::bodyTooLarge() { return refusal(kTooLarge, "Request body too l
 ApiReply GameApi::serverError() {
     return refusal(kServerError, "Server error, please try again later");
 }
+ApiReply GameApi::busy() { return retryLater(kBusy, "The server is busy", kBusyRetrySeconds); }
 
 std::optional<Account> GameApi::checkPassword(const std::string& name, const std::string& password,
                                               const std::string& address, ApiReply& refused,
                                               const char* wrong_msg) {
-    std::optional<LoginThrottle::Check> check = throttle_.startCheck(name, address);
+    LoginThrottle::Refused why = LoginThrottle::Refused::kLocked;
+    std::optional<LoginThrottle::Check> check = throttle_.startCheck(name, address, &why);
     if (!check) {
-        refused = refusal(kThrottled, kTooManyAttempts);
+        // Checks that only came at once are no failed attempts, and the player is told so.
+        refused = why == LoginThrottle::Refused::kBusy
+                      ? retryLater(kBusy, "The server is busy with sign-ins to this account",
+                                   kBusyRetrySeconds)
+                      : retryLater(kThrottled, "Too many failed attempts",
+                                   config_.throttle_window_seconds);
         return std::nullopt;
     }
     std::optional<Account> account = database_.findAccount(name);
@@ -277,7 +297,9 @@ ApiReply GameApi::registerAccount(const Fields& fields, const Caller& caller) {
     if (!validName(name)) return refusal(kBadInput, kBadName);
     if (!validPassword(password)) return refusal(kBadInput, kBadPassword);
     // Each registration costs a hash and a row: a bounded number per address.
-    if (!registrations_.take(address, clock_())) return refusal(kThrottled, kTooManyRegistrations);
+    if (!registrations_.take(address, clock_()))
+        return retryLater(kThrottled, "Too many accounts were registered from this network",
+                          config_.register_window_seconds);
     if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
     std::string hash;
     try {

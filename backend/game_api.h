@@ -30,6 +30,9 @@ struct ApiReply {
     // "data" already written as JSON text, in place of `data`: the order list, which every poll
     // answers, is written out directly rather than built as a document first.
     std::string data_text = {};
+    // A refusal that passes: the seconds until a retry may succeed, said in "msg" for players
+    // and in a Retry-After header for other clients. 0 for none.
+    int retry_after = 0;
 
     std::string envelope() const;
 };
@@ -81,6 +84,12 @@ class GameApi {
     static ApiReply malformedBody();
     static ApiReply bodyTooLarge();
     static ApiReply serverError();
+    // The server has no room for the request now (every hash slot busy, a full queue, every
+    // connection taken).
+    static ApiReply busy();
+    // "5 seconds", "15 minutes": a wait as a player reads it.
+    static std::string waitText(int64_t seconds);
+    static constexpr int kBusyRetrySeconds = 5;
 
     ApiReply login(const Fields& fields, const Caller& caller);
     ApiReply registerAccount(const Fields& fields, const Caller& caller);

@@ -97,35 +97,47 @@ struct Answer {
     bool page = false;        // HTML of the pay page; otherwise a JSON envelope
     std::optional<int> code;  // the envelope's "code"
     bool replayed = false;
+    int retry_after = 0;  // seconds, for a Retry-After header; 0: none
 };
 
 Answer fromReply(const HttpReply& reply) {
-    return Answer{reply.status, reply.body, false, reply.code, reply.replayed};
+    return Answer{reply.status, reply.body, false, reply.code, reply.replayed, reply.retry_after};
 }
 
 Answer envelope(int status, const ApiReply& reply) {
     return fromReply(GameApi::httpReply(status, reply));
 }
 
-Answer fromPage(const PageReply& page) { return Answer{page.status, page.html, true, {}, false}; }
+Answer fromPage(const PageReply& page) {
+    return Answer{page.status, page.html, true, {}, false, 0};
+}
+
+bool isPayPath(const std::string& path) { return path.rfind("/pay/", 0) == 0; }
 
 std::string pathOf(beast::string_view target) {
     return std::string(target.substr(0, target.find('?')));
 }
 
-// A refusal before the request is carried out: the pay page's own "not found" under "/pay/",
+// A refusal before the request is carried out: a page of the pay page's kind under "/pay/",
 // an envelope anywhere else.
 Answer refusal(const std::string& path, int status, const std::string& msg) {
-    if (path.rfind("/pay/", 0) == 0) {
-        PageReply page = PayPage::notFound();
-        page.status = status;
-        return fromPage(page);
-    }
+    if (isPayPath(path)) return fromPage(PayPage::failure(status));
     return envelope(status, ApiReply{status, msg, nullptr});
 }
 
+// No room for the request now. The game shows a "msg" only with HTTP 200, so a player's request
+// gets the envelope's 503 in a 200; other clients read Retry-After.
 Answer serverBusy(const std::string& path) {
-    return refusal(path, 503, "Server busy, please try again shortly");
+    Answer answer =
+        isPayPath(path) ? fromPage(PayPage::failure(503)) : envelope(200, GameApi::busy());
+    answer.retry_after = GameApi::kBusyRetrySeconds;
+    return answer;
+}
+
+// A request that failed on the server: the pay page's error page, or the envelope's 500.
+Answer serverFailure(const std::string& path) {
+    return isPayPath(path) ? fromPage(PayPage::failure(500))
+                           : envelope(500, GameApi::serverError());
 }
 
 // Every header `name` of the request as one value, the way HTTP combines repeated fields; none
@@ -156,6 +168,24 @@ std::optional<Answer> unreadable(const std::string& path, beast::error_code ec) 
 }
 
 net::awaitable<Answer> ready(Answer answer) { co_return answer; }
+
+// Whether a whole header at the start of `data` folds a field over lines (a line starting with a
+// space or tab). Beast would join such lines, while a proxy in front may read them otherwise: a
+// way to slip a field past it, so the request is refused. `scanned` is how far the header's end
+// was looked for before, so a header sent a byte at a time is not searched again and again.
+bool foldedHeader(std::string_view data, std::size_t& scanned) {
+    const std::size_t from = scanned > 3 ? scanned - 3 : 0;
+    const std::size_t end = data.find("\r\n\r\n", from);
+    if (end == std::string_view::npos) {
+        scanned = data.size();
+        return false;
+    }
+    const std::string_view header = data.substr(0, end + 2);
+    for (std::size_t at = header.find('\n'); at != std::string_view::npos && at + 1 < header.size();
+         at = header.find('\n', at + 1))
+        if (header[at + 1] == ' ' || header[at + 1] == '\t') return true;
+    return false;
+}
 
 // A refusal of a request by its header alone: too many fields (their bytes are bounded by the
 // parser), or a compressed body, whose size says nothing about what it unpacks to.
@@ -226,7 +256,7 @@ net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work, boo
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "gameserver: %s failed: %s\n",
                              AccessLog::loggedPath(path).c_str(), e.what());
-                answer = envelope(500, GameApi::serverError());
+                answer = serverFailure(path);
             }
             finish(std::move(answer));
         };
@@ -485,6 +515,7 @@ net::awaitable<void> GameServer::Connection::write(const Request& request, const
         header("Cache-Control", "no-store");
     }
     header("Content-Length", std::to_string(answer.body.size()));
+    if (answer.retry_after > 0) header("Retry-After", std::to_string(answer.retry_after));
     // HTTP/1.1 keeps a connection unless told otherwise, HTTP/1.0 closes it unless told so.
     if (!old && !keep_alive) header("Connection", "close");
     if (old && keep_alive) header("Connection", "keep-alive");
@@ -498,11 +529,22 @@ net::awaitable<void> GameServer::Connection::write(const Request& request, const
 net::awaitable<void> GameServer::Connection::read(Parser& parser, bool whole,
                                                   beast::error_code& ec) {
     parser.eager(whole);
+    std::size_t scanned = 0;
+    bool folded = false;  // refused once the header is parsed, so the answer knows its path
     while (whole ? !parser.is_done() : !parser.is_header_done()) {
         if (buffer_.size() > 0) {
+            if (!parser.is_header_done() && !folded)
+                folded =
+                    foldedHeader(std::string_view(static_cast<const char*>(buffer_.data().data()),
+                                                  buffer_.size()),
+                                 scanned);
             const std::size_t used = parser.put(buffer_.data(), ec);
             buffer_.consume(used);
             if (ec && ec != http::error::need_more) co_return;
+            if (folded && parser.is_header_done()) {
+                ec = http::error::bad_value;
+                co_return;
+            }
             const bool progress = !ec && used > 0;
             ec = {};
             if (progress) continue;
@@ -538,6 +580,21 @@ net::awaitable<void> GameServer::Connection::linger() {
 void GameServer::Connection::log(const Request& request, const std::string& path,
                                  const Answer& answer, std::size_t bytes_in,
                                  SteadyClock::time_point started) {
+    if (AccessLog::isRefusal(answer.status, answer.code)) {
+        // Counted by a reason of a few fixed texts, never by what the client sent.
+        constexpr std::string_view kApi = "/gameapi";
+        std::string reason = std::to_string(answer.status);
+        if (answer.code && *answer.code != answer.status)
+            reason += " code " + std::to_string(*answer.code);
+        if (isPayPath(path))
+            reason += " /pay/***";
+        else if (path.rfind(kApi, 0) == 0 && GameApi::requests().count(path.substr(kApi.size())))
+            reason += " " + path;
+        else
+            reason += " other path";
+        server_.access_log_->refused(reason);
+        return;
+    }
     AccessEntry entry;
     entry.remote = client_;
     entry.method = std::string(request.method_string());
@@ -680,12 +737,14 @@ net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
                 !n.clients.proxied(address)) {
                 if (mine == 0) n.per_address.erase(address);
                 socket.close(ignored);  // one address holding this many is not one player
+                server.access_log_->refused("connection closed: too many from one address");
                 continue;
             }
             if (n.open >= static_cast<std::size_t>(c.max_connections)) {
                 if (mine == 0) n.per_address.erase(address);
                 if (n.refusing >= kMaxRefusing) {
                     socket.close(ignored);
+                    server.access_log_->refused("connection closed: server full");
                     continue;
                 }
                 refused = true;

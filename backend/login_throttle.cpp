@@ -113,7 +113,8 @@ void LoginThrottle::release(const ThrottleKeys& keys) {
 }
 
 std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view account,
-                                                              std::string_view address) {
+                                                              std::string_view address,
+                                                              Refused* refused) {
     ThrottleKeys keys{accountKey(account), std::string(address)};
     std::unique_lock lock(mutex_);
     bool counted_waiting = false;
@@ -138,6 +139,7 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
             spent.address >= limits_.address_failures) {
             stopWaiting(held);
             release(keys);
+            if (refused) *refused = Refused::kLocked;
             return std::nullopt;
         }
         if (spent.pair + held.pair.running < limits_.pair_failures &&
@@ -153,6 +155,7 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
             if (held.account.waiting >= limits_.waiting_checks ||
                 held.address.waiting >= limits_.waiting_checks) {
                 release(keys);
+                if (refused) *refused = Refused::kBusy;
                 return std::nullopt;
             }
             ++held.account.waiting;

@@ -108,10 +108,16 @@ class LoginThrottle {
         ThrottleKeys keys_;
     };
 
+    // Why a check was not given: an allowance is used up (guesses were wrong), or too many
+    // checks of the name or the address wait already (nothing was wrong: they came at once).
+    enum class Refused { kLocked, kBusy };
+
     // Before a password check: none while one of its allowances is used up, or while too many
-    // checks of the name or the address wait already. Otherwise waits until the check's failure
-    // could no longer pass an allowance, and gives the check.
-    std::optional<Check> startCheck(std::string_view account, std::string_view address);
+    // checks of the name or the address wait already, and then `refused` (when given) says
+    // which. Otherwise waits until the check's failure could no longer pass an allowance, and
+    // gives the check.
+    std::optional<Check> startCheck(std::string_view account, std::string_view address,
+                                    Refused* refused = nullptr);
 
   private:
     // Checks of one counter under way, and waiting for their turn.

@@ -77,6 +77,21 @@ PageReply PayPage::notFound() {
     return {404, page("Order not found", "<p>This payment link is not valid.</p>\n")};
 }
 
+PageReply PayPage::failure(int status) {
+    if (status == 404) return notFound();
+    if (status == 503)
+        return {status, page("Server busy",
+                             "<p>The server is busy. Please try again in a few "
+                             "seconds; nothing was charged.</p>\n")};
+    if (status >= 500)
+        return {status, page("Server error",
+                             "<p>Something went wrong on the server. Please try "
+                             "again later; nothing was charged.</p>\n")};
+    return {status, page("Bad request",
+                         "<p>The browser sent a request this page cannot "
+                         "read.</p>\n")};
+}
+
 PageReply PayPage::show(const std::string& token) {
     std::optional<Order> order = orderFor(database_, token);
     if (!order) return notFound();

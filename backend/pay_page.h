@@ -26,6 +26,9 @@ class PayPage {
     PageReply show(const std::string& token);
     PageReply pay(const std::string& token);
     static PageReply notFound();
+    // The page shown instead when the request could not be carried out: `status` 500 (it
+    // failed), 503 (the server is busy), or a malformed request's 4xx.
+    static PageReply failure(int status);
 
   private:
     Database& database_;

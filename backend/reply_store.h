@@ -28,6 +28,7 @@ struct HttpReply {
     int code = 200;    // the body's "code", for the access log
     std::string body;
     bool replayed = false;  // the kept reply of an earlier request with the same key
+    int retry_after = 0;    // seconds after which a refused request may be sent again; 0: none
 };
 
 class ReplyStore {

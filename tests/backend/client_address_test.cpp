@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "backend/server_fixture.h"
@@ -177,8 +178,26 @@ TEST_F(ProxiedServerTest, OneIpv6NetworkIsThrottledAsOneClient) {
     // A fresh host part in the same /64 is the same guesser; the next network is someone else.
     EXPECT_EQ(loginFrom("2001:db8:1:2:abcd::9", "secret1"), 429);
     EXPECT_EQ(loginFrom("2001:db8:1:3::1", "secret1"), 200);
-    // The access log still names each address whole.
-    EXPECT_NE(accessLog().find(R"("remote":"2001:db8:1:2:abcd::9")"), std::string::npos);
+    // The access log still names each address whole (the refused one is only counted).
+    EXPECT_NE(accessLog().find(R"("remote":"2001:db8:1:2::3")"), std::string::npos);
+}
+
+// A flood of refusals is counted, a line a second per reason, never a line each.
+TEST_F(ProxiedServerTest, RefusalsAreSummarisedNotLoggedOneByOne) {
+    startWith({});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(loginFrom("", "wrong!"), 401);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(loginFrom("", "secret1"), 429);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(postRaw("/nothing", "{}").status, 404);
+    std::istringstream log(accessLog());
+    std::map<std::string, int64_t> refused;
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines) {
+        json entry = json::parse(line);
+        if (entry["event"] == "refused") refused[entry["reason"]] += entry["count"].get<int64_t>();
+    }
+    EXPECT_EQ(refused["200 code 429 /gameapi/login"], 40);
+    EXPECT_EQ(refused["404 other path"], 10);
+    EXPECT_LT(lines, 3 + 3 + 2 * 5);  // the register, the failures, the summaries of some seconds
 }
 
 TEST_F(ProxiedServerTest, AnUntrustedPeerCannotPickItsAddress) {

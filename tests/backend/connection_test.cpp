@@ -150,7 +150,7 @@ TEST_F(ConnectionTest, OneAddressHoldsOnlyItsShareOfConnections) {
     EXPECT_TRUE(served);
 }
 
-TEST_F(ConnectionTest, NewcomerPastTheTotalCapGets503) {
+TEST_F(ConnectionTest, NewcomerPastTheTotalCapIsToldTheServerIsBusy) {
     gameserver::ServerConfig config = cheapConfig();
     config.max_connections = 2;
     start(config);
@@ -163,10 +163,12 @@ TEST_F(ConnectionTest, NewcomerPastTheTotalCapGets503) {
     auto third = tlsClient();
     ASSERT_TRUE(third->send(pollRequest()));
     std::string reply = third->reply();
-    EXPECT_EQ(statusOf(reply), 503) << reply;
+    // The game shows "msg" only with HTTP 200; other clients read Retry-After.
+    EXPECT_EQ(statusOf(reply), 200) << reply;
+    EXPECT_NE(reply.find("\r\nRetry-After: 5\r\n"), std::string::npos) << reply;
     json body = json::parse(bodyOf(reply), nullptr, false);
     EXPECT_EQ(body["code"], 503);
-    EXPECT_FALSE(body.value("msg", std::string()).empty());
+    EXPECT_EQ(body["msg"], "The server is busy, please try again in 5 seconds");
     EXPECT_TRUE(third->closedWithin(5s));
     ASSERT_TRUE(second->send(pollRequest()));  // those inside are still served
     EXPECT_EQ(statusOf(second->reply()), 200);

@@ -117,11 +117,13 @@ TEST_F(BusyHashesTest, ABusyRefusalIsClearAndChangesNothing) {
               std::pair{"/changePassword", change.dump()},
               std::pair{"/register", login("secret2", "bob")}}) {
             gameserver::HttpReply reply = serve(path, body);
-            EXPECT_EQ(reply.status, 503) << path;
+            EXPECT_EQ(reply.status, 200) << path;  // so that the game shows "msg"
             EXPECT_EQ(code(reply), 503) << path;
-            EXPECT_FALSE(json::parse(reply.body).value("msg", "").empty()) << reply.body;
+            EXPECT_EQ(reply.retry_after, 5) << path;
+            EXPECT_EQ(json::parse(reply.body).value("msg", ""),
+                      "The server is busy, please try again in 5 seconds");
         }
-        EXPECT_EQ(serve("/login", login("secret1"), key).status, 503);
+        EXPECT_EQ(code(serve("/login", login("secret1"), key)), 503);
     }
     // The wrong guess refused as busy did not use the one failure the name has here.
     EXPECT_EQ(code(serve("/login", login("wrong!"))), 401);

@@ -95,7 +95,9 @@ TEST_F(LoginThrottleTest, GuessesAtOnceStopAtTheLimit) {
         20, "/login", [](int i) { return credentials("ann", "guess" + std::to_string(i)); });
     EXPECT_EQ(count(codes, 401), 3);  // never more failures than the allowance
     EXPECT_EQ(count(codes, 429), 17);
-    EXPECT_EQ(loginCode("ann", "secret1"), 429);
+    Reply held = post("/login", credentials("ann", "secret1"));
+    EXPECT_EQ(held.body["code"], 429);
+    EXPECT_EQ(held.body["msg"], "Too many failed attempts, please try again in 60 seconds");
 }
 
 TEST_F(LoginThrottleTest, ChecksWaitingForTheirTurnAreBounded) {
@@ -106,8 +108,9 @@ TEST_F(LoginThrottleTest, ChecksWaitingForTheirTurnAreBounded) {
     std::vector<int> codes =
         together(20, "/login", [](int) { return credentials("ann", "secret1"); });
     EXPECT_GE(count(codes, 200), 3);
-    EXPECT_GE(count(codes, 429), 1);
-    EXPECT_EQ(count(codes, 200) + count(codes, 429), 20);
+    // Told the server is busy, never that attempts failed.
+    EXPECT_GE(count(codes, 503), 1);
+    EXPECT_EQ(count(codes, 200) + count(codes, 503), 20);
     EXPECT_EQ(loginCode("ann", "secret1"), 200);  // refusals of a full queue are no failures
 }
 
@@ -119,7 +122,8 @@ TEST_F(LoginThrottleTest, RegistrationsPerAddressAreThrottled) {
     for (const char* name : {"cat", "dan", "eve"}) registerAccount(name, "secret1");
     Reply held = post("/register", credentials("fay", "secret1"));
     EXPECT_EQ(held.body["code"], 429);
-    EXPECT_FALSE(held.body.value("msg", std::string()).empty());
+    EXPECT_EQ(held.body["msg"],
+              "Too many accounts were registered from this network, please try again in 1 second");
     EXPECT_FALSE(server_->database().findAccount("fay"));
     EXPECT_EQ(loginCode("cat", "secret1"), 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));

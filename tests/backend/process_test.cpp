@@ -261,6 +261,7 @@ TEST_F(ProcessTest, AFileSizeLimitFailsTheWriteNotTheServer) {
             ASSERT_EQ(json::parse(res->body)["code"], 200) << res->body;
     }
     EXPECT_GT(failed_at, 0);
+
     EXPECT_EQ(code(*c, "/orderList", {{"sessionId", session}}), 200);  // still serving
     EXPECT_EQ(server.stopWith(SIGTERM), 0);
     const std::string errors = server.errors();

@@ -131,8 +131,27 @@ TEST_F(RequestLimitsTest, MalformedRequestsGet400) {
         "POST /gameapi/orderList HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n",
         "POST /gameapi/orderList HTTP/1.1\r\nBad Field: 1\r\n\r\n",
         "POST /gameapi/orderList HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+        // A field folded over lines (obs-fold), by a space or a tab.
+        "POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n 2\r\n"
+        "Content-Length: 2\r\n\r\n{}",
+        "POST /gameapi/orderList HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length:\r\n\t2\r\n\r\n{}",
     };
     for (const std::string& bytes : cases) expectRefused(exchange(bytes), 400, bytes);
+
+    // A folded header sent a byte at a time is found as well.
+    RawClient slow(server_->port());
+    ASSERT_TRUE(slow.handshake());
+    for (char c : std::string("POST /gameapi/orderList HTTP/1.1\r\nX-A: 1\r\n\t2\r\n\r\n"))
+        ASSERT_TRUE(slow.send(std::string(1, c)));
+    expectRefused(slow.reply(), 400, "folded, a byte at a time");
+}
+
+TEST_F(RequestLimitsTest, RefusalsOfThePayPageArePages) {
+    const std::string reply =
+        exchange("GET /pay/abc HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n 2\r\n\r\n");
+    EXPECT_EQ(statusOf(reply), 400) << reply;
+    EXPECT_NE(reply.find("Content-Type: text/html"), std::string::npos) << reply;
+    EXPECT_NE(bodyOf(reply).find("<h1>Bad request</h1>"), std::string::npos) << reply;
 }
 
 TEST_F(RequestLimitsTest, EmptyIdempotencyKeyIsNoKey) {

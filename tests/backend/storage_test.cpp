@@ -202,7 +202,10 @@ TEST_F(StorageTest, AccessLogHasOneJsonLinePerRequestAndNoSecrets) {
     EXPECT_EQ(lines[0]["remote"], "127.0.0.1");
     EXPECT_TRUE(lines[0]["ms"].is_number());
     EXPECT_EQ(lines[3]["path"], "/pay/***");
-    EXPECT_EQ(lines[4]["status"], 400);
+    // A refusal is only counted.
+    EXPECT_EQ(lines[4]["event"], "refused");
+    EXPECT_EQ(lines[4]["reason"], "400 /gameapi/login");
+    EXPECT_EQ(lines[4]["count"], 1);
     for (const std::string& secret :
          {std::string("secret1"), session, link.substr(link.rfind('/') + 1)})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
