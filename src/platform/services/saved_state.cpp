@@ -31,7 +31,7 @@ LiveStores& live() {
 // What a player can make of a failed commit to `where` (the backend's file, when it has one).
 // SQLite often reports a full disk as an I/O error, so the disk itself is asked.
 std::string problemOf(const StoreError& e, const std::string& where) {
-    constexpr std::uintmax_t kNearlyFull = 64 * 1024;
+    constexpr std::uintmax_t kNearlyFull = std::uintmax_t{64} * 1024;
     const std::string what = e.what();
     auto says = [&](const char* text) { return what.find(text) != std::string::npos; };
     const std::filesystem::path file(where);
