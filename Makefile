@@ -12,7 +12,11 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
 	espeak-ng librsvg2-dev
 
-.PHONY: deps build test run bench levels-report sanitize clang fuzz clean
+.PHONY: deps build test run bench levels-report sanitize clang fuzz clean web
+
+# The web build's compiler and the browser its test drives; tclsh writes SQLite's one-file source
+# from Debian's source tree (web/deps.sh); brotli packs the page's files.
+PACKAGES += emscripten node-acorn chromium chromium-driver tcl brotli
 
 deps:
 	@missing=""; \
@@ -146,5 +150,21 @@ fuzz: deps
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzzing found faults in:$$failed"; exit 1; fi
 
+# The game as WebAssembly for browsers (web/): build-web/ holds the page, its script, the wasm
+# and the data. The libraries it needs are compiled from their Debian sources once per machine
+# into WEB_DEPS_CACHE (web/deps.sh); Emscripten's optimiser finds Debian's acorn through
+# NODE_PATH.
+WEB_BUILD ?= $(BUILD)-wasm
+WEB_OUT ?= build-web
+WEB_NODE_PATH = $(patsubst %/acorn/,%,$(dir $(firstword $(shell dpkg -L node-acorn 2>/dev/null | \
+	grep '/acorn/package.json$$'))))
+WEB_ENV = NODE_PATH=$(WEB_NODE_PATH) JOBS=$(JOBS)
+
+web: deps
+	$(WEB_ENV) web/deps.sh $(WEB_BUILD)/web_deps.cmake
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAG) \
+		-DWEB_DEPS_FILE=$(abspath $(WEB_BUILD))/web_deps.cmake >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(WEB_OUT)
