@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/glm.hpp>
 #include <limits>
+#include <optional>
 
 #include "platform/engine/random.h"
 #include "platform/engine/world.h"
@@ -12,14 +13,25 @@ namespace kits {
 namespace {
 
 constexpr glm::vec3 kEyeHeight{0, 0.6f, 0};
-constexpr float kLookInterval = 0.2f;  // seconds between looks
+constexpr float kLookInterval = 0.1f;  // seconds between looks
 constexpr float kLoseSight = 1.5f;     // seconds out of sight before it goes searching
 constexpr float kSearchTime = 10.0f;   // seconds it searches before it goes back to patrol
 constexpr float kCoverTime = 2.5f;     // seconds it stays down in cover
 constexpr float kCoverReach = 20.0f;   // how far it runs for cover
 constexpr float kNearbySense = 3.0f;   // this close it notices the target behind it too
 constexpr float kRepath = 0.75f;       // a goal moved this far is asked for again
-constexpr float kStuckTime = 2.0f;     // seconds without headway before it asks again
+constexpr float kStuckTime = 1.0f;     // seconds without headway before it asks again
+// Each wall between a noise and the ear cuts how far it carries to a quarter (some 12 dB).
+constexpr float kWallMuffle = 4.0f;
+constexpr float kEarError = 0.1f;  // a noise is placed this far off, against its distance
+// Where the target may be: this far round its last sign at first, growing by so much a second
+// since, up to the widest.
+constexpr float kSearchSpread = 3.0f;
+constexpr float kSearchGrowth = 0.5f;
+constexpr float kSearchWidest = 30.0f;
+constexpr float kAimCone = 10.0f;          // degrees off its target it still fires
+constexpr int kSearchDraws = 8;            // places weighed for each next look
+constexpr std::size_t kSearchMemory = 24;  // places it remembers having looked
 
 bool within(const engine::GameObject* o, const engine::GameObject* root) {
     for (; o; o = o->parent())
@@ -35,6 +47,53 @@ glm::vec3 flat(glm::vec3 v) {
 float feetOffset(const engine::GameObject& o) {
     auto* body = o.getComponent<engine::CharacterController>();
     return body ? body->height * 0.5f - body->center.y : 1.0f;
+}
+
+glm::vec3 randomFlat(float radius) {
+    float a = engine::Random::value() * 6.2831853f;
+    // The square root spreads the points evenly over the disc.
+    float r = radius * std::sqrt(engine::Random::value());
+    return {std::cos(a) * r, 0, std::sin(a) * r};
+}
+
+// Whether the segment a-b passes through the box (slab test).
+bool crosses(const glm::vec3& a, const glm::vec3& b, const engine::Bounds& box) {
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        float d = b[i] - a[i];
+        if (std::abs(d) < 1e-6f) {
+            if (a[i] < box.min[i] || a[i] > box.max[i]) return false;
+            continue;
+        }
+        float near = (box.min[i] - a[i]) / d, far = (box.max[i] - a[i]) / d;
+        if (near > far) std::swap(near, far);
+        t0 = std::max(t0, near);
+        t1 = std::min(t1, far);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool inside(const glm::vec3& p, const engine::Bounds& box) {
+    return glm::all(glm::greaterThanEqual(p, box.min)) && glm::all(glm::lessThanEqual(p, box.max));
+}
+
+// How many solid boxes lie between a noise and an ear; counting stops past `most`. A box that
+// holds either end (the floor a grenade lies on) does not count.
+int wallsBetween(engine::World& w, const glm::vec3& noise, const glm::vec3& ear, int most) {
+    int walls = 0;
+    for (engine::Collider* c : w.colliders()) {
+        if (c->isTrigger || !dynamic_cast<engine::BoxCollider*>(c) || !c->isActiveAndEnabled())
+            continue;
+        engine::Bounds b = c->bounds();
+        if (inside(noise, b) || inside(ear, b) || !crosses(noise, ear, b)) continue;
+        if (++walls > most) break;
+    }
+    return walls;
+}
+
+bool calm(EnemyState s) {
+    return s == EnemyState::Idle || s == EnemyState::Patrol || s == EnemyState::Search;
 }
 
 }  // namespace
@@ -57,8 +116,8 @@ const char* stateName(EnemyState state) {
     return "Idle";
 }
 
-void makeNoise(engine::World& world, const glm::vec3& where) {
-    for (Enemy* e : world.findObjectsOfType<Enemy>()) e->hear(where);
+void makeNoise(engine::World& world, const glm::vec3& where, float loudness) {
+    for (Enemy* e : world.findObjectsOfType<Enemy>()) e->hear(where, loudness);
 }
 
 void Enemy::applyDamage(float amount) {
@@ -69,7 +128,7 @@ void Enemy::applyDamage(float amount) {
         return;
     }
     // A hit from any distance gives the shooter away.
-    if (engine::GameObject* t = target.get()) lastKnown_ = t->transform().position();
+    if (engine::GameObject* t = target.get()) noteSign(t->transform().position());
     if (coversWhenHit() && state_ != EnemyState::TakeCover) {
         glm::vec3 spot;
         if (findCover(lastKnown_, spot)) {
@@ -82,11 +141,20 @@ void Enemy::applyDamage(float amount) {
         setState(EnemyState::Alert);
 }
 
-void Enemy::hear(const glm::vec3& where) {
-    if (dead_ || glm::length(where - transform().position()) > hearingRange) return;
-    lastKnown_ = where;
-    if (state_ == EnemyState::Idle || state_ == EnemyState::Patrol || state_ == EnemyState::Search)
-        setState(EnemyState::Alert);
+bool Enemy::hear(const glm::vec3& where, float loudness) {
+    if (dead_ || loudness <= 0) return false;
+    glm::vec3 ear = transform().position() + kEyeHeight;
+    float carries = hearingRange * loudness;
+    float d = glm::length(where - ear);
+    if (d > carries) return false;
+    // The most walls it can carry through from here: one at a quarter of its reach, two at a
+    // sixteenth.
+    int most = int(std::floor(std::log(carries / std::max(d, 0.01f)) / std::log(kWallMuffle)));
+    if (wallsBetween(world(), where, ear, most) > most) return false;
+    // What it sees is better than what it hears.
+    noteSign(sees_ ? lastKnown_ : where + randomFlat(d * kEarError));
+    if (calm(state_)) setState(EnemyState::Alert);
+    return true;
 }
 
 void Enemy::die() {
@@ -125,8 +193,9 @@ void Enemy::start() {
         if (engine::GameObject* player = world().findWithTag("Player")) target = player->handle();
     // The first shot comes one interval after the enemy wakes.
     nextShot_ = world().clock().time() + fireInterval;
-    stateSince_ = lastContact_ = world().clock().time();
-    home_ = transform().position();
+    stateSince_ = lastContact_ = lastSign_ = world().clock().time();
+    home_ = lastKnown_ = transform().position();
+    wantFacing_ = flat(transform().forward());
     if (engine::GameObject* parent = gameObject().parent(); parent && patrolRoute.empty())
         if (engine::GameObject* route = parent->findChild(gameObject().name + "Patrol"))
             for (engine::GameObject* point : route->children())
@@ -164,26 +233,105 @@ void Enemy::trackTarget() {
     targetStill_ = speedNow < 0.1f ? targetStill_ + dt : 0;
 }
 
-void Enemy::look() {
-    engine::GameObject* t = target.get();
-    sees_ = false;
-    if (!t) return;
+bool Enemy::inView(const engine::GameObject& t) const {
     glm::vec3 me = transform().position() + kEyeHeight;
-    glm::vec3 at = t->transform().position() + kEyeHeight;
+    glm::vec3 at = t.transform().position() + kEyeHeight;
     glm::vec3 to = at - me;
     float distance = glm::length(flat(to));
-    if (distance > sightRange) return;
+    if (distance > sightRange) return false;
     glm::vec3 facing = flat(transform().forward());
     if (distance > kNearbySense && glm::length(facing) > 1e-4f) {
         float cosine = glm::dot(glm::normalize(facing), flat(to) / std::max(distance, 1e-4f));
-        if (cosine < std::cos(glm::radians(fieldOfView * 0.5f))) return;
+        if (cosine < std::cos(glm::radians(fieldOfView * 0.5f))) return false;
     }
-    auto hit = engine::Physics::raycast(world(), me, to, glm::length(to) + 1, &gameObject());
-    sees_ = hit && within(&hit->collider->gameObject(), t);
-    if (sees_) {
-        lastKnown_ = t->transform().position();
-        lastSeen_ = world().clock().time();
+    // It sees past a comrade in the line: a body hides little of the target beside it.
+    const engine::GameObject* skip = &gameObject();
+    for (int comrades = 0; comrades < 4; ++comrades) {
+        auto hit = engine::Physics::raycast(world(), me, at - me, glm::length(at - me) + 1, skip);
+        if (!hit) return false;
+        const engine::GameObject& struck = hit->collider->gameObject();
+        if (within(&struck, &t)) return true;
+        if (!struck.getComponent<Enemy>()) return false;
+        me = hit->point;
+        skip = &struck;
     }
+    return false;
+}
+
+void Enemy::look() {
+    engine::GameObject* t = target.get();
+    if (!t || !inView(*t)) {
+        sees_ = spotting_ = false;
+        return;
+    }
+    double now = world().clock().time();
+    // A target that comes into view afresh takes the soldier its reaction time to take in; the
+    // next look comes just then.
+    if (!sees_ && now - lastSeen_ > kLoseSight) {
+        if (!spotting_) {
+            spotting_ = true;
+            spottedAt_ = now;
+            nextLook_ = now + reactionTime;
+            return;
+        }
+        if (now - spottedAt_ < reactionTime - 1e-4) return;
+    }
+    spotting_ = false;
+    sees_ = true;
+    lastSeen_ = now;
+    noteSign(t->transform().position());
+}
+
+void Enemy::rememberSearched(const glm::vec3& at) {
+    if (searched_.size() >= kSearchMemory) searched_.erase(searched_.begin());
+    searched_.push_back(at);
+}
+
+void Enemy::noteSign(const glm::vec3& at) {
+    lastKnown_ = at;
+    lastSign_ = world().clock().time();
+    known_ = true;
+    hunting_ = false;
+    searched_.clear();  // a fresh sign: the search starts over round it
+}
+
+float Enemy::searchRadius() const {
+    float since = float(world().clock().time() - lastSign_);
+    return std::min(kSearchSpread + kSearchGrowth * std::max(since, 0.0f), kSearchWidest);
+}
+
+glm::vec3 Enemy::walkGoal() const { return walking_ ? goal_ : transform().position(); }
+
+// The next place to look, within `radius` of `around` and on the walkable ground: of a few
+// draws, the one furthest from where it has looked already, so that the search sweeps the
+// ground rather than pace one corner.
+glm::vec3 Enemy::searchSpot(const glm::vec3& around, float radius) const {
+    const engine::NavMesh* mesh = nav_ ? nav_->mesh() : nullptr;
+    glm::vec3 lift{0, feetOffset(gameObject()), 0};
+    std::optional<glm::vec3> best;
+    float bestScore = -1;
+    for (int draw = 0; draw < kSearchDraws; ++draw) {
+        glm::vec3 spot = around + randomFlat(radius);
+        if (mesh) {
+            // A draw inside a wall, past the edge or on ground it cannot walk to (a roof with
+            // no way up) is dropped, not moved onto the mesh.
+            auto on = mesh->nearest(spot - lift, {0.5f, 4, 0.5f});
+            if (!on) continue;
+            auto way = mesh->path(transform().position() - lift, *on);
+            if (way.empty() || glm::length(flat(way.back() - *on)) > 0.5f) continue;
+            spot = *on + lift;
+        }
+        float score = std::numeric_limits<float>::max();
+        for (const glm::vec3& seen : searched_)
+            score = std::min(score, glm::length(flat(spot - seen)));
+        if (score > bestScore) {
+            bestScore = score;
+            best = spot;
+        }
+    }
+    if (best) return *best;
+    auto on = mesh ? mesh->nearest(around - lift, {radius, 4, radius}) : std::nullopt;
+    return on ? *on + lift : around;
 }
 
 glm::vec3 Enemy::fightingPosition(const glm::vec3& at) {
@@ -253,7 +401,29 @@ void Enemy::halt() {
 
 void Enemy::face(const glm::vec3& where) {
     glm::vec3 to = flat(where - transform().position());
-    if (glm::length(to) > 1e-3f) transform().lookAt(transform().position() + to);
+    if (glm::length(to) > 1e-3f) wantFacing_ = glm::normalize(to);
+}
+
+// Turns towards where it wants to face, no faster than its turn rate.
+void Enemy::turnBody(float dt) {
+    glm::vec3 now = flat(transform().forward());
+    if (glm::length(now) < 1e-4f) return;
+    now = glm::normalize(now);
+    float cross = now.x * wantFacing_.z - now.z * wantFacing_.x;
+    float angle = std::atan2(cross, glm::dot(now, wantFacing_));
+    float most = glm::radians(std::max(turnRate, 0.0f)) * dt;
+    if (std::abs(angle) < 1e-4f) return;
+    angle = std::clamp(angle, -most, most);
+    glm::vec3 turned{now.x * std::cos(angle) - now.z * std::sin(angle), 0,
+                     now.x * std::sin(angle) + now.z * std::cos(angle)};
+    transform().lookAt(transform().position() + turned);
+}
+
+bool Enemy::facing(const glm::vec3& where, float degrees) const {
+    glm::vec3 to = flat(where - transform().position());
+    glm::vec3 now = flat(transform().forward());
+    if (glm::length(to) < 1e-3f || glm::length(now) < 1e-4f) return true;
+    return glm::dot(glm::normalize(to), glm::normalize(now)) >= std::cos(glm::radians(degrees));
 }
 
 // Moves the body where the crowd steered it (or straight at the goal without a mesh), then
@@ -284,6 +454,8 @@ void Enemy::stepBody() {
         progressSince_ = now;
         // Asked once more, then it gives up on that goal and counts itself there.
         if (++stuckTries_ > 1 || !nav || agent_ < 0) {
+            // A search goal it cannot get to counts as looked at: the next lies another way.
+            if (state_ == EnemyState::Search) rememberSearched(goal_);
             halt();
         } else {
             nav->stop(agent_);
@@ -305,11 +477,12 @@ void Enemy::think() {
     if (sees_ && state_ != EnemyState::TakeCover) setState(EnemyState::Attack);
     if (state_ != EnemyState::Idle && state_ != EnemyState::Patrol) lastContact_ = now;
     if (t && now - lastContact_ > huntAfter) {
-        // Roughly where the target is: the squad has a fair idea of the ground it holds.
-        float a = engine::Random::value() * 6.2831853f;
-        lastKnown_ = t->transform().position() + glm::vec3(std::cos(a), 0, std::sin(a)) * 6.0f;
+        // Out to search round the last sign of the target, or round its post without one, and
+        // on until it finds a sign.
+        if (!known_) lastKnown_ = home_;
         lastContact_ = now;
         walking_ = false;
+        hunting_ = true;
         setState(EnemyState::Search);
     }
 
@@ -353,7 +526,7 @@ void Enemy::think() {
             }
             walkTo(fightingPosition(lastKnown_), fightingPace());
             if (sees_ && glm::length(flat(t->transform().position() - me)) <= range &&
-                now >= nextShot_) {
+                now >= nextShot_ && facing(t->transform().position(), kAimCone)) {
                 nextShot_ = now + fireInterval;
                 shootAt(*t);
             }
@@ -362,20 +535,23 @@ void Enemy::think() {
             walkTo(goal_, speed * 1.3f);
             if (arrived()) {
                 face(lastKnown_);
-                if (stateTime() > kCoverTime + 1.0f) setState(EnemyState::Attack);
+                // It stays down for its cover time from when it got there.
+                if (coverSince_ < stateSince_) coverSince_ = now;
+                if (now - coverSince_ > kCoverTime) setState(EnemyState::Attack);
             } else if (stateTime() > 8.0f) {
                 setState(EnemyState::Attack);
             }
             break;
         case EnemyState::Search:
             if (arrived()) {
-                if (stateTime() > kSearchTime) {
+                if (walking_ || searched_.empty()) rememberSearched(me);
+                // A search after a fresh sign gives up in a while; a hunt goes on.
+                if (!hunting_ && stateTime() > kSearchTime) {
                     walkTo(home_, speed * 0.5f);
                     setState(EnemyState::Patrol);
                     break;
                 }
-                float a = engine::Random::value() * 6.2831853f;
-                walkTo(lastKnown_ + glm::vec3(std::cos(a) * 4, 0, std::sin(a) * 4), speed * 0.7f);
+                walkTo(searchSpot(lastKnown_, searchRadius()), speed * 0.7f);
             }
             break;
     }
@@ -391,6 +567,7 @@ void Enemy::update() {
     }
     think();
     stepBody();
+    turnBody(dt);
 }
 
 void Enemy::shootAt(engine::GameObject& t) {

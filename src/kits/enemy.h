@@ -1,12 +1,15 @@
 #pragma once
 // An enemy soldier. It stands, then patrols round where it was placed; it notices its target by
-// sight (within its sight range and field of view, with nothing solid between), by hearing
-// (shots and blasts within its hearing range) and by being hit from any distance. Once it knows
-// where the target is it fights: the first kit's soldier rushes in and flanks, the second kit's
-// keeps its distance and fights from cover. A soldier that loses the target searches where it
-// was last seen. It walks the level's navigation mesh in the level's crowd, so soldiers go round
-// cover and keep apart. Needs a CharacterController on the same object. The two kits' enemies
-// also differ in what their death does (see FirstKitEnemy, SecondKitEnemy).
+// sight (within its sight range and field of view, with nothing solid between, once its reaction
+// time has passed), by hearing (shots and blasts, fainter with distance and muffled by each wall
+// in between) and by being hit from any distance. It turns at a bounded rate and fires only once
+// it faces its target. Once it knows where the target is it fights: the first kit's soldier
+// rushes in and flanks, the second kit's keeps its distance and fights from cover. A soldier that
+// loses the target searches round where it last had a sign of it, wider the longer ago that
+// was; it never knows more than it saw, heard or felt. It walks the level's navigation mesh in
+// the level's crowd, so soldiers go round cover and keep apart. Needs a CharacterController on
+// the same object. The two kits' enemies also differ in what their death does (see
+// FirstKitEnemy, SecondKitEnemy).
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -25,6 +28,10 @@ class World;
 
 namespace kits {
 
+// How loud a noise is, against a rifle shot.
+constexpr float kShotLoudness = 1.0f;
+constexpr float kBlastLoudness = 1.6f;
+
 enum class EnemyState { Idle, Patrol, Alert, Attack, TakeCover, Search };
 // "Idle", "Patrol", ... : also the name of the animation clip of that state.
 const char* stateName(EnemyState state);
@@ -36,9 +43,15 @@ class Enemy : public engine::Component, public Damageable {
     float speed = 2.5f;
     float sightRange = 60;    // sees the target this close, inside its field of view
     float fieldOfView = 140;  // degrees, centred on where it faces
-    float hearingRange = 70;  // hears shots and blasts this close
-    float range = 18;         // shoots from this close
-    float stopDistance = 5;   // comes no closer than this
+    // Hears a rifle shot this far off over open ground; each wall in between cuts that to a
+    // quarter, and a louder noise carries further in proportion.
+    float hearingRange = 32;
+    // Seconds from the target coming into view to the soldier taking it in; a target it lost
+    // sight of a moment ago is taken in again at once.
+    float reactionTime = 0.4f;
+    float turnRate = 360;    // degrees a second it turns at most
+    float range = 18;        // shoots from this close
+    float stopDistance = 5;  // comes no closer than this
     float damage = 4;
     float fireInterval = 1.2f;
     // The chance that a shot at a standing target close by hits; it falls with distance and
@@ -48,7 +61,8 @@ class Enemy : public engine::Component, public Damageable {
     // Its patrol route, walked in order and round again; read at start from the children of a
     // sibling object named after it with "Patrol" added, when there is one.
     std::vector<glm::vec3> patrolRoute;
-    // After this long without any sign of the target, it goes to search the area round it: a
+    // After this long without any sign of the target, it goes out to search: round where it last
+    // had a sign of the target, or round its post when it never had one, ever wider, so that a
     // target that hides and keeps still is found in the end.
     float huntAfter = 45;
     float corpseTime = 3;                       // the body stays this long after death
@@ -79,12 +93,19 @@ class Enemy : public engine::Component, public Damageable {
     bool seesTarget() const { return sees_; }
     // Where the target was last seen or heard.
     glm::vec3 lastKnownPosition() const { return lastKnown_; }
+    // How far from where it last had a sign of the target it now thinks the target may be.
+    float searchRadius() const;
+    // Where it is walking to, on the walkable ground; its place when it stands.
+    glm::vec3 walkGoal() const;
+    // Whether it is on its way somewhere.
+    bool walking() const { return walking_; }
     // The chance that a shot fired now would hit, 0 to 1.
     float hitChance() const;
 
     void applyDamage(float amount) override;
-    // A noise at `where` (a shot, a blast): heard when within the hearing range.
-    void hear(const glm::vec3& where);
+    // A noise at `where` of `loudness` (kShotLoudness: a rifle shot). True when it was heard:
+    // near enough for its loudness and the walls between.
+    bool hear(const glm::vec3& where, float loudness);
 
     void start() override;
     void update() override;
@@ -116,6 +137,12 @@ class Enemy : public engine::Component, public Damageable {
     void halt();
     void stepBody();
     void face(const glm::vec3& where);
+    void turnBody(float dt);
+    bool facing(const glm::vec3& where, float degrees) const;
+    bool inView(const engine::GameObject& t) const;
+    glm::vec3 searchSpot(const glm::vec3& around, float radius) const;
+    void noteSign(const glm::vec3& at);
+    void rememberSearched(const glm::vec3& at);
     void trackTarget();
     engine::Routine removeBody();
 
@@ -128,7 +155,17 @@ class Enemy : public engine::Component, public Damageable {
     double nextShot_ = 0;
     double nextLook_ = 0;
     double lastSeen_ = -1e9;
-    double lastContact_ = 0;  // when it last saw, heard or felt the target
+    double lastContact_ = 0;  // when it was last busy with the target (fighting or searching)
+    double lastSign_ = 0;     // when it last saw, heard or felt the target
+    bool known_ = false;      // whether it has had any sign of the target yet
+    // The target came into view at spottedAt_ and has stayed in view since.
+    bool spotting_ = false;
+    double spottedAt_ = 0;
+    glm::vec3 wantFacing_{0, 0, 1};  // where it turns towards, flat
+    // Out searching since a long spell without any sign, on until it finds one.
+    bool hunting_ = false;
+    std::vector<glm::vec3> searched_;  // where it has looked since the last sign
+    double coverSince_ = -1;           // when it got to its cover
     glm::vec3 home_{0.0f};
     glm::vec3 lastKnown_{0.0f};
     glm::vec3 goal_{0.0f};   // where it walks, on the walkable ground
@@ -149,7 +186,7 @@ class Enemy : public engine::Component, public Damageable {
     int agent_ = -1;
 };
 
-// Every enemy in play within its hearing range of `where` hears it.
-void makeNoise(engine::World& world, const glm::vec3& where);
+// Every enemy in play that can hear a noise at `where` of `loudness` hears it.
+void makeNoise(engine::World& world, const glm::vec3& where, float loudness = kShotLoudness);
 
 }  // namespace kits

@@ -10,6 +10,12 @@ class FirstKitEnemy : public Enemy {
     float flankAngle = 50;    // degrees off the straight line it closes in on
     float rushFactor = 1.3f;  // its pace in a fight, against its walking speed
 
+    // Quick to react and to turn: it is the one who comes at you.
+    FirstKitEnemy() {
+        reactionTime = 0.3f;
+        turnRate = 360;
+    }
+
     const char* shownName() const override { return "Trooper"; }
 
   protected:

@@ -59,7 +59,7 @@ void Grenade::explode() {
     }
     // Every victim is collected before any is hurt: a death may change the scene.
     for (const Victim& v : hurt) v.target->applyDamage(damageAt(v.distance));
-    makeNoise(w, burst);
+    makeNoise(w, burst, kBlastLoudness);
     w.destroy(gameObject());
 }
 

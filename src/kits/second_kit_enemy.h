@@ -19,6 +19,12 @@ class SecondKitEnemy : public Enemy {
     float keepAway = 0.75f;    // of its range: where it likes to fight from
     int droppedMagazines = 2;  // what the gun it drops carries
 
+    // Slower to take in a target and to swing round: it fights from where it stands.
+    SecondKitEnemy() {
+        reactionTime = 0.5f;
+        turnRate = 270;
+    }
+
     void start() override;
     const char* shownName() const override { return "Rifleman"; }
 

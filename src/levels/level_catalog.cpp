@@ -147,6 +147,14 @@ class LevelReader {
         s.mission = text(l, "mission", "mission");
         if (std::find(kMissions.begin(), kMissions.end(), s.mission) == kMissions.end())
             fail("mission", "must be one of Mission1 to Mission6");
+        if (auto it = l.find("weather"); it != l.end()) {
+            if (!it->is_string()) fail("weather", "must be a text");
+            s.weather = it->get<std::string>();
+            auto known = std::find_if(LevelPlan::kWeathers.begin(), LevelPlan::kWeathers.end(),
+                                      [&](const LevelWeather& w) { return w.name == s.weather; });
+            if (known == LevelPlan::kWeathers.end())
+                fail("weather", "must be one of fog, mist, smoke, dark, sandstorm");
+        }
         s.arena = vec<2>(member(l, "arena", "arena"), "arena");
         if (s.arena.x <= 0 || s.arena.y <= 0) fail("arena", "must be positive");
         const json& spawn = member(l, "spawn", "spawn");
@@ -179,6 +187,12 @@ class LevelReader {
 };
 
 }  // namespace
+
+float LevelPlan::sightLimit() const {
+    for (const LevelWeather& w : kWeathers)
+        if (w.name == weather) return w.sight;
+    return std::numeric_limits<float>::infinity();
+}
 
 LevelCatalog LevelCatalog::parse(std::string_view text, const std::string& source) {
     json doc = json::parse(text, nullptr, false);

@@ -38,18 +38,28 @@ struct LevelEnemy {
     std::vector<glm::vec3> patrol;
 };
 
+// What the air of a level does to an enemy's eyes: how far it sees at most.
+struct LevelWeather {
+    std::string_view name;
+    float sight;
+};
+
 struct LevelPlan {
     // The kinds of ground a level is built on.
     static constexpr std::array<std::string_view, 6> kLayouts = {
         "courtyard", "warehouse", "streets", "compound", "corridors", "rooftops"};
     // Deadly ground stays at least this far from the spawn point.
     static constexpr float kSpawnClearance = 8;
+    // The weathers a level can have; a level without one has clear air.
+    static constexpr std::array<LevelWeather, 5> kWeathers = {
+        {{"fog", 25}, {"mist", 30}, {"smoke", 20}, {"dark", 18}, {"sandstorm", 15}}};
 
     std::string title;
     std::string layout;  // one of kLayouts
     std::string briefing;
     std::string goal;     // the one line the HUD shows of what the mission asks
     std::string mission;  // "Mission1" .. "Mission6"
+    std::string weather;  // one of kWeathers, or empty for clear air
     // Where the car waits (Mission2) or the bomb goes (Mission5); the other kinds have none.
     std::optional<glm::vec3> target;
     glm::vec2 arena{40.0f, 60.0f};  // floor width (x) and depth (z), centred on the origin
@@ -58,6 +68,8 @@ struct LevelPlan {
     std::vector<LevelBox> walls;
     std::vector<LevelBox> gameover;
     std::vector<LevelEnemy> enemies;
+    // How far an enemy sees at most in this level's air; unlimited in clear air.
+    float sightLimit() const;
 };
 
 struct LevelCatalog {

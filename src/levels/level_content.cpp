@@ -1,5 +1,6 @@
 #include "levels/level_content.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/save_keys.h"
@@ -119,6 +120,8 @@ void LevelContent::addEnemy(const LevelEnemy& e, int number) {
     enemy->speed = e.speed;
     enemy->range = e.range;
     enemy->patrolRadius = e.patrolRadius;
+    // Fog, smoke, dust and the dark cut how far the soldiers see.
+    enemy->sightRange = std::min(enemy->sightRange, plan->sightLimit());
     enemy->target = player;
     poseByState(o, *enemy);
     // The soldier's patrol route, as points on the level the enemy's walker reads in order.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_fixture.h"
+#include "platform/engine/random.h"
 #include "platform/physics/navigation.h"
 
 using namespace engine;
@@ -66,7 +67,7 @@ TEST(EnemyPerception, ShotFromBeyondItsSightRangeItTurnsAndComes) {
     EXPECT_EQ(e.state(), kits::EnemyState::Attack);
 }
 
-TEST(EnemyPerception, SightNeedsTheFieldOfViewAndAClearLineHearingHasARadius) {
+TEST(EnemyPerception, SightNeedsTheFieldOfViewAndAClearLine) {
     KitWorld k;
     auto& behind = k.enemy(0, 20);  // faces +z: the player at the origin is behind it
     auto& facing = k.enemy(10, 20);
@@ -74,17 +75,187 @@ TEST(EnemyPerception, SightNeedsTheFieldOfViewAndAClearLineHearingHasARadius) {
     auto& hidden = k.enemy(-10, 20);
     hidden.transform().setEulerAngles({0, 180, 0});
     k.wall({-10, 1, 15}, {30, 4, 1});
-    auto& far = k.enemy(30, 70);
-    k.frames(30);
+    k.frames(60);
     EXPECT_FALSE(behind.seesTarget());
     EXPECT_TRUE(facing.seesTarget());
     EXPECT_FALSE(hidden.seesTarget());
+}
 
+// A shot carries 32 units over open ground and a quarter of that through a wall, a blast
+// further: soldiers out of earshot or behind walls stay calm, so a fight stays local.
+TEST(EnemyPerception, AShotIsHeardNearbyAndThroughAWallButNotAcrossTheMap) {
+    struct Case {
+        const char* where;
+        glm::vec2 at;    // where the soldier stands, the noise being at the origin
+        glm::vec3 wall;  // the centre of a wall between them, if any (y 0: none)
+        float loudness;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"in the open, 20 away", {20, 0}, {0, 0, 0}, kits::kShotLoudness, true},
+        {"in the open, 40 away", {-40, 0}, {0, 0, 0}, kits::kShotLoudness, false},
+        {"a blast, 45 away", {-45, 0}, {0, 0, 0}, kits::kBlastLoudness, true},
+        {"behind a wall, 6 away", {0, 6}, {0, 1, 3}, kits::kShotLoudness, true},
+        {"behind a wall, 14 away", {0, 14}, {0, 1, 3}, kits::kShotLoudness, false},
+        {"behind two walls, 6 away", {0, 6}, {0, 1, 3}, kits::kShotLoudness, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        KitWorld k;
+        if (c.wall.y > 0) k.wall(c.wall, {6, 4, 0.5f});
+        if (std::string(c.where).find("two") != std::string::npos)
+            k.wall(c.wall + glm::vec3(0, 0, 1.5f), {6, 4, 0.5f});
+        auto& e = k.enemy(c.at.x, c.at.y);
+        // It looks away from the noise, so only its ears can tell.
+        e.transform().lookAt(e.transform().position() + glm::vec3(c.at.x, 0, c.at.y));
+        k.player->transform().setPosition({0, 1, -60});  // far out of sight
+        k.frames(2);
+        kits::makeNoise(k.world, {0, 1, 0}, c.loudness);
+        k.frames(1);
+        EXPECT_EQ(e.state() == kits::EnemyState::Alert, c.heard);
+        if (c.heard) {
+            // Heard, it knows roughly where the noise was, never where the player is.
+            glm::vec3 guess = e.lastKnownPosition();
+            EXPECT_LT(glm::length(glm::vec2(guess.x, guess.z)), 0.1f * glm::length(c.at) + 0.7f);
+        }
+    }
+}
+
+// The player's own shot goes through the same ears.
+TEST(EnemyPerception, ThePlayersShotAlertsOnlyThoseInEarshot) {
+    KitWorld k;
     k.player->transform().setEulerAngles({0, 90, 0});  // shoots at nothing
+    auto& near = k.enemy(0, -15);
+    auto& far = k.enemy(30, 70);
+    k.frames(2);
     k.shoot();
     k.frames(1);
-    EXPECT_EQ(behind.state(), kits::EnemyState::Alert);  // heard it
-    EXPECT_NE(far.state(), kits::EnemyState::Alert);     // too far to hear
+    EXPECT_EQ(near.state(), kits::EnemyState::Alert);
+    EXPECT_NE(far.state(), kits::EnemyState::Alert);
+}
+
+// From the moment the player steps into view a soldier takes its kind's reaction time to see
+// them, and then fires only once it has turned to face them, turning no faster than its rate.
+TEST(EnemyPerception, ReactionTimeAndTurnRateByKind) {
+    for (int kind = 1; kind <= 2; ++kind) {
+        SCOPED_TRACE(kind == 1 ? "Trooper" : "Rifleman");
+        {
+            KitWorld k;
+            kits::Enemy& e = kind == 1 ? static_cast<kits::Enemy&>(k.enemy(0, 10))
+                                       : k.enemy<kits::SecondKitEnemy>(0, 10);
+            EXPECT_GE(e.reactionTime, 0.2f);
+            EXPECT_LE(e.reactionTime, 0.6f);
+            e.transform().setEulerAngles({0, 180, 0});
+            GameObject& screen = k.wall({0, 1, 5}, {6, 4, 0.5f});
+            k.frames(30);
+            ASSERT_FALSE(e.seesTarget());
+            screen.setActive(false);
+            int frames = 0;
+            while (!e.seesTarget() && frames < 120) k.frames(1), ++frames;
+            const float took = float(frames) / 60;
+            EXPECT_GE(took, e.reactionTime);
+            EXPECT_LE(took, e.reactionTime + 0.1f + 2.0f / 60);  // and at most one look late
+            // Lost for a moment and back: no fresh reaction.
+            screen.setActive(true);
+            k.frames(12);
+            ASSERT_FALSE(e.seesTarget());
+            screen.setActive(false);
+            k.frames(8);
+            EXPECT_TRUE(e.seesTarget());
+        }
+        {
+            KitWorld k;
+            kits::Enemy& e = kind == 1 ? static_cast<kits::Enemy&>(k.enemy(0, 10))
+                                       : k.enemy<kits::SecondKitEnemy>(0, 10);
+            EXPECT_LE(e.turnRate, 360.0f);
+            e.range = 40;
+            e.fireInterval = 0.1f;
+            k.frames(30);      // faces away: the player is behind it
+            e.applyDamage(1);  // the hit gives the player away
+            auto heading = [&] {
+                glm::vec3 f = e.transform().forward();
+                return glm::degrees(std::atan2(f.x, f.z));
+            };
+            float was = heading(), turned = 0;
+            double firstShot = -1;
+            for (int i = 1; i <= 120; ++i) {
+                k.frames(1);
+                float step = std::abs(std::remainder(heading() - was, 360.0f));
+                EXPECT_LE(step, e.turnRate / 60 + 0.01f) << "frame " << i;
+                turned += step;
+                was = heading();
+                if (firstShot < 0 && e.shotsFired() > 0) firstShot = i / 60.0;
+            }
+            EXPECT_NEAR(turned, 180, 1.0f);
+            ASSERT_GT(firstShot, 0);
+            // Half a turn at its rate, less the cone it fires in, at the least.
+            EXPECT_GE(firstShot, (180 - 10) / e.turnRate);
+        }
+    }
+}
+
+// A soldier who has no sign of the player goes out to search in the end, but only from what it
+// knows: where the hidden player really is changes nothing it does. Its search widens with time
+// and every place it heads for is on the walkable ground.
+TEST(EnemySearch, WithoutASignItSearchesTheSameWhereverThePlayerHides) {
+    const glm::vec3 hides[] = {{-30, 1, 30}, {30, 1, -30}};
+    std::vector<std::vector<glm::vec3>> walked(2);
+    for (int run = 0; run < 2; ++run) {
+        KitWorld k;
+        Random::seed(7);
+        // Two closed huts, the same in both runs; the player hides in one of them.
+        for (const glm::vec3& hut : hides)
+            for (glm::vec3 side : {glm::vec3(2, 0, 0), glm::vec3(-2, 0, 0)}) {
+                k.wall(hut + side, {0.5f, 4, 4.5f});
+                k.wall(hut + glm::vec3(side.z, 0, side.x), {4.5f, 4, 0.5f});
+            }
+        k.player->transform().setPosition(hides[run]);
+        auto& e = k.enemy(0, 0);
+        e.speed = 3;
+        e.huntAfter = 5;
+        float radiusEarly = 0;
+        for (int second = 1; second <= 90; ++second) {
+            k.frames(60);
+            walked[run].push_back(e.transform().position());
+            if (second == 10) radiusEarly = e.searchRadius();
+            glm::vec3 goal = e.walkGoal();
+            const NavMesh* mesh = Navigation::of(k.world, nullptr).mesh();
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_TRUE(mesh->nearest(goal - glm::vec3(0, 1, 0), {0.3f, 1.5f, 0.3f}))
+                << "a search goal off the mesh at " << goal.x << ", " << goal.z;
+            ASSERT_FALSE(e.seesTarget());
+        }
+        EXPECT_EQ(e.state(), kits::EnemyState::Search);
+        EXPECT_GT(e.searchRadius(), radiusEarly);
+    }
+    float furthest = 0;
+    for (std::size_t i = 0; i < walked[0].size(); ++i) {
+        EXPECT_LT(glm::distance(walked[0][i], walked[1][i]), 1e-3f) << "second " << i + 1;
+        furthest = std::max(furthest, glm::length(walked[0][i]));
+    }
+    EXPECT_GT(furthest, 10) << "it went out to search";
+}
+
+// What it heard last is where its search starts: it hunts round the noise, not the player.
+TEST(EnemySearch, ItSearchesRoundTheLastSignNotThePlayer) {
+    KitWorld k;
+    k.player->transform().setPosition({40, 1, 40});
+    k.wall({40, 1, 37}, {6, 4, 0.5f});  // the player stays out of its sight
+    auto& e = k.enemy(-20, -20);
+    e.speed = 3;
+    k.frames(2);
+    const glm::vec3 noise{-10, 1, -10};
+    kits::makeNoise(k.world, noise);
+    float closest = 1e9f;
+    for (int i = 0; i < 60 * 30; ++i) {
+        k.frames(1);
+        if (e.state() == kits::EnemyState::Search) {
+            EXPECT_LE(glm::distance(e.walkGoal(), e.lastKnownPosition()), e.searchRadius() + 1.0f);
+        }
+        closest = std::min(closest, flatDistance(e.gameObject(), *k.player));
+    }
+    EXPECT_LT(glm::distance(e.lastKnownPosition(), noise), 3.0f);
+    EXPECT_GT(closest, 30);
 }
 
 TEST(EnemyShots, CoverBlocksThemAndTheyMissMoreFarOffAndAtAMovingTarget) {

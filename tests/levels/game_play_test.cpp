@@ -75,6 +75,17 @@ TEST(LevelSetUp, LevelsPlayedInARowEachGetTheirOwnFog) {
     }
 }
 
+// Fog, smoke, dust and the dark of a level cut how far its soldiers see; clear air does not.
+TEST(LevelSetUp, TheSoldiersSeeOnlyAsFarAsTheLevelsAirAllows) {
+    for (auto [level, sight] : {std::pair{1, 60.0f}, {12, 25.0f}, {19, 18.0f}, {22, 15.0f}}) {
+        GameWorld g;
+        g.play(level);
+        auto soldiers = g.world.findObjectsOfType<kits::Enemy>();
+        ASSERT_FALSE(soldiers.empty()) << level;
+        for (kits::Enemy* e : soldiers) EXPECT_FLOAT_EQ(e->sightRange, sight) << level;
+    }
+}
+
 TEST(LevelSetUp, AStoredLevelOutsideTheListPlaysLevelOneAndSaysSo) {
     for (int stored : {0, 31, -4, 1000}) {
         GameWorld g;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -33,6 +35,40 @@ TEST(LevelCatalogFile, TheShippedLevelsAreThirtyDifferentOnesWithEnemiesOfBothKi
     EXPECT_GT(patrols, 30);
     EXPECT_GT(kits[1], 0);
     EXPECT_GT(kits[2], 0);
+}
+
+// The soldiers see less in the air a briefing promises, and only there: a level whose briefing
+// speaks of fog, mist, smoke, the dark or a sand storm has that weather, and no other has any.
+TEST(LevelCatalogFile, TheWeatherIsTheOneTheBriefingTellsOf) {
+    const std::pair<std::string_view, std::vector<std::string>> words[] = {
+        {"fog", {"fog"}},
+        {"mist", {"mist"}},
+        {"smoke", {"smoke"}},
+        {"dark", {"dark", "night"}},
+        {"sandstorm", {"sand storm", "sandstorm", "dust"}},
+    };
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    for (const LevelPlan& l : shippedLevels()->levels) {
+        const std::string briefing = lower(l.briefing);
+        bool spoken = false;
+        for (const auto& [weather, said] : words) {
+            bool says = false;
+            for (const std::string& w : said) says |= briefing.find(w) != std::string::npos;
+            spoken |= says;
+            if (l.weather == weather) {
+                EXPECT_TRUE(says) << l.title << ": " << l.briefing;
+            }
+        }
+        EXPECT_EQ(!l.weather.empty(), spoken) << l.title << ": " << l.briefing;
+        if (l.weather.empty()) {
+            EXPECT_TRUE(std::isinf(l.sightLimit())) << l.title;
+        } else {
+            EXPECT_LE(l.sightLimit(), 30) << l.title;
+        }
+    }
 }
 
 TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
@@ -71,6 +107,8 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
         {[](json& d) { d["levels"][1]["layout"] = "jungle"; },
          "level 2: field 'layout': must be one of courtyard, warehouse"},
         {[](json& d) { d["levels"][2].erase("goal"); }, "level 3: field 'goal': missing"},
+        {[](json& d) { d["levels"][4]["weather"] = "snow"; },
+         "level 5: field 'weather': must be one of fog, mist, smoke, dark, sandstorm"},
         {[](json& d) { d["levels"][2]["briefing"] = ""; },
          "level 3: field 'briefing': must not be empty"},
         // The car and the bomb place belong to their missions only, and must be on the floor.

@@ -95,16 +95,23 @@ TEST_P(LevelDesign, WalkingStraightForThreeSecondsInAnyDirectionDoesNotWin) {
     }
 }
 
+// A soldier on its way somewhere that makes no way gives it up or finds another within two
+// seconds; a stall that long shows as a soldier frozen against a wall or a comrade.
+constexpr double kLongestStall = 2.0 + 2.0 / 60;
+
 TEST_P(LevelDesign, APlayerWhoDoesNothingLoses) {
     auto o = level_trial::play({GetParam().level, level_trial::Player::Idle, 1, 180});
     EXPECT_TRUE(o.lost) << "still standing after " << o.seconds << " s";
+    EXPECT_LE(o.longestStall, kLongestStall);
 }
 
 TEST_P(LevelDesign, ThePlayerOnTheTouchControlsCanWin) {
     level_trial::Outcome o;
     std::uint32_t seed = 1;
-    for (; seed <= 3 && !o.won; ++seed)
+    for (; seed <= 3 && !o.won; ++seed) {
         o = level_trial::play({GetParam().level, level_trial::Player::Touch, seed, 130});
+        EXPECT_LE(o.longestStall, kLongestStall) << "seed " << seed;
+    }
     EXPECT_TRUE(o.won) << "three seeds, last one " << (o.lost ? "lost" : "ran out of time")
                        << " after " << o.seconds << " s";
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/glm.hpp>
 #include <limits>
+#include <map>
 #include <memory>
 #include <queue>
 #include <random>
@@ -485,18 +486,75 @@ class TouchBot {
 
 }  // namespace
 
+namespace {
+
+// Counts the frames in which soldiers on their way, more than a step from their goal, make no
+// way: less than a fifth of their slowest pace (a stroll at half speed).
+class StallWatch {
+  public:
+    explicit StallWatch(World& w) : world_(w) {}
+
+    void beforeFrame() {
+        was_.clear();
+        for (kits::Enemy* e : world_.findObjectsOfType<kits::Enemy>())
+            if (!e->dead() && e->walking() && e->speed > 0 && away(*e) > 1.0f)
+                was_.push_back({e, e->transform().position()});
+    }
+    void afterFrame() {
+        for (const auto& [e, at] : was_) {
+            if (e->dead() || !e->walking() || away(*e) <= 1.0f) continue;
+            ++walking_;
+            glm::vec3 moved = e->transform().position() - at;
+            moved.y = 0;
+            double& spell = spells_[e];
+            if (glm::length(moved) < 0.2f * e->speed * 0.5f * kFrame) {
+                ++stuck_;
+                spell += kFrame;
+                longest_ = std::max(longest_, spell);
+            } else {
+                spell = 0;
+            }
+        }
+    }
+    void fill(Outcome& o) const {
+        o.walkingFrames = walking_;
+        o.stuckFrames = stuck_;
+        o.longestStall = longest_;
+    }
+
+  private:
+    // How far it still has to go; within a step of its goal it is there.
+    static float away(const kits::Enemy& e) {
+        glm::vec3 d = e.walkGoal() - e.transform().position();
+        return glm::length(glm::vec2(d.x, d.z));
+    }
+
+    World& world_;
+    std::vector<std::pair<kits::Enemy*, glm::vec3>> was_;
+    std::map<const kits::Enemy*, double> spells_;
+    long walking_ = 0, stuck_ = 0;
+    double longest_ = 0;
+};
+
+}  // namespace
+
 Outcome play(const Trial& trial) {
     Session s(trial.level, trial.seed);
     const float startHp = s.hitPoints();
     std::unique_ptr<TouchBot> bot;
     if (trial.player == Player::Touch) bot = std::make_unique<TouchBot>(s, trial.seed);
+    StallWatch stalls(s.world);
     double t = 0;
     while (!s.over() && t < trial.limit) {
         if (bot) bot->step(t);
+        stalls.beforeFrame();
         s.world.frame(kFrame);
+        stalls.afterFrame();
         t += kFrame;
     }
-    return s.outcome(t, startHp);
+    Outcome o = s.outcome(t, startHp);
+    stalls.fill(o);
+    return o;
 }
 
 Outcome walkStraight(int level, float yawDegrees, double seconds) {

@@ -14,6 +14,11 @@ struct Outcome {
     bool lost = false;
     double seconds = 0;     // game time from the first frame of play to the end (or limit)
     float damageTaken = 0;  // hit points the player lost
+    // Frames in which a live soldier was on its way somewhere, those in which it made no way,
+    // and the longest spell one soldier made none, in seconds.
+    long walkingFrames = 0;
+    long stuckFrames = 0;
+    double longestStall = 0;
 };
 
 struct Trial {

@@ -223,7 +223,8 @@ int main(int argc, char** argv) {
                               : o.lost ? "lost"
                                        : "limit")
                           << " at " << fixed(o.seconds) << " s, damage " << fixed(o.damageTaken)
-                          << "\n";
+                          << ", soldiers stuck " << o.stuckFrames << " of " << o.walkingFrames
+                          << " walking frames, longest " << fixed(o.longestStall) << " s\n";
         }
         r.seeds = seeds;
         r.wins = static_cast<int>(times.size());

@@ -262,7 +262,7 @@ int Navigation::addAgent(const glm::vec3& at, float radius, float maxSpeed) {
     p.pathOptimizationRange = radius * 30;
     p.separationWeight = 2.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+                    DT_CROWD_OBSTACLE_AVOIDANCE;
     return crowd_->addAgent(&at.x, &p);
 }
 
