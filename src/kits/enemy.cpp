@@ -195,7 +195,6 @@ void Enemy::start() {
     nextShot_ = world().clock().time() + fireInterval;
     stateSince_ = lastContact_ = lastSign_ = world().clock().time();
     home_ = lastKnown_ = transform().position();
-    wantFacing_ = flat(transform().forward());
     if (engine::GameObject* parent = gameObject().parent(); parent && patrolRoute.empty())
         if (engine::GameObject* route = parent->findChild(gameObject().name + "Patrol"))
             for (engine::GameObject* point : route->children())
@@ -401,11 +400,16 @@ void Enemy::halt() {
 
 void Enemy::face(const glm::vec3& where) {
     glm::vec3 to = flat(where - transform().position());
-    if (glm::length(to) > 1e-3f) wantFacing_ = glm::normalize(to);
+    if (glm::length(to) < 1e-3f) return;
+    wantFacing_ = glm::normalize(to);
+    turning_ = true;
 }
 
-// Turns towards where it wants to face, no faster than its turn rate.
+// Turns towards where it was asked to face this frame, no faster than its turn rate; unasked,
+// it keeps its heading.
 void Enemy::turnBody(float dt) {
+    if (!turning_) return;
+    turning_ = false;
     glm::vec3 now = flat(transform().forward());
     if (glm::length(now) < 1e-4f) return;
     now = glm::normalize(now);

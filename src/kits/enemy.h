@@ -162,6 +162,7 @@ class Enemy : public engine::Component, public Damageable {
     bool spotting_ = false;
     double spottedAt_ = 0;
     glm::vec3 wantFacing_{0, 0, 1};  // where it turns towards, flat
+    bool turning_ = false;           // asked to face somewhere this frame
     // Out searching since a long spell without any sign, on until it finds one.
     bool hunting_ = false;
     std::vector<glm::vec3> searched_;  // where it has looked since the last sign

@@ -65,13 +65,14 @@ class FirstPersonWindow : public WindowTest {
         frames(3);
     }
     glm::vec2 centre() const { return at({kScreenWidth / 2.0f, kScreenHeight / 2.0f}); }
-    // Stands the player `offset` away from `target`, at its height, looking straight at it;
+    // Stands the player `offset` away from `target`, at its height, the two facing each other;
     // the level's other soldiers are taken away, so nothing else walks into the picture.
     void face(GameObject& target, glm::vec3 offset) {
         for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>())
             if (&e->gameObject() != &target) e->gameObject().setActive(false);
-        // On a floor of their own high over the level, whatever the level's layout.
-        const glm::vec3 t{0, 51, 0};
+        // On a floor of their own high over the level, whatever the level's layout, and over
+        // open ground of level one, where the soldier's place in its crowd stays put.
+        const glm::vec3 t{0, 51, -8};
         GameObject& floor = world.createObject("testFloor");
         floor.transform().setPosition({0, 49.5f, 0});
         floor.addComponent<BoxCollider>().size = {60, 1, 60};
@@ -79,6 +80,9 @@ class FirstPersonWindow : public WindowTest {
         GameObject& player = *world.find("Player");
         player.transform().setPosition({t.x + offset.x, t.y, t.z + offset.z});
         player.transform().setEulerAngles({0, glm::degrees(std::atan2(-offset.x, -offset.z)), 0});
+        // And the target faces the player: soldiers turn at a bounded rate, so it would otherwise
+        // show whatever side it had turned that way.
+        target.transform().setEulerAngles({0, glm::degrees(std::atan2(offset.x, offset.z)), 0});
         frames(2);
     }
 };

@@ -11,6 +11,7 @@
 #include "kits/gun.h"
 #include "kits/player_weapons.h"
 #include "levels/game_manager.h"
+#include "platform/physics/physics.h"
 #include "window_fixture.h"
 
 using namespace engine;
@@ -153,20 +154,33 @@ TEST_F(PlayInput, EscapePausesAndResumesAndLosingTheWindowPauses) {
 }
 
 // A whole level with fingers alone: one finger swipes over the open ground to turn towards the
-// nearest soldier still standing, another holds Fire, until the level is won; then Next.
+// nearest soldier still standing (the nearest in sight first), another holds Fire, until the
+// level is won; then Next.
 TEST_F(PlayInput, FingersAlonePlayLevelOneToTheEnd) {
     GameObject& player = *world.find("Player");
     const float lookSpeed = player.getComponent<kits::FpsController>()->lookSpeed;
     const glm::vec2 fire = control("pnGamePlay/Fire");
     const glm::vec2 ground{640, 250};
     bool firing = false;
+    auto inSight = [&](kits::Enemy& e) {
+        const glm::vec3 eye{0, 0.6f, 0};
+        const glm::vec3 from = player.transform().position() + eye;
+        const glm::vec3 to = e.transform().position() + eye - from;
+        auto hit = Physics::raycast(world, from, to, glm::length(to) + 1, &player);
+        return hit && &hit->collider->gameObject() == &e.gameObject();
+    };
+    // An alarm at the spawn that every soldier hears brings them to the player: this plays the
+    // fight through the fingers, not the soldiers' search.
+    kits::makeNoise(world, player.transform().position(), 20);
     touch(SDL_FINGERDOWN, 2, ground);
     for (int frame = 0; frame < 60 * 90 && !gm().isCompleted; ++frame) {
         kits::Enemy* nearest = nullptr;
         float best = 1e9f;
         for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>()) {
+            if (e->dead()) continue;
             float d = glm::distance(e->transform().position(), player.transform().position());
-            if (!e->dead() && d < best) best = d, nearest = e;
+            if (!inSight(*e)) d += 1000;
+            if (d < best) best = d, nearest = e;
         }
         if (!nearest) {  // the level is won a moment after the last one falls
             if (firing) touch(SDL_FINGERUP, 1, fire);
