@@ -4,6 +4,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
+#include "economy/statistics.h"
 #include "kits/weapon.h"
 #include "levels/level_manager.h"
 #include "levels/preferences.h"
@@ -66,6 +67,7 @@ void GameManager::GameOver() {
     if (isCompleted) return;
     world().clock().setTimeScale(0);
     closeEverything();
+    showCoins();
     show(pnGameOver, true);
     show(pnGamePlay, false);
 }
@@ -83,6 +85,7 @@ engine::Routine GameManager::completion() {
     int count = levelCount();
     progress::completeLevel(count);
     closeEverything();
+    showCoins();
     show(pnGamePlay, false);
     show(pnLevelComplete, true);
     const int level = Preferences::Instance().Level();
@@ -186,6 +189,12 @@ void GameManager::closeEverything() {
     show(pnPause, false);
     show(settingPanel, false);
     show(customizationPanel, false);
+}
+
+// The last kill's coins are paid after its statistics were counted: the end panels show the
+// balance as it is now, as the HUD and the menu do.
+void GameManager::showCoins() {
+    if (Statistics* stats = Statistics::instance.get()) stats->CoinScore();
 }
 
 void GameManager::closeTopPanel() {

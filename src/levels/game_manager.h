@@ -72,6 +72,7 @@ class GameManager : public engine::Component {
   private:
     void handOverWeapons();
     void closeEverything();
+    void showCoins();
     engine::Routine completion();
     engine::Routine mainMenuLater();
 };

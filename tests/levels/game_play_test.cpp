@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "economy/statistics.h"
 #include "game_fixture.h"
 #include "gameplay/animation_player.h"
 #include "kits/enemy.h"
@@ -194,6 +195,22 @@ TEST(LevelEnd, NextRaisesTheLevelSetsTheModeAndBlockFlagsAndGoesToTheMainMenu) {
         if (c.blockFlag) {
             EXPECT_EQ(g.savedInt(c.blockFlag), 1);
         }
+    }
+}
+
+TEST(LevelEnd, TheEndPanelsShowTheCoinBalanceAsItIsNow) {
+    for (bool won : {true, false}) {
+        GameWorld g;
+        SaveStore::setInt(save_keys::kScore, 500);
+        g.play(1);
+        Statistics::instance->CoinScore();          // a kill counted at 500 coins...
+        SaveStore::setInt(save_keys::kScore, 650);  // ...and paid after
+        if (won)
+            g.gm().LevelComplete();
+        else
+            g.gm().GameOver();
+        g.frames(1);
+        EXPECT_EQ(g.text(won ? "pnLevelComplete/scores1" : "pnGameOver/scores2"), "650") << won;
     }
 }
 
