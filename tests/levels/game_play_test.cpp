@@ -466,8 +466,9 @@ TEST(EnemyCounter, CompletesTwoSecondsAfterReachingZeroAndClampsBelowZero) {
         auto& counter = *EnemyLeft::instance;
         EXPECT_EQ(counter.myenemiesleft, 3);
         counter.myenemiesleft = 1;
-        g.frames(1);
+        g.seconds(3);  // one soldier still standing: the level goes on, however long
         EXPECT_EQ(g.text("finalEnemyShowText"), "1/3");
+        EXPECT_FALSE(g.gm().isCompleted);
         counter.myenemiesleft -= drop;
         g.frames(1);
         EXPECT_EQ(g.text("finalEnemyShowText"), "0/3");
