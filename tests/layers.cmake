@@ -1,19 +1,51 @@
 # Fails when a file under src/<layer>/ includes a header of a layer that comes after it in
-# LAYERS (the order of CMakeLists.txt), or of a folder that is no layer at all.
+# LAYERS (the order of CMakeLists.txt), or of a folder under src/ that is no layer at all.
+#
+# Every form of include is followed to the file it names before it is ranked: "x/y.h" and
+# "../x/y.h" from the including file's folder or from src/, <x/y.h> from src/, with any spacing
+# around the '#'. An include that names no file there is a system, library or generated header
+# and is left alone; one that reaches out of src/ (to app/ or backend/) or that the check cannot
+# follow (through a macro) is a fault.
 set(position 0)
 foreach(layer ${LAYERS})
     set(rank_${layer} ${position})
     math(EXPR position "${position} + 1")
 endforeach()
+get_filename_component(SRC ${SRC} ABSOLUTE)
 
 set(faults "")
 foreach(layer ${LAYERS})
     file(GLOB_RECURSE files ${SRC}/${layer}/*.h ${SRC}/${layer}/*.cpp)
     foreach(file ${files})
-        file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")
+        get_filename_component(dir ${file} DIRECTORY)
+        file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
         foreach(line ${includes})
-            string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" used "${line}")
-            if(NOT DEFINED rank_${used})
+            if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+                set(candidates "${dir}/${CMAKE_MATCH_1}" "${SRC}/${CMAKE_MATCH_1}")
+            elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+                set(candidates "${SRC}/${CMAKE_MATCH_1}")
+            else()
+                string(APPEND faults "\n  ${file}: ${line} (an include the check cannot follow)")
+                continue()
+            endif()
+            set(target "")
+            foreach(candidate ${candidates})
+                get_filename_component(candidate "${candidate}" ABSOLUTE)
+                if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+                    set(target "${candidate}")
+                    break()
+                endif()
+            endforeach()
+            if(NOT target)
+                continue()
+            endif()
+            file(RELATIVE_PATH inside ${SRC} ${target})
+            if(inside MATCHES "^\\.\\./")
+                string(APPEND faults "\n  ${file}: ${line} (outside src/)")
+                continue()
+            endif()
+            string(REGEX REPLACE "/.*" "" used "${inside}")
+            if(NOT DEFINED rank_${used} OR NOT inside MATCHES "/")
                 string(APPEND faults "\n  ${file}: ${line} (not a layer)")
             elseif(rank_${used} GREATER rank_${layer})
                 string(APPEND faults "\n  ${file}: ${line} (${layer} comes before ${used})")
