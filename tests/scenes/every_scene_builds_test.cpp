@@ -2,6 +2,10 @@
 // and every reference it takes is set once the scene stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/save_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -13,8 +17,10 @@ TEST(SceneLayouts, EveryShippedLayoutLoadsAndEverySceneBuildsFromIt) {
     engine::Log::setEcho(false);
     EXPECT_NO_THROW(loadShippedLayouts());
     registerGameScenes();
-    for (const char* scene : {"Login", "PasswordPopupTest", "MainMenu", "LevelSelection",
-                              "LoadingScene", "GamePlay", "Demo"}) {
+    // Whatever the game registers, so a new screen is checked without being listed here.
+    const std::vector<std::string> scenes = engine::SceneRegistry::names();
+    EXPECT_NE(std::find(scenes.begin(), scenes.end(), kFirstScene), scenes.end());
+    for (const std::string& scene : scenes) {
         SaveStore::resetInMemory();
         engine::World world(engine::Services::forTests(1.7e9));
         engine::LogCapture log;
