@@ -10,7 +10,6 @@
 #include "kits/enemy.h"
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
-#include "kits/second_kit_enemy.h"
 #include "levels/enemy_left.h"
 #include "levels/mission_ai.h"
 #include "levels/mission_setup.h"
@@ -60,7 +59,7 @@ float horizontalDistance(const engine::Bounds& b, glm::vec3 p) {
 void readSoldier(FirstPersonScene::Figure& f) {
     const auto* enemy = f.body ? f.body->getComponent<kits::Enemy>() : nullptr;
     if (!enemy) return;
-    f.kit = dynamic_cast<const kits::SecondKitEnemy*>(enemy) ? 2 : 1;
+    f.kit = static_cast<int>(enemy->kit());
     f.dead = enemy->dead();
     f.corpseTime = enemy->corpseTime;
     f.range = enemy->range;

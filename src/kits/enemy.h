@@ -33,6 +33,9 @@ constexpr float kShotLoudness = 1.0f;
 constexpr float kBlastLoudness = 1.6f;
 
 enum class EnemyState { Idle, Patrol, Alert, Attack, TakeCover, Search };
+
+// Which kit a soldier comes from, for a view that draws each kind its own way.
+enum class EnemyKit { First = 1, Second = 2 };
 // "Idle", "Patrol", ... : also the name of the animation clip of that state.
 const char* stateName(EnemyState state);
 
@@ -86,6 +89,8 @@ class Enemy : public engine::Component, public Damageable {
     const Shot& lastShot() const { return lastShot_; }
     // What the player is told this soldier is ("Trooper"): the kind, never the object's name.
     virtual const char* shownName() const { return "Soldier"; }
+    // Set by each kit; a plain soldier counts as the first kit's.
+    virtual EnemyKit kit() const { return EnemyKit::First; }
 
     bool dead() const { return dead_; }
     EnemyState state() const { return state_; }

@@ -27,6 +27,7 @@ class SecondKitEnemy : public Enemy {
 
     void start() override;
     const char* shownName() const override { return "Rifleman"; }
+    EnemyKit kit() const override { return EnemyKit::Second; }
 
   protected:
     glm::vec3 fightingPosition(const glm::vec3& at) override;
