@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
 	espeak-ng librsvg2-dev
 
-.PHONY: deps build test run bench levels-report sanitize clang fuzz clean web
+.PHONY: deps build test run bench levels-report sanitize clang fuzz mutants clean web
 
 # The web build's compiler and the browser its test drives; tclsh writes SQLite's one-file source
 # from Debian's source tree (web/deps.sh); brotli packs the page's files.
@@ -165,6 +165,13 @@ web: deps
 	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAG) \
 		-DWEB_DEPS_FILE=$(abspath $(WEB_BUILD))/web_deps.cmake >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# One-line mutants of the rules in economy/, levels/, core/, server/ and backend/ (the table in
+# tools/mutants.py), each rebuilt and run against its nearest tests, each of which must fail a
+# test. Takes some minutes, so not part of CI: run it after changing those folders.
+# MUTANTS="name ..." runs only those.
+mutants: deps build
+	JOBS=$(JOBS) python3 tools/mutants.py $(BUILD) $(MUTANTS)
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD) $(WEB_OUT)
