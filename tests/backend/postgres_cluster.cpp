@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -63,6 +64,14 @@ int PostgresCluster::run(const std::string& program, const std::string& argument
 
 std::unique_ptr<PostgresCluster> PostgresCluster::start(std::string& why) {
     std::unique_ptr<PostgresCluster> c(new PostgresCluster);
+    // CI's own cluster, started before the tests (see .ci/run): used, never stopped here.
+    const char* port = std::getenv("GAME_TEST_POSTGRES_PORT");
+    const char* password = std::getenv("GAME_TEST_POSTGRES_PASSWORD");
+    if (port && *port && password) {
+        c->port_ = std::atoi(port);
+        c->password_ = password;
+        return c;
+    }
     c->bin_ = postgresPrograms();
     if (c->bin_.empty()) {
         why = "PostgreSQL is not installed (no initdb and pg_ctl under /usr/lib/postgresql)";
@@ -140,7 +149,8 @@ PostgresCluster::~PostgresCluster() {
 std::string PostgresCluster::newDatabase(std::string& why) {
     const std::string base =
         "postgresql://gameserver:" + password_ + "@127.0.0.1:" + std::to_string(port_) + "/";
-    const std::string name = "game" + std::to_string(++databases_);
+    // Named after the process too: test programs running at once may share a cluster.
+    const std::string name = "game" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
     PGconn* admin = PQconnectdb((base + "postgres").c_str());
     bool made = false;
     if (PQstatus(admin) == CONNECTION_OK) {

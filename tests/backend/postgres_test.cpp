@@ -20,6 +20,7 @@
 #include "backend/postgres_cluster.h"
 #include "backend/server_fixture.h"
 #include "e2e/game_driver.h"
+#include "support/no_skip.h"
 
 namespace backend_test {
 namespace {
@@ -34,6 +35,8 @@ class Postgres : public ::testing::Test {
         cluster_ = nullptr;
     }
     void SetUp() override {
+        if (!cluster_ && test_support::skipsAreFailures())
+            FAIL() << "no PostgreSQL cluster for this test: " << why_;
         if (!cluster_) GTEST_SKIP() << "no PostgreSQL cluster for this test: " << why_;
         std::string why;
         url_ = cluster_->newDatabase(why);

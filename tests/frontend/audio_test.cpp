@@ -54,7 +54,7 @@ class AudioWindow : public WindowTest {
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         SaveStore::resetInMemory();
         KeepAcrossScenes::created = false;
     }

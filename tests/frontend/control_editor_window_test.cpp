@@ -20,7 +20,7 @@ class EditorWindow : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         prepareGameScenes();
         SaveStore::setInt(save_keys::kAccept, 1);  // no consent panel in front of the menu
     }

@@ -54,7 +54,7 @@ class FirstPersonWindow : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         prepareGameScenes();
     }
     // The play screen on `level`, a few frames in: the player at the spawn, facing the level.

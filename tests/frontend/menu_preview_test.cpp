@@ -64,7 +64,7 @@ class MenuPreviewWindow : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         SaveStore::resetInMemory();
         SaveStore::setInt(save_keys::kAccept, 1);  // no consent panel over the preview
         KeepAcrossScenes::created = false;

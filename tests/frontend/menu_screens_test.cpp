@@ -16,7 +16,7 @@ class MenuWindow : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         prepareGameScenes();
     }
     void openMenu(bool consented) {

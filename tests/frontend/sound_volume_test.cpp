@@ -83,7 +83,7 @@ class VolumeWindow : public WindowTest {
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         prepareGameScenes();
         SaveStore::setInt(save_keys::kAccept, 1);
     }

@@ -24,7 +24,7 @@ class PlayInput : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         prepareGameScenes();
         SaveStore::setInt(save_keys::kLevel, 1);
         open(640, 360);

@@ -9,6 +9,7 @@
 #include "core/keep_across_scenes.h"
 #include "core/save_store.h"
 #include "scenes/scenes.h"
+#include "support/no_skip.h"
 #include "x_display.h"
 
 glm::ivec3 Picture::at(glm::vec2 window) const {
@@ -68,7 +69,10 @@ engine::Button& button(engine::World& world, const std::string& name, glm::vec2 
 
 void WindowTest::SetUp() {
     std::string why;
-    if (!XDisplay::ensure(why)) GTEST_SKIP() << "window tests skipped: " << why;
+    if (!XDisplay::ensure(why)) {
+        if (test_support::skipsAreFailures()) FAIL() << "no X server for the window tests: " << why;
+        GTEST_SKIP() << "window tests skipped: " << why;
+    }
 }
 
 void WindowTest::prepareGameScenes() {
