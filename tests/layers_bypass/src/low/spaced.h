@@ -1,2 +1,4 @@
 #pragma once
+// clang-format off
 # include "high/panel.h"
+// clang-format on
