@@ -237,6 +237,9 @@ ApiReply GameApi::serverError() {
     return refusal(kServerError, "Server error, please try again later");
 }
 ApiReply GameApi::busy() { return retryLater(kBusy, "The server is busy", kBusyRetrySeconds); }
+ApiReply GameApi::tooManyAtOnce() {
+    return retryLater(kThrottled, "Too many sign-ins from your network at once", kBusyRetrySeconds);
+}
 
 std::optional<Account> GameApi::checkPassword(const std::string& name, const std::string& password,
                                               const std::string& address, ApiReply& refused,

@@ -87,6 +87,8 @@ class GameApi {
     // The server has no room for the request now (every hash slot busy, a full queue, every
     // connection taken).
     static ApiReply busy();
+    // One client address has its share of the password hashes under way already.
+    static ApiReply tooManyAtOnce();
     // "5 seconds", "15 minutes": a wait as a player reads it.
     static std::string waitText(int64_t seconds);
     static constexpr int kBusyRetrySeconds = 5;

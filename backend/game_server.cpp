@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backend/access_log.h"
+#include "backend/address_shares.h"
 #include "backend/database.h"
 #include "backend/db_failure_store.h"
 #include "backend/game_api.h"
@@ -126,11 +127,10 @@ Answer refusal(const std::string& path, int status, const std::string& msg) {
 }
 
 // No room for the request now. The game shows a "msg" only with HTTP 200, so a player's request
-// gets the envelope's 503 in a 200; other clients read Retry-After.
-Answer serverBusy(const std::string& path) {
-    Answer answer =
-        isPayPath(path) ? fromPage(PayPage::failure(503)) : envelope(200, GameApi::busy());
-    answer.retry_after = GameApi::kBusyRetrySeconds;
+// gets the envelope's 503 (or `reply`) in a 200; other clients read Retry-After.
+Answer serverBusy(const std::string& path, const ApiReply& reply = GameApi::busy()) {
+    Answer answer = isPayPath(path) ? fromPage(PayPage::failure(503)) : envelope(200, reply);
+    answer.retry_after = reply.retry_after;
     return answer;
 }
 
@@ -230,12 +230,16 @@ struct PoolJob {
     WorkerPool& pool;
     std::string path;
     Work work;
-    bool quick;  // database work: the I/O thread looks for its answer before it sleeps
+    bool quick;             // database work: the I/O thread looks for its answer before it sleeps
+    AddressShares* shares;  // when given, the job runs as the client's share allows
+    std::string address;    // the client's
 };
 
 template <class Work>
-net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work, bool quick) {
-    auto* job = new PoolJob<Work>{pool, std::move(path), std::move(work), quick};
+net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work, bool quick,
+                              AddressShares* shares = nullptr, std::string address = {}) {
+    auto* job = new PoolJob<Work>{pool,  std::move(path), std::move(work),
+                                  quick, shares,          std::move(address)};
     auto initiate = [job](auto handler) {
         std::unique_ptr<PoolJob<Work>> owned(job);
         using Handler = decltype(handler);
@@ -260,7 +264,21 @@ net::awaitable<Answer> onPool(WorkerPool& pool, std::string path, Work work, boo
             }
             finish(std::move(answer));
         };
-        if (!owned->pool.submit(std::move(run))) finish(serverBusy(owned->path));
+        if (!owned->shares) {
+            if (!owned->pool.submit(std::move(run))) finish(serverBusy(owned->path));
+            return;
+        }
+        switch (owned->shares->submit(owned->address, owned->pool, std::move(run))) {
+            case AddressShares::Outcome::kSubmitted:
+            case AddressShares::Outcome::kWaiting:
+                break;
+            case AddressShares::Outcome::kRefused:
+                finish(serverBusy(owned->path, GameApi::tooManyAtOnce()));
+                break;
+            case AddressShares::Outcome::kPoolFull:
+                finish(serverBusy(owned->path));
+                break;
+        }
     };
     return net::async_initiate<const net::use_awaitable_t<>&, void(Answer)>(initiate,
                                                                             net::use_awaitable);
@@ -696,7 +714,10 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
                      body = request.body(), address = client_] {
             return fromReply(s.api_->serve(name, headers, body, address));
         };
-        return onPool(*pool, path, std::move(work), pool == s.database_work_.get());
+        if (pool == s.database_work_.get()) return onPool(*pool, path, std::move(work), true);
+        // A hash is the dearest work there is: each address holds a small share of the queue
+        // and the threads, and its further requests wait behind its own.
+        return onPool(*pool, path, std::move(work), false, s.hash_shares_.get(), client_);
     }
     if ((post || request.method() == http::verb::get) && path.rfind(kPay, 0) == 0) {
         std::string token = path.substr(kPay.size());
@@ -825,6 +846,7 @@ void GameServer::start() {
     // Registrations have threads of their own and never hold more than half of the hash slots
     // (PasswordHasher::hashForNewAccount).
     register_work_ = std::make_unique<WorkerPool>(std::clamp(hashes, 2u, 64u), hash_queue);
+    hash_shares_ = std::make_unique<AddressShares>(c.hashSharePerAddress(), hash_queue);
     api_ = std::make_unique<GameApi>(options_.config, *database_, *hasher_, *throttle_,
                                      publicBase(), options_.clock);
     net_ = std::move(n);
@@ -863,6 +885,7 @@ void GameServer::stop() {
     everyConnection(true);
     for (auto& context : n.contexts) context->stop();
     for (std::thread& t : n.threads) t.join();
+    hash_shares_->stop();
     database_work_->stop();
     check_work_->stop();
     register_work_->stop();

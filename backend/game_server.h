@@ -14,6 +14,7 @@
 namespace gameserver {
 
 class AccessLog;
+class AddressShares;
 class Database;
 class GameApi;
 class LoginThrottle;
@@ -81,6 +82,8 @@ class GameServer {
     std::unique_ptr<WorkerPool> database_work_;
     std::unique_ptr<WorkerPool> check_work_;
     std::unique_ptr<WorkerPool> register_work_;
+    // Each client address's share of the password checks and registrations at once.
+    std::unique_ptr<AddressShares> hash_shares_;
     std::unique_ptr<Net> net_;
     int port_ = 0;
 };

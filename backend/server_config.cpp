@@ -43,6 +43,7 @@ const IntegerKey kIntegerKeys[] = {
      int64_t{4} * 1024 * 1024 * 1024},
     {"hash_concurrency", &ServerConfig::hash_concurrency, 0, 1024},
     {"hash_queue_limit", &ServerConfig::hash_queue_limit, 1, 100000},
+    {"hash_share_per_address", &ServerConfig::hash_share_per_address, 0, 100000},
     {"io_threads", &ServerConfig::io_threads, 0, 256},
     {"worker_threads", &ServerConfig::worker_threads, 0, 1024},
     {"work_queue_limit", &ServerConfig::work_queue_limit, 1, 1000000},
@@ -194,6 +195,11 @@ unsigned ServerConfig::databaseThreads() const {
 std::string ServerConfig::packName(const std::string& pack_id) const {
     auto it = pack_names.find(pack_id);
     return it == pack_names.end() ? pack_id : it->second;
+}
+
+unsigned ServerConfig::hashSharePerAddress() const {
+    if (hash_share_per_address > 0) return static_cast<unsigned>(hash_share_per_address);
+    return std::max(hashThreads() / 4, 2u);
 }
 
 unsigned ServerConfig::hashThreads() const {

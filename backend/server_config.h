@@ -47,6 +47,10 @@ struct ServerConfig {
     // Password checks and registrations that may wait for a thread, and as many for a hash slot;
     // any more are refused at once with HTTP 503 rather than answered after the client gave up.
     int64_t hash_queue_limit = 64;
+    // Password checks and registrations one client address may have queued or running at once
+    // (0: a quarter of the hash slots, at least 2); its further ones wait in a line of its own
+    // (at most hash_queue_limit, past it "code" 429 to try again shortly).
+    int64_t hash_share_per_address = 0;
 
     // Connections are served by a few I/O threads (0: up to 4, one per core); database work runs
     // on worker_threads, password checks and registrations on pools of their own. A request
@@ -127,6 +131,8 @@ struct ServerConfig {
 
     // Hash concurrency with 0 resolved to half of the cores (at least one).
     unsigned hashThreads() const;
+    // hash_share_per_address with 0 resolved.
+    unsigned hashSharePerAddress() const;
     // I/O threads with 0 resolved.
     unsigned ioThreads() const;
     // Database threads with 0 resolved. SQLite answers from memory in microseconds, and more

@@ -10,8 +10,9 @@ namespace backend_test {
 
 class RawClient {
   public:
-    // Connects to 127.0.0.1:port; throws when the TCP connection cannot be made.
-    explicit RawClient(int port);
+    // Connects to 127.0.0.1:port, from the loopback address `from` (such as "127.0.0.7") when
+    // given; throws when the TCP connection cannot be made.
+    explicit RawClient(int port, const std::string& from = "");
     ~RawClient();
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;

@@ -36,6 +36,8 @@ class ReadOnlyFolder : public ::testing::Test {
                     // many waiting checks, however slowly a sanitizer lets them run.
                     {"throttle_waiting_checks", 64},
                     {"register_address_limit", 100000},
+                    // Every burst comes from 127.0.0.1 and needs many checks at once.
+                    {"hash_share_per_address", 1000},
                     // Many bursts log more than a pipe holds, and nobody reads the server's output.
                     {"access_log", (dir_.path() / "access.log").string()}}
                    .dump();

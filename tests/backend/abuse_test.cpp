@@ -1,0 +1,154 @@
+// The server under attack from many loopback addresses (127.0.0.2 and up, each a client of its
+// own): one address flooding the password hashes, many slow clients filling the connections.
+// Each case is bounded in time; what it checks is who is served, never how fast.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/raw_client.h"
+#include "backend/server_fixture.h"
+
+namespace backend_test {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+std::string from(int host) { return "127.0.0." + std::to_string(host); }
+
+std::string request(const std::string& path, const json& body) {
+    const std::string text = body.dump();
+    return "POST /gameapi" + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(text.size()) +
+           "\r\n\r\n" + text;
+}
+
+json credentials(const std::string& name) {
+    return {{"gameType", "QX"}, {"userName", name}, {"password", "secret-" + name}};
+}
+
+// One connection from one address, sending requests in turn.
+class Client {
+  public:
+    Client(int port, const std::string& address) : raw_(port, address) { ok_ = raw_.handshake(); }
+    bool ok() const { return ok_; }
+    // The reply's envelope; null when none came.
+    json post(const std::string& path, const json& body) {
+        if (!ok_ || !raw_.send(request(path, body))) return nullptr;
+        return json::parse(bodyOf(raw_.reply()), nullptr, false);
+    }
+    RawClient& raw() { return raw_; }
+
+  private:
+    RawClient raw_;
+    bool ok_ = false;
+};
+
+class AbuseTest : public ServerTest {
+  protected:
+    void SetUp() override {}
+
+    // Hashes that take some milliseconds, two at a time, and a short hash queue: a flood of one
+    // address fills it at once unless its share is bounded.
+    static gameserver::ServerConfig slowHashes() {
+        gameserver::ServerConfig config = cheapConfig();
+        config.argon2_opslimit = 3;
+        config.argon2_memlimit = 16 * 1024 * 1024;
+        config.hash_concurrency = 2;
+        config.hash_queue_limit = 8;
+        config.hash_share_per_address = 0;  // the shipped share
+        return config;
+    }
+};
+
+TEST_F(AbuseTest, AnAddressFloodingTheHashesLeavesTheOthersServed) {
+    start(slowHashes());
+    const int flooder_accounts = 5, players = 20;
+    for (int i = 0; i < flooder_accounts + players; ++i) {
+        const std::string name = (i < flooder_accounts ? "flood" : "player") + std::to_string(i);
+        registerAccount(name, "secret-" + name);
+    }
+    // 30 connections from 127.0.0.2 cycle correct logins of its own accounts until told to stop.
+    std::atomic<bool> flooding{true};
+    std::atomic<int> flood_ok{0}, flood_refused{0}, flood_other{0};
+    std::vector<std::thread> flood;
+    for (int c = 0; c < 30; ++c)
+        flood.emplace_back([&, c] {
+            Client client(server_->port(), from(2));
+            for (int i = 0; flooding && client.ok(); ++i) {
+                json reply = client.post(
+                    "/login", credentials("flood" + std::to_string((c + i) % flooder_accounts)));
+                if (!reply.is_object()) break;
+                if (reply["code"] == 200) {
+                    ++flood_ok;
+                } else if (reply["code"] == 429) {
+                    ++flood_refused;
+                    EXPECT_EQ(reply["msg"],
+                              "Too many sign-ins from your network at once, please try again in "
+                              "5 seconds");
+                } else {
+                    ++flood_other;
+                }
+            }
+        });
+    std::this_thread::sleep_for(300ms);  // the flood has filled whatever it can
+
+    // Meanwhile each player signs in once from an address of its own, one every 50 ms (a rate
+    // the two hash slots serve many times over).
+    std::vector<int> codes(players, 0);
+    std::vector<std::thread> logins;
+    for (int i = 0; i < players; ++i)
+        logins.emplace_back([&, i] {
+            std::this_thread::sleep_for(i * 50ms);
+            Client client(server_->port(), from(10 + i));
+            json reply =
+                client.post("/login", credentials("player" + std::to_string(flooder_accounts + i)));
+            codes[i] = reply.is_object() ? reply.value("code", 0) : -1;
+        });
+    for (auto& t : logins) t.join();
+    flooding = false;
+    for (auto& t : flood) t.join();
+
+    for (int i = 0; i < players; ++i) EXPECT_EQ(codes[i], 200) << "player " << i;
+    EXPECT_GT(flood_ok, 0);     // the flooder is served too, at its share
+    EXPECT_EQ(flood_other, 0);  // and never told anything but to wait
+    (void)flood_refused;        // whether its line filled depends on the machine's speed
+}
+
+// Many correct sign-ins of one account at once from one address wait their turn: none is told
+// of failed attempts, and any the server sheds are told it is busy and when to retry.
+TEST_F(AbuseTest, SimultaneousLoginsFromOneAddressAreNeverToldOfFailures) {
+    gameserver::ServerConfig config = slowHashes();
+    config.hash_queue_limit = 64;
+    start(config);
+    registerAccount("ann", "secret-ann");
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 60; ++i)
+        clients.push_back(std::make_unique<Client>(server_->port(), from(3)));
+    std::vector<json> replies(clients.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        threads.emplace_back(
+            [&, i] { replies[i] = clients[i]->post("/login", credentials("ann")); });
+    for (auto& t : threads) t.join();
+    int ok = 0;
+    for (const json& reply : replies) {
+        ASSERT_TRUE(reply.is_object());
+        if (reply["code"] == 200) {
+            ++ok;
+            continue;
+        }
+        const std::string msg = reply.value("msg", "");
+        EXPECT_EQ(msg.find("failed"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("try again in"), std::string::npos) << msg;
+    }
+    EXPECT_GE(ok, 1);
+}
+
+}  // namespace
+}  // namespace backend_test
