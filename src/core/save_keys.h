@@ -76,6 +76,10 @@ inline constexpr std::string_view kAccept = "accept";
 // The sound volume the player set in the settings, a float from 0 (silent) to 1 (full); full
 // when absent.
 inline constexpr std::string_view kSoundVolume = "soundVolume";
+// The view's look speed against the standard one, a float from 0.25 to 2 in quarters (1 when
+// absent), and whether up and down are swapped (an int, 1 for swapped).
+inline constexpr std::string_view kLookSensitivity = "lookSensitivity";
+inline constexpr std::string_view kInvertY = "invertY";
 // The soldier last chosen in the team panel, 1 to 3; none chosen yet when absent.
 inline constexpr std::string_view kCharacterSelected = "characterSelected";
 

@@ -43,9 +43,11 @@ void FpsController::update() {
     if (in.getKeyDown("c") && keyAllowed(*this, "Crouch")) Crouch();
     runHeld_ = in.getKey("left shift") && keyAllowed(*this, "Run");
 
-    transform().rotate({0, 1, 0}, in.getAxis("Mouse X") * lookSpeed * dt, engine::Space::World);
+    const float look = lookSpeed * lookScale * dt;
+    transform().rotate({0, 1, 0}, in.getAxis("Mouse X") * look, engine::Space::World);
     if (engine::GameObject* e = eye.get()) {
-        pitch_ = std::clamp(pitch_ - in.getAxis("Mouse Y") * lookSpeed * dt, -maxPitch, maxPitch);
+        const float up = in.getAxis("Mouse Y") * look * (invertY ? -1.0f : 1.0f);
+        pitch_ = std::clamp(pitch_ - up, -maxPitch, maxPitch);
         e->transform().setLocalEulerAngles({pitch_, 0, 0});
     }
 

@@ -21,6 +21,8 @@ class FpsController : public engine::Component {
     float crouchFactor = 0.5f;
     float crouchDrop = 0.6f;  // how far the eye goes down
     float lookSpeed = 120;    // degrees a second at full axis
+    float lookScale = 1;      // the player's own look speed against lookSpeed
+    bool invertY = false;     // up and down swapped
     float jumpSpeed = 6;
     float maxPitch = 80;
     engine::Handle<engine::GameObject> eye;

@@ -37,6 +37,7 @@
 #include "platform/services/settings.h"
 #include "platform/ui/rendering.h"
 #include "platform/ui/ui_layout.h"
+#include "scenes/look_settings_wiring.h"
 #include "scenes/screen_layouts.h"
 
 namespace {
@@ -242,6 +243,8 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     ui.onClick("settingPanel/SoundOff", [g] { g->SoundOff(); });
     ui.onClick("settingPanel/CustomizationOn", [g] { g->CustomizationOn(); });
     ui.onClick("settingPanel/SetingBack", [g] { g->SetingBack(); });
+    wireLookSettings(ui, "settingPanel",
+                     handle(*weapons.gameObject().getComponent<kits::FpsController>()));
 
     gm.customizationPanel = ui.ref<GameObject>("customizationPanel");
     ui.onClick("customizationPanel/CustomizationSave", [g] { g->CustomizationSave(); });

@@ -18,6 +18,7 @@
 #include "platform/ui/rendering.h"
 #include "platform/ui/ui_layout.h"
 #include "scenes/login_scene.h"
+#include "scenes/look_settings_wiring.h"
 #include "scenes/screen_layouts.h"
 
 namespace {
@@ -381,6 +382,7 @@ void build(World& w, const std::shared_ptr<const UiLayout>& layout) {
     ui.onClick("PayLinkPanel/ClosePayLink", [p = handle(wallet)] { p->ClosePayLink(); });
     // Coins that fall short of a price lead to the coin packs.
     wallet.onShortOfCoins.add([m = handle(menu)] { m->CoinPan(); });
+    wireLookSettings(ui, "settingTab");
     const engine::Settings& settings = engine::Settings::current();
     offerPageButton(ui, "MainmenuPanel/btn_More_Fun", settings.maker_page);
     offerPageButton(ui, "MainmenuPanel/btn_rate_Now", settings.rating_page);

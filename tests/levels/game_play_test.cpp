@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/look_settings_panel.h"
 #include "economy/statistics.h"
 #include "game_fixture.h"
 #include "gameplay/animation_player.h"
@@ -344,6 +345,40 @@ TEST(LevelPanels, OnePanelLiesOverTheLevelAtATimeAndEscapeClosesTheTopOne) {
     escape();
     EXPECT_TRUE(g.shown("pnLevelComplete"));
     EXPECT_FALSE(g.shown("pnPause"));
+}
+
+TEST(LevelPanels, LookSpeedAndInvertYAreSavedAndSteerTheView) {
+    GameWorld g;
+    g.play(1);
+    auto& eye = g.object("Player/cam");
+    auto pitch = [&] { return glm::degrees(std::asin(eye.transform().forward().y)); };
+    auto pitchAfterLookingUp = [&] {
+        const float before = pitch();
+        g.world.input().setAxis("Mouse Y", 1);
+        g.frames(6);
+        g.world.input().setAxis("Mouse Y", 0);
+        g.frames(1);
+        return pitch() - before;
+    };
+    const float standard = pitchAfterLookingUp();
+    ASSERT_GT(standard, 1);  // the view tips up
+
+    g.click("SettingOn");
+    EXPECT_EQ(g.text("settingPanel/LookLevel"), "Look speed 100%");
+    g.click("LookFaster");
+    g.click("LookFaster");
+    EXPECT_EQ(g.text("settingPanel/LookLevel"), "Look speed 150%");
+    g.component<Toggle>("settingPanel/invertY").setIsOn(true);
+    g.click("SetingBack");
+    EXPECT_FLOAT_EQ(SaveStore::getFloat(save_keys::kLookSensitivity), 1.5f);
+    EXPECT_EQ(g.savedInt(save_keys::kInvertY), 1);
+    EXPECT_NEAR(pitchAfterLookingUp(), -1.5f * standard, 0.01f);
+
+    // The next level starts with them, and the slowest step holds.
+    g.play(1);
+    EXPECT_TRUE(g.component<Toggle>("settingPanel/invertY").isOn);
+    for (int i = 0; i < 10; ++i) g.world.findObjectOfType<LookSettingsPanel>()->LookSlower();
+    EXPECT_FLOAT_EQ(SaveStore::getFloat(save_keys::kLookSensitivity), 0.25f);
 }
 
 TEST(LevelPanels, ReplayGoesThroughTheLoadingSceneToTheSameLevel) {
