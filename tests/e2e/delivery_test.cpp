@@ -177,7 +177,8 @@ class Delivery : public ::testing::Test {
                           "wait 1");
     }
     static bool banner(Game& game, const std::string& text) {
-        return game.until([&](const json& s) { return s["texts"]["msgTxt"] == text; }, 20,
+        // The banner's text is in the state only while it is shown.
+        return game.until([&](const json& s) { return s["texts"].value("msgTxt", "") == text; }, 20,
                           "frames 5");
     }
     bool delivered(const std::string& order_no) {
