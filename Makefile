@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
 	espeak-ng librsvg2-dev
 
-.PHONY: deps build test run bench levels-report sanitize clang fuzz mutants clean web
+.PHONY: deps build test run bench levels-report sanitize clang fuzz mutants clean web web-test
 
 # The web build's compiler and the browser its test drives; tclsh writes SQLite's one-file source
 # from Debian's source tree (web/deps.sh); brotli packs the page's files.
@@ -163,7 +163,7 @@ WEB_ENV = NODE_PATH=$(WEB_NODE_PATH) JOBS=$(JOBS)
 web: deps
 	$(WEB_ENV) web/deps.sh $(WEB_BUILD)/web_deps.cmake
 	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAG) \
-		-DWEB_DEPS_FILE=$(abspath $(WEB_BUILD))/web_deps.cmake >/dev/null
+		-DWEB_DEPS_FILE=$(abspath $(WEB_BUILD))/web_deps.cmake -DWEB_OUT=$(abspath $(WEB_OUT)) >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # One-line mutants of the rules in economy/, levels/, core/, server/ and backend/ (the table in
@@ -172,6 +172,12 @@ web: deps
 # MUTANTS="name ..." runs only those.
 mutants: deps build
 	JOBS=$(JOBS) python3 tools/mutants.py $(BUILD) $(MUTANTS)
+
+# The web build in headless Chromium, served by the reference server at /play (web/test/):
+# the login screen draws and answers a tap. Screenshots go to $(WEB_BUILD)/screenshots.
+web-test: web build
+	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
+		--play $(WEB_OUT) --out $(WEB_BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD) $(WEB_OUT)

@@ -20,7 +20,15 @@ if [ -z "$server_base" ]; then
     mkdir -p "$server_dir"
     ready="$server_dir/ready.json"
     : >"$ready"
-    "$build/backend/gameserver" --address 127.0.0.1 --port 0 --data-dir "$server_dir" >"$ready" &
+    # The web build, when `make web` has made one, is served at /play on the same server.
+    server_args=(--address 127.0.0.1 --port 0 --data-dir "$server_dir")
+    play=${SQUADSTRIKE_PLAY_DIR:-build-web}
+    if [ -f "$play/index.html" ]; then
+        play=$(cd "$play" && pwd)
+        printf '{"play_dir": "%s"}\n' "$(printf '%s' "$play" | sed 's/[\\"]/\\&/g')" >"$server_dir/web.json"
+        server_args+=(--config "$server_dir/web.json")
+    fi
+    "$build/backend/gameserver" "${server_args[@]}" >"$ready" &
     server_pid=$!
     trap 'kill -TERM $server_pid 2>/dev/null || true; wait $server_pid 2>/dev/null || true' EXIT
     for _ in $(seq 1 100); do
@@ -32,6 +40,9 @@ if [ -z "$server_base" ]; then
     base=$(printf '%s' "$line" | sed 's/.*"base":[[:space:]]*"\([^"]*\)".*/\1/')
     cert=$(printf '%s' "$line" | sed 's/.*"cert":[[:space:]]*"\([^"]*\)".*/\1/')
     echo "reference server at $base (certificate $cert)"
+    if grep -q '"play":' <<<"$line"; then
+        echo "the game in a browser at $(printf '%s' "$line" | sed 's/.*"play":[[:space:]]*"\([^"]*\)".*/\1/')"
+    fi
     args+=(--server-base "$base" --ca-file "$cert")
 fi
 

@@ -30,6 +30,7 @@
 #include "backend/password_hasher.h"
 #include "backend/pay_page.h"
 #include "backend/self_signed_certificate.h"
+#include "backend/static_files.h"
 #include "backend/worker_pool.h"
 
 namespace gameserver {
@@ -99,6 +100,11 @@ struct Answer {
     std::optional<int> code;  // the envelope's "code"
     bool replayed = false;
     int retry_after = 0;  // seconds, for a Retry-After header; 0: none
+    // A file of the web build: its own type and headers, and for HEAD no body.
+    std::string type{};
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::size_t length = 0;
+    bool head = false;
 };
 
 Answer fromReply(const HttpReply& reply) {
@@ -114,6 +120,15 @@ Answer fromPage(const PageReply& page) {
 }
 
 bool isPayPath(const std::string& path) { return path.rfind("/pay/", 0) == 0; }
+
+Answer fromFile(StaticReply reply, bool head) {
+    Answer a{reply.status, std::move(reply.body), false, {}, false, 0};
+    a.type = std::move(reply.type);
+    a.headers = std::move(reply.headers);
+    a.length = reply.length;
+    a.head = head;
+    return a;
+}
 
 std::string pathOf(beast::string_view target) {
     return std::string(target.substr(0, target.find('?')));
@@ -525,20 +540,24 @@ net::awaitable<void> GameServer::Connection::write(const Request& request, const
         text += ": ";
         text += value;
     };
-    if (answer.page) {
+    if (!answer.type.empty()) {
+        header("Content-Type", answer.type);
+        for (const auto& [name, value] : answer.headers) header(name, value);
+    } else if (answer.page) {
         header("Content-Type", kHtml);
         for (const auto& [name, value] : kPageHeaders) header(name, value);
     } else {
         header("Content-Type", kJson);
         header("Cache-Control", "no-store");
     }
-    header("Content-Length", std::to_string(answer.body.size()));
+    header("Content-Length",
+           std::to_string(answer.type.empty() ? answer.body.size() : answer.length));
     if (answer.retry_after > 0) header("Retry-After", std::to_string(answer.retry_after));
     // HTTP/1.1 keeps a connection unless told otherwise, HTTP/1.0 closes it unless told so.
     if (!old && !keep_alive) header("Connection", "close");
     if (old && keep_alive) header("Connection", "keep-alive");
     text += "\r\n\r\n";
-    text += answer.body;
+    if (!answer.head) text += answer.body;
     expiresAfter(std::chrono::seconds(server_.options_.config.body_timeout_seconds));
     co_await net::async_write(stream_, net::buffer(text),
                               net::redirect_error(net::use_awaitable, ec));
@@ -657,6 +676,8 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
         limits, std::make_unique<DatabaseFailureStore>(*database_, limits.window), options_.clock);
     access_log_ = std::make_unique<AccessLog>(c.access_log);
     pay_page_ = std::make_unique<PayPage>(*database_, options_.clock);
+    if (!options_.config.play_dir.empty())
+        play_files_ = std::make_unique<StaticFiles>(options_.config.play_dir, "/play");
 }
 
 GameServer::~GameServer() {
@@ -678,6 +699,7 @@ std::string GameServer::readyLine() const {
         {"event", "listening"}, {"address", options_.address}, {"port", port_},
         {"base", apiBase()},    {"cert", cert_file_.string()},
     };
+    if (play_files_) line["play"] = publicBase() + "/play/";
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -727,6 +749,13 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
             };
             return onPool(*s.database_work_, path, std::move(work), true);
         }
+    }
+    const bool head = request.method() == http::verb::head;
+    if (s.play_files_ && (head || request.method() == http::verb::get) &&
+        s.play_files_->owns(path)) {
+        const std::string encodings = joinedField(request, "Accept-Encoding").value_or("");
+        const std::string tags = joinedField(request, "If-None-Match").value_or("");
+        return ready(fromFile(s.play_files_->serve(path, head, encodings, tags), head));
     }
     return ready(refusal(path, 404, "Unknown request"));
 }

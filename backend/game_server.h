@@ -20,6 +20,7 @@ class GameApi;
 class LoginThrottle;
 class PasswordHasher;
 class PayPage;
+class StaticFiles;
 class WorkerPool;
 
 struct ServerOptions {
@@ -77,6 +78,7 @@ class GameServer {
     std::unique_ptr<LoginThrottle> throttle_;
     std::unique_ptr<AccessLog> access_log_;
     std::unique_ptr<PayPage> pay_page_;
+    std::unique_ptr<StaticFiles> play_files_;  // the web build at "/play", when configured
     std::unique_ptr<GameApi> api_;
     // Database work, password checks, registrations: each on threads of its own.
     std::unique_ptr<WorkerPool> database_work_;

@@ -145,6 +145,10 @@ ServerConfig ServerConfig::fromJson(const Json& doc) {
             config.access_log = textValue(key, value);
             continue;
         }
+        if (key == "play_dir") {
+            config.play_dir = textValue(key, value);
+            continue;
+        }
         const IntegerKey* match = nullptr;
         for (const IntegerKey& k : kIntegerKeys)
             if (key == k.name) match = &k;

@@ -119,6 +119,10 @@ struct ServerConfig {
     // Where the access log goes: a file appended to, or empty for standard output.
     std::string access_log;
 
+    // The web build of the game (`make web` writes build-web/), served at "/play" from this
+    // folder; empty: no game at "/play".
+    std::string play_dir;
+
     // Proxies in front of this server (nginx): from these peers alone the client address of a
     // request is read from X-Forwarded-For, and they are not held to connections_per_address,
     // since one carries many players. Empty: every peer is the client itself.

@@ -1,6 +1,5 @@
 #include "frontend/game_window.h"
 
-#include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "frontend/first_person_scene.h"
+#include "frontend/gl_api.h"
 #include "frontend/level_view.h"
 #include "frontend/png_file.h"
 #include "frontend/view_overlay.h"
@@ -32,8 +32,16 @@ constexpr const char* kTitle = "Squad Strike";
 // Around the reference screen when the window's shape differs from it.
 const glm::vec3 kLetterbox{0, 0, 0};
 const ImU32 kSceneBackground = IM_COL32(30, 33, 40, 255);
-// The OpenGL the game draws with.
+// The OpenGL the game draws with: in the browser WebGL2, which is OpenGL ES 3.0.
+#ifdef __EMSCRIPTEN__
+constexpr int kGlProfile = SDL_GL_CONTEXT_PROFILE_ES;
+constexpr int kGlMajor = 3, kGlMinor = 0;
+const std::string kNeedsGl = "this game needs WebGL2";
+#else
+constexpr int kGlProfile = SDL_GL_CONTEXT_PROFILE_CORE;
 constexpr int kGlMajor = 3, kGlMinor = 3;
+const std::string kNeedsGl = "this game needs OpenGL 3.3 (core profile)";
+#endif
 // A screen that stands still is drawn again this often (a drawing of the menu costs the
 // software renderer about 25 ms of CPU time).
 constexpr double kStillDrawPeriod = 1.0;
@@ -44,8 +52,6 @@ constexpr double kPreviewDrawPeriod = 1.0 / 20;
 constexpr double kPreviewShare = 0.035;
 // A focused field's caret shows for the first half of every second.
 constexpr double kCaretPhase = 0.5;
-const std::string kNeedsGl = "this game needs OpenGL 3.3 (core profile)";
-
 std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
 
 // CPU seconds the process has used, all its threads (the software renderer's too).
@@ -190,7 +196,7 @@ std::unique_ptr<GameWindow> GameWindow::open(engine::World& world, int width, in
         error = "no display to open a window on (set DISPLAY, or play with --headless)";
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kGlProfile);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kGlMajor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGlMinor);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -218,7 +224,7 @@ std::unique_ptr<GameWindow> GameWindow::open(engine::World& world, int width, in
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     w->fonts_.load(io);
     if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->context_) ||
-        !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        !ImGui_ImplOpenGL3_Init(GAME_GLSL_VERSION)) {
         error = "cannot set up drawing in the window";
         return nullptr;
     }
@@ -231,13 +237,16 @@ bool GameWindow::createContext(std::string& error) {
         error = kNeedsGl + ", which the graphics driver does not offer (" + SDL_GetError() + ")";
         return false;
     }
-    // A driver may hand out a context of a lower version than asked for.
+#ifndef __EMSCRIPTEN__
+    // A driver may hand out a context of a lower version than asked for (a browser gives
+    // WebGL2 or no context at all).
     const int version = epoxy_gl_version();
     if (version < kGlMajor * 10 + kGlMinor) {
         error = kNeedsGl + "; the graphics driver offers OpenGL " + std::to_string(version / 10) +
                 "." + std::to_string(version % 10);
         return false;
     }
+#endif
     // Shown at the display's rate where the driver can wait for it.
     SDL_GL_SetSwapInterval(1);
     scene_ = std::make_unique<SceneRenderer>();

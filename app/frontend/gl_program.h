@@ -1,8 +1,8 @@
 #pragma once
 // A linked OpenGL shader program, and the errors of building one.
-#include <epoxy/gl.h>
-
 #include <string>
+
+#include "frontend/gl_api.h"
 
 namespace frontend {
 

@@ -15,7 +15,7 @@ namespace {
 
 using Kind = engine::MarkerInfo::Kind;
 
-const char* kVertexShader = R"(#version 330 core
+const char* kVertexShader = GAME_GLSL_PROLOGUE R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -36,7 +36,7 @@ void main() {
 )";
 
 // Mode 0: textured and lit. Mode 1: a glow that fades upwards (uv.y), blended on top.
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = GAME_GLSL_PROLOGUE R"(
 in vec3 vPosition;
 in vec3 vNormal;
 in vec3 vUv;

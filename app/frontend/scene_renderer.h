@@ -4,14 +4,13 @@
 // red, the soldiers in their poses (the fallen fading away), the mission's car and bomb,
 // grenades and their blasts, tracers and the marks shots leave, and the held gun in front of
 // the camera with its kick and muzzle flash.
-#include <epoxy/gl.h>
-
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/first_person_scene.h"
+#include "frontend/gl_api.h"
 #include "frontend/gl_program.h"
 #include "frontend/screen_mapping.h"
 

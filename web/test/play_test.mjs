@@ -1,0 +1,235 @@
+// The web build in a real browser: starts the reference server with the build at /play, opens
+// it in headless Chromium (software WebGL2) and drives it through the DevTools protocol, as a
+// phone would be driven: the login screen must draw, and a tap on "Register" must open the
+// registration panel. Screenshots go to --out.
+//
+//   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
+//       --play build-web --out DIR
+import { spawn } from "node:child_process";
+import { createHash, X509Certificate } from "node:crypto";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { inflateSync } from "node:zlib";
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
+const serverBinary = resolve(args.server ?? "build/backend/gameserver");
+const playDir = resolve(args.play ?? "build-web");
+const outDir = resolve(args.out ?? "build-web-test");
+const chromium = args.chromium ?? "/usr/bin/chromium";
+const WIDTH = 1280, HEIGHT = 720;
+
+const scratch = mkdtempSync(join(tmpdir(), "play-test-"));
+const children = [];
+let failed = false;
+let page = null;
+
+function fail(message) {
+  throw new Error(message);
+}
+
+function start(command, argv, name) {
+  const child = spawn(command, argv, { stdio: ["ignore", "pipe", "pipe"] });
+  child.output = "";
+  child.stdout.on("data", (d) => (child.output += d));
+  child.stderr.on("data", (d) => (child.output += d));
+  child.on("exit", (code, signal) => (child.ended = { code, signal }));
+  child.label = name;
+  children.push(child);
+  return child;
+}
+
+async function until(what, seconds, check) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) fail(`timed out after ${seconds} s waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// The DevTools protocol over the browser's WebSocket: numbered commands, and events.
+class DevTools {
+  constructor(url) {
+    this.socket = new WebSocket(url);
+    this.next = 0;
+    this.pending = new Map();
+    this.events = [];
+  }
+  open() {
+    return new Promise((resolveOpen, rejectOpen) => {
+      this.socket.onopen = resolveOpen;
+      this.socket.onerror = () => rejectOpen(new Error("cannot reach the browser's DevTools"));
+      this.socket.onmessage = (m) => {
+        const message = JSON.parse(m.data);
+        if (message.id === undefined) return this.events.push(message);
+        const waiting = this.pending.get(message.id);
+        this.pending.delete(message.id);
+        if (message.error) waiting.reject(new Error(`${waiting.method}: ${message.error.message}`));
+        else waiting.resolve(message.result);
+      };
+    });
+  }
+  send(method, params = {}) {
+    const id = ++this.next;
+    this.socket.send(JSON.stringify({ id, method, params }));
+    return new Promise((res, rej) => this.pending.set(id, { resolve: res, reject: rej, method }));
+  }
+  async evaluate(expression) {
+    const r = await this.send("Runtime.evaluate", { expression, returnByValue: true });
+    if (r.exceptionDetails) fail(`page error in ${expression}: ${r.exceptionDetails.text}`);
+    return r.result.value;
+  }
+}
+
+// The pixels of a PNG screenshot (8-bit RGB or RGBA, as Chromium writes them).
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString("ascii", at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8) fail("screenshot: not 8 bits per channel");
+      channels = { 2: 3, 6: 4 }[body[9]] ?? fail(`screenshot: colour type ${body[9]}`);
+    } else if (type === "IDAT") data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels, pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predict = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      pixels[y * stride + x] = (line[x] + predict) & 0xff;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+function pixelAt(image, x, y) {
+  const i = (y * image.width + x) * image.channels;
+  return [image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]];
+}
+
+async function screenshot(page, name) {
+  const shot = await page.send("Page.captureScreenshot", { format: "png" });
+  const png = Buffer.from(shot.data, "base64");
+  writeFileSync(join(outDir, `${name}.png`), png);
+  return decodePng(png);
+}
+
+// A touch at a point of the 1280x720 reference screen (origin bottom-left), down then up.
+async function tap(page, x, y) {
+  const point = { x, y: HEIGHT - y, radiusX: 4, radiusY: 4, force: 1, id: 1 };
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point] });
+  await new Promise((r) => setTimeout(r, 150));
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+async function main() {
+  mkdirSync(outDir, { recursive: true });
+  const config = join(scratch, "server.json");
+  writeFileSync(config, JSON.stringify({ play_dir: playDir }));
+  const server = start(serverBinary, ["--address", "127.0.0.1", "--port", "0", "--data-dir",
+    join(scratch, "server"), "--config", config], "server");
+  const ready = await until("the server's address", 30, () => {
+    if (server.ended) fail(`the server ended: ${server.output}`);
+    const line = server.output.split("\n").find((l) => l.includes('"listening"'));
+    return line && JSON.parse(line);
+  });
+  if (!ready.play) fail(`the server does not serve the game: ${JSON.stringify(ready)}`);
+
+  // The browser trusts the server's own certificate, and only that, by its key.
+  const certificate = new X509Certificate(readFileSync(ready.cert));
+  const spki = certificate.publicKey.export({ type: "spki", format: "der" });
+  const pin = createHash("sha256").update(spki).digest("base64");
+  const browser = start(chromium, ["--disable-gpu-sandbox", "--disable-dev-shm-usage","--headless=new", "--no-sandbox", "--remote-debugging-port=0",
+    `--user-data-dir=${join(scratch, "profile")}`, "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+    `--ignore-certificate-errors-spki-list=${pin}`, "--no-first-run", "--no-default-browser-check",
+    `--window-size=${WIDTH},${HEIGHT}`, "--autoplay-policy=no-user-gesture-required", "about:blank"], "browser");
+  const endpoint = await until("the browser's DevTools", 30, () => {
+    if (browser.ended) fail(`the browser ended: ${browser.output}`);
+    return browser.output.match(/DevTools listening on ws:\/\/([^/]+)\//)?.[1];
+  });
+  const targets = await (await fetch(`http://${endpoint}/json/list`)).json();
+  const target = targets.find((t) => t.type === "page") ?? fail("the browser has no page");
+  page = new DevTools(target.webSocketDebuggerUrl);
+  await page.open();
+  await page.send("Page.enable");
+  await page.send("Runtime.enable");
+  // A phone's screen: touch input, 1280x720 CSS pixels.
+  await page.send("Emulation.setDeviceMetricsOverride",
+    { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: true });
+  await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+
+  const opened = Date.now();
+  await page.send("Page.navigate", { url: ready.play });
+  await until("the login screen", 60, async () => {
+    const scene = await page.evaluate(
+      "typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._game_scene()) : ''");
+    const frames = await page.evaluate("typeof Module !== 'undefined' && Module.calledRun ? Module._game_frames() : 0");
+    return scene === "Login" && frames > 10;
+  });
+  console.log(`login screen running ${Date.now() - opened} ms after the page was opened`);
+
+  // The login screen drew: a picture with many colours, the dark panel in its middle, and not
+  // the black of an empty canvas around it.
+  const login = await screenshot(page, "login");
+  if (login.width !== WIDTH || login.height !== HEIGHT) fail(`screenshot is ${login.width}x${login.height}`);
+  const colours = new Set();
+  for (let y = 0; y < HEIGHT; y += 4)
+    for (let x = 0; x < WIDTH; x += 4) colours.add(pixelAt(login, x, y).join(","));
+  if (colours.size < 50) fail(`the login screen shows only ${colours.size} colours`);
+  const corner = pixelAt(login, 20, 20);
+  if (corner.every((c) => c < 8)) fail("the login screen's background did not draw");
+  if (!(await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['loginPanel'])"))) fail("no login panel shown");
+
+  // A tap on "Register" (its button's centre on the reference screen) opens the panel.
+  await tap(page, 750, 290);
+  await until("the registration panel", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['registerPanel']) && !Module.ccall('game_shown', 'number', ['string'], ['loginPanel'])")) === true);
+  const register = await screenshot(page, "register");
+  let changed = 0;
+  for (let y = 200; y < 520; y += 4)
+    for (let x = 360; x < 920; x += 4)
+      if (pixelAt(register, x, y).join() !== pixelAt(login, x, y).join()) ++changed;
+  if (changed < 500) fail("the registration panel did not draw");
+
+  const errors = page.events.filter((e) =>
+    (e.method === "Runtime.exceptionThrown") ||
+    (e.method === "Runtime.consoleAPICalled" && e.params.type === "error"));
+  if (errors.length) fail(`the page reported errors: ${JSON.stringify(errors.slice(0, 3))}`);
+  console.log("web play test passed");
+}
+
+try {
+  await main();
+} catch (error) {
+  failed = true;
+  console.error(`web play test failed: ${error.message}`);
+  for (const c of children) if (c.output) console.error(`--- ${c.label}:\n${c.output.slice(-4000)}`);
+  // What the page said, its errors first of all.
+  for (const e of page?.events ?? []) {
+    if (e.method === "Runtime.consoleAPICalled")
+      console.error(`page ${e.params.type}: ${e.params.args.map((a) => a.value ?? a.description).join(" ")}`);
+    if (e.method === "Runtime.exceptionThrown")
+      console.error(`page exception: ${e.params.exceptionDetails.exception?.description ?? e.params.exceptionDetails.text}`);
+  }
+} finally {
+  for (const c of children) if (!c.ended) c.kill("SIGTERM");
+  await new Promise((r) => setTimeout(r, 300));
+  for (const c of children) if (!c.ended) c.kill("SIGKILL");
+  rmSync(scratch, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
