@@ -129,14 +129,16 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
 
     const auto& m = scene.mission;
     if (m.objective.empty() && m.enemiesLeft < 0 && m.countdown.empty()) return;
-    std::string line = m.objective;
+    // The objective on its own line, the counters under it, so that neither is cut short.
+    std::string counters;
     auto add = [&](const std::string& part) {
-        if (part.empty()) return;
-        line += (line.empty() ? "" : "   |   ") + part;
+        counters += (counters.empty() ? "" : "   |   ") + part;
     };
     if (m.enemiesLeft >= 0)
         add("Enemies left " + std::to_string(m.enemiesLeft) + "/" + std::to_string(m.enemiesTotal));
     if (!m.countdown.empty()) add("Time " + m.countdown);
+    std::string line = m.objective;
+    if (!counters.empty()) line += (line.empty() ? "" : "\n") + counters;
     const WindowBox box = mapping.box(missionRect());
     list.AddRectFilled(im(box.min), im(box.max), toU32(kPanel), 6 * s);
     fonts.drawBlock(list, line, 16 * s,

@@ -17,7 +17,7 @@ class Hud {
     // the movement pad and the action buttons, and the mission line high in the middle; both
     // well clear of the crosshair.
     static engine::ScreenRect statusRect() { return {290, 106, 510, 66}; }
-    static engine::ScreenRect missionRect() { return {405, 634, 370, 32}; }
+    static engine::ScreenRect missionRect() { return {405, 614, 655, 52}; }
     // The tally at the top left, beside the minimap.
     static engine::ScreenRect tallyRect() { return {12, 530, 200, 120}; }
     static inline const glm::vec4 kHealthy{0.25f, 0.85f, 0.3f, 1};

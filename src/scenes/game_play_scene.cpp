@@ -58,6 +58,8 @@ constexpr GunSlot kGuns[] = {
     {"SniperGun", "Sniper", 120, 1.0f, false},
 };
 
+constexpr float kRewardPopUpSeconds = 1.5f;
+
 // The player, its eye and its weapons; returns the player object.
 GameObject& buildPlayer(SceneWiring& ui, GameManager& gm, LevelManager& lm) {
     World& w = ui.world();
@@ -227,6 +229,14 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     for (int i = 1; i <= 2; ++i)
         contentTemplate.rewardObjects.push_back(
             ui.ref<GameObject>("pnGamePlay/rewardObjects" + std::to_string(i)));
+    // A kill's reward picture is a pop-up: it goes again a moment after it was shown.
+    for (const auto& [name, count] : {std::pair{"scoreobjects", 3}, std::pair{"rewardObjects", 2}})
+        for (int i = 1; i <= count; ++i) {
+            GameObject& shown = ui.object(std::string("pnGamePlay/") + name + std::to_string(i));
+            auto& popUp = shown.addComponent<textscript>();
+            popUp.txtimage = shown.handle();
+            popUp.timew8 = kRewardPopUpSeconds;
+        }
 
     // The control layout editor fills its panel under the panel's own buttons.
     ui.onMade("customizationPanel", [&ui](GameObject& custom) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/look_settings_panel.h"
+#include "economy/score_script.h"
 #include "economy/statistics.h"
 #include "game_fixture.h"
 #include "gameplay/animation_player.h"
@@ -482,6 +483,23 @@ TEST(LevelPlay, CarAndBombLevelsPutTheGunsAway) {
         g.world.input().holdKey("f", false);
         weapons.GunChange();
         EXPECT_EQ(weapons.currentGun() != nullptr, armed) << level;
+    }
+}
+
+TEST(LevelPlay, AKillsRewardPictureGoesAgainAMomentLater) {
+    GameWorld g;
+    g.play(1);
+    auto anyShown = [&] {
+        for (int i = 1; i <= 3; ++i)
+            if (g.shown("pnGamePlay/scoreobjects" + std::to_string(i))) return true;
+        return false;
+    };
+    for (int kill = 0; kill < 2; ++kill) {
+        ScoreScript::instance->NewRandomObject();
+        g.frames(1);
+        EXPECT_TRUE(anyShown()) << kill;
+        g.seconds(2);
+        EXPECT_FALSE(anyShown()) << kill;
     }
 }
 
