@@ -173,8 +173,9 @@ web: deps
 mutants: deps build
 	JOBS=$(JOBS) python3 tools/mutants.py $(BUILD) $(MUTANTS)
 
-# The web build in headless Chromium, served by the reference server at /play (web/test/):
-# the login screen draws and answers a tap. Screenshots go to $(WEB_BUILD)/screenshots.
+# The web build in headless Chromium, served by the reference server at /play (web/test/), played
+# by touch through the DevTools protocol: the login screen, registering, the policy, level 1 and a
+# shot. Screenshots go to $(WEB_BUILD)/screenshots.
 web-test: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
 		--play $(WEB_OUT) --out $(WEB_BUILD)/screenshots

@@ -1,7 +1,10 @@
 // The web build in a real browser: starts the reference server with the build at /play, opens
 // it in headless Chromium (software WebGL2) and drives it through the DevTools protocol, as a
-// phone would be driven: the login screen must draw, and a tap on "Register" must open the
-// registration panel. Screenshots go to --out.
+// phone would be driven: the login screen must draw, a tap on "Register" must open the
+// registration panel, and registering there (through the browser's fetch, to the server that
+// served the page) must open the main menu, whose privacy policy a tap accepts; Play and level 1
+// then start the level in first person, where a tap on Fire spends a round. Screenshots go to
+// --out.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
 //       --play build-web --out DIR
@@ -137,6 +140,17 @@ async function tap(page, x, y) {
   await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
+// Typing on the keyboard, a key at a time, as the focused field receives it.
+async function type(page, text) {
+  for (const ch of text) {
+    const key = { key: ch, text: ch, unmodifiedText: ch,
+      code: /[a-z]/i.test(ch) ? `Key${ch.toUpperCase()}` : /[0-9]/.test(ch) ? `Digit${ch}` : "",
+      windowsVirtualKeyCode: ch.toUpperCase().charCodeAt(0) };
+    await page.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+    await page.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+  }
+}
+
 async function main() {
   mkdirSync(outDir, { recursive: true });
   const config = join(scratch, "server.json");
@@ -205,6 +219,57 @@ async function main() {
     for (let x = 360; x < 920; x += 4)
       if (pixelAt(register, x, y).join() !== pixelAt(login, x, y).join()) ++changed;
   if (changed < 500) fail("the registration panel did not draw");
+
+  // Registering goes through the browser's fetch to the server that served the page, and its
+  // login that follows opens the main menu.
+  const name = `web${Date.now() % 1000000}`;
+  for (const [x, y, text] of [[640, 480, name], [640, 410, "Hunter2pw"], [640, 340, "Hunter2pw"]]) {
+    await tap(page, x, y);
+    await new Promise((r) => setTimeout(r, 200));
+    await type(page, text);
+  }
+  await tap(page, 530, 250);
+  await until("the main menu after registering", 30, async () =>
+    (await page.evaluate("UTF8ToString(Module._game_scene())")) === "MainMenu");
+  await until("the privacy policy's panel", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['PrivacyPolicyPan'])")) === 1);
+  await screenshot(page, "policy");
+  await tap(page, 520, 280);  // Accept
+  await until("the main menu without the policy's panel", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['PrivacyPolicyPan'])")) === 0);
+  await screenshot(page, "menu");
+
+  // Play, level 1, and its Play: the level draws in first person with WebGL2.
+  const scene = () => page.evaluate("UTF8ToString(Module._game_scene())");
+  await tap(page, 640, 110);
+  await until("the level selection", 20, async () => (await scene()) === "LevelSelection");
+  await tap(page, 70, 530);  // level 1
+  await until("level 1's mission panel", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['startmission'])")) === 1);
+  await tap(page, 1050, 170);
+  await until("level 1", 60, async () => (await scene()) === "GamePlay");
+  const frames = await page.evaluate("Module._game_frames()");
+  await until("level 1's frames", 30, async () => (await page.evaluate("Module._game_frames()")) > frames + 30);
+  const level = await screenshot(page, "level1");
+  const levelColours = new Set();
+  for (let y = 0; y < HEIGHT; y += 4)
+    for (let x = 0; x < WIDTH; x += 4) levelColours.add(pixelAt(level, x, y).join(","));
+  if (levelColours.size < 200) fail(`level 1 shows only ${levelColours.size} colours`);
+
+  // A tap on Fire spends a round: the HUD's rounds count changes.
+  await tap(page, 1150, 150);
+  await new Promise((r) => setTimeout(r, 700));
+  const fired = await screenshot(page, "fired");
+  let countChanged = 0;
+  for (let y = 556; y < 574; ++y)
+    for (let x = 560; x < 740; ++x)
+      if (pixelAt(fired, x, y).join() !== pixelAt(level, x, y).join()) ++countChanged;
+  if (countChanged < 10) fail("a tap on Fire did not change the rounds count");
+  const requests = server.output.split("\n").filter((l) => l.includes('"event":"request"'))
+    .map((l) => JSON.parse(l)).filter((r) => r.path.startsWith("/gameapi/"));
+  const paths = requests.map((r) => `${r.method} ${r.path} ${r.status}`);
+  for (const expected of ["POST /gameapi/register 200", "POST /gameapi/login 200"])
+    if (!paths.includes(expected)) fail(`the server saw ${JSON.stringify(paths)}, not ${expected}`);
 
   const errors = page.events.filter((e) =>
     (e.method === "Runtime.exceptionThrown") ||
