@@ -23,6 +23,7 @@
 
 #include "backend/access_log.h"
 #include "backend/address_shares.h"
+#include "backend/client_address.h"
 #include "backend/database.h"
 #include "backend/db_failure_store.h"
 #include "backend/game_api.h"
@@ -68,6 +69,9 @@ constexpr std::size_t kLingerBytes = 1 << 20;
 // Newcomers past max_connections are told so with HTTP 503 (a handshake and a short reply);
 // this many at once, and past that closed unanswered.
 constexpr std::size_t kMaxRefusing = 64;
+// With every connection taken, one that has waited this long for a whole request is closed to
+// make room for a newcomer; a connection younger than this has had no time to be slow.
+constexpr std::chrono::milliseconds kShedAfter{1000};
 // The TLS 1.2 suites: ECDHE with AES-GCM (fast where the CPU has AES instructions) or
 // ChaCha20-Poly1305.
 constexpr char kTls12Ciphers[] =
@@ -315,6 +319,10 @@ struct GameServer::Net {
         acceptor.emplace(*contexts.front());
     }
     net::io_context& nextContext() { return *contexts[next_context++ % contexts.size()]; }
+    // Under `mutex`: the connection that has waited longest for a whole request, since
+    // `before` at the latest, and is not closing already; none when there is none. The caller
+    // lets go of it after the mutex.
+    std::shared_ptr<Connection> slowest(SteadyClock::time_point before);
 
     net::awaitable<void> acceptLoop(GameServer& server);
 
@@ -348,8 +356,11 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
           stream_(std::move(socket), net.tls),
           watchdog_(stream_.get_executor()),
           address_(std::move(address)),
+          counted_as_(throttledAs(address_)),
           client_(address_),
-          refused_(refused) {}
+          refused_(refused) {
+        waitingSince(SteadyClock::now());
+    }
 
     ~Connection() {
         std::lock_guard lock(net_.mutex);
@@ -358,7 +369,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
             --net_.refusing;
         } else {
             --net_.open;
-            auto it = net_.per_address.find(address_);
+            auto it = net_.per_address.find(counted_as_);
             if (it != net_.per_address.end() && --it->second == 0) net_.per_address.erase(it);
         }
         net_.drained.notify_all();
@@ -380,7 +391,25 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
         });
     }
 
+    // Since when the connection has waited for a whole request from the client: its start, or
+    // the end of its last answer. None (max) while the server has a request of it.
+    SteadyClock::time_point waitingSince() const {
+        return SteadyClock::time_point(
+            SteadyClock::duration(waiting_since_.load(std::memory_order_relaxed)));
+    }
+    bool refused() const { return refused_; }
+    bool closingToMakeRoom() const { return shed_.load(); }
+    // Closes the connection to make room for a newcomer; true unless it was closing already.
+    bool shed() {
+        if (shed_.exchange(true)) return false;
+        interrupt(true);
+        return true;
+    }
+
   private:
+    void waitingSince(SteadyClock::time_point at) {
+        waiting_since_.store(at.time_since_epoch().count(), std::memory_order_relaxed);
+    }
     // The step under way must end within `time`, or the connection is closed. Setting it is a
     // store: the watchdog looks when the deadline it last saw comes, which spares each read and
     // write a timer of its own.
@@ -413,11 +442,29 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     SteadyClock::time_point deadline_;
     bool finished_ = false;  // the loop has ended; the watchdog stops
     std::string address_;
+    std::string counted_as_;  // the address as connections_per_address counts it (IPv6 by /64)
     std::string client_;  // of the request being served: the peer, or whom a trusted proxy names
     beast::flat_buffer buffer_;  // what the client sent and no request has used yet
     bool refused_;
     bool reading_ = true;  // waiting for the client rather than for the server's answer
+    // Read by the accept loop, which picks the connection to shed: see waitingSince().
+    std::atomic<SteadyClock::rep> waiting_since_{0};
+    std::atomic<bool> shed_{false};
 };
+
+std::shared_ptr<GameServer::Connection> GameServer::Net::slowest(SteadyClock::time_point before) {
+    // Raw pointers while looking: under the mutex every connection in the map is alive (its
+    // destructor waits for the mutex), and a shared pointer let go here could be the last one,
+    // whose destructor would take the mutex again.
+    Connection* found = nullptr;
+    SteadyClock::time_point oldest = before;
+    for (auto& [raw, weak] : connections) {
+        if (raw->refused() || raw->closingToMakeRoom() || raw->waitingSince() > oldest) continue;
+        oldest = raw->waitingSince();
+        found = raw;
+    }
+    return found ? connections[found].lock() : nullptr;
+}
 
 net::awaitable<void> GameServer::Connection::run() {
     const ServerConfig& c = server_.options_.config;
@@ -447,6 +494,7 @@ net::awaitable<void> GameServer::Connection::run() {
     if (ec) co_return;
     for (int64_t served = 0;;) {
         reading_ = true;
+        if (served > 0) waitingSince(SteadyClock::now());
         if (net_.stopping) break;
         if (buffer_.size() == 0) {
             // Idle between requests; the header's deadline starts with its first byte.
@@ -485,6 +533,7 @@ net::awaitable<void> GameServer::Connection::run() {
                 answer = unreadable(path, ec);
             } else {
                 reading_ = false;
+                waitingSince(SteadyClock::time_point::max());
                 noDeadline();
                 answer = co_await carryOut(request, path);
                 ends = !request.keep_alive();
@@ -778,20 +827,29 @@ net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         std::string address = socket.remote_endpoint(ignored).address().to_string();
+        const std::string counted_as = throttledAs(address);
         bool refused = false;
+        std::shared_ptr<Connection> slowest;  // let go only after the mutex
         {
             std::lock_guard lock(n.mutex);
-            std::size_t& mine = n.per_address[address];
+            std::size_t& mine = n.per_address[counted_as];
             // A trusted proxy carries many players, each named in its requests' headers.
             if (mine >= static_cast<std::size_t>(c.connections_per_address) &&
                 !n.clients.proxied(address)) {
-                if (mine == 0) n.per_address.erase(address);
+                if (mine == 0) n.per_address.erase(counted_as);
                 socket.close(ignored);  // one address holding this many is not one player
                 server.access_log_->refused("connection closed: too many from one address");
                 continue;
             }
-            if (n.open >= static_cast<std::size_t>(c.max_connections)) {
-                if (mine == 0) n.per_address.erase(address);
+            // Every connection taken: the one that has waited longest for a whole request makes
+            // room, so slow and idle clients cannot keep a newcomer out. It closes on its own
+            // thread, so for a moment the count runs over by the connections still closing.
+            const bool made_room = n.open >= static_cast<std::size_t>(c.max_connections) &&
+                                   (slowest = n.slowest(SteadyClock::now() - kShedAfter)) &&
+                                   slowest->shed();
+            if (made_room) server.access_log_->refused("connection closed: slowest, to make room");
+            if (n.open >= static_cast<std::size_t>(c.max_connections) && !made_room) {
+                if (mine == 0) n.per_address.erase(counted_as);
                 if (n.refusing >= kMaxRefusing) {
                     socket.close(ignored);
                     server.access_log_->refused("connection closed: server full");

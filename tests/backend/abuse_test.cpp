@@ -150,5 +150,45 @@ TEST_F(AbuseTest, SimultaneousLoginsFromOneAddressAreNeverToldOfFailures) {
     EXPECT_GE(ok, 1);
 }
 
+// Slow clients from many addresses fill every connection; a newcomer still signs in, and the
+// connections that waited longest for a whole request are the ones closed for it.
+TEST_F(AbuseTest, SlowClientsAreShedForANewcomer) {
+    gameserver::ServerConfig config = cheapConfig();
+    config.max_connections = 20;
+    config.header_timeout_seconds = 60;
+    config.keep_alive_seconds = 60;
+    start(config);
+    registerAccount("ann", "secret-ann");
+    client_.reset();  // the fixture's own connection would count
+
+    // 19 slow clients from 127.0.0.2 to 127.0.0.5, each with half a header sent, then a player
+    // who polled just now.
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 19; ++i) {
+        slow.push_back(std::make_unique<RawClient>(server_->port(), from(2 + i % 4)));
+        ASSERT_TRUE(slow.back()->handshake());
+        ASSERT_TRUE(slow.back()->send("POST /gameapi/orderList HTTP/1.1\r\nHost: 127."));
+    }
+    std::this_thread::sleep_for(1200ms);  // they are slow by now
+    Client player(server_->port(), from(6));
+    ASSERT_TRUE(player.ok());
+    ASSERT_EQ(player.post("/orderList", {{"sessionId", ""}}).value("code", 0), 401);
+
+    // Every connection is taken; three newcomers sign in, each from an address of its own, and
+    // stay.
+    std::vector<std::unique_ptr<Client>> newcomers;
+    for (int i = 0; i < 3; ++i) {
+        newcomers.push_back(std::make_unique<Client>(server_->port(), from(7 + i)));
+        ASSERT_TRUE(newcomers.back()->ok());
+        EXPECT_EQ(newcomers.back()->post("/login", credentials("ann")).value("code", 0), 200) << i;
+    }
+    // The oldest slow clients made the room; the player who had just been served still is.
+    int closed = 0;
+    for (auto& c : slow) closed += c->closedWithin(200ms) ? 1 : 0;
+    EXPECT_EQ(closed, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(slow[i]->closed()) << i;
+    EXPECT_EQ(player.post("/orderList", {{"sessionId", ""}}).value("code", 0), 401);
+}
+
 }  // namespace
 }  // namespace backend_test

@@ -1,12 +1,14 @@
 #include "backend/raw_client.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
@@ -88,8 +90,16 @@ std::string RawClient::read(std::chrono::milliseconds wait, const std::string& u
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
         }
         char buf[16384];
+        // Without blocking: what arrived may be TLS records that hold no data (the session
+        // tickets after a handshake), and a blocking read would then wait for the server.
+        const int flags = fcntl(fd_, F_GETFL);
+        fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
         int n = ssl_ ? SSL_read(ssl_, buf, sizeof buf)
                      : static_cast<int>(::recv(fd_, buf, sizeof buf, 0));
+        const bool again = ssl_ ? n <= 0 && SSL_get_error(ssl_, n) == SSL_ERROR_WANT_READ
+                                : n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        fcntl(fd_, F_SETFL, flags);
+        if (again) continue;
         if (n <= 0) {
             closed_ = true;
             break;
