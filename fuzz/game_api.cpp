@@ -61,15 +61,15 @@ struct Server {
         database = std::make_unique<Database>(dir / "server.db");
         api = std::make_unique<GameApi>(config, *database, hasher, throttle,
                                         "https://127.0.0.1:8443", [] { return kNowMs; });
-        api->serve("/register", std::nullopt,
+        api->serve("/register", {std::nullopt},
                    R"({"gameType":"QX","userName":"fuzzer","password":"fuzz-password"})", kAddress);
         const std::string holder = nlohmann::json{
             {"gameType", "QX"},
             {"userName", "session holder"},
             {"password",
              randomToken()}}.dump();
-        api->serve("/register", std::nullopt, holder, kAddress);
-        const HttpReply login = api->serve("/login", std::nullopt, holder, kAddress);
+        api->serve("/register", {std::nullopt}, holder, kAddress);
+        const HttpReply login = api->serve("/login", {std::nullopt}, holder, kAddress);
         session = nlohmann::json::parse(login.body).at("data").at("sessionId");
     }
     ~Server() {
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          at = body.find(kSessionMark, at + server->session.size()))
         body.replace(at, kSessionMark.size(), server->session);
 
-    const HttpReply reply = server->api->serve(path, key, body, kAddress);
+    const HttpReply reply = server->api->serve(path, {key}, body, kAddress);
     if (!readable(reply)) std::abort();
     return 0;
 }
