@@ -168,6 +168,30 @@ std::optional<float> FirstPersonScene::nearestDeadlyZone() const {
     return nearest;
 }
 
+bool FirstPersonScene::wallBetween(const glm::vec3& from, const glm::vec3& to) const {
+    const glm::vec3 d = to - from;
+    for (const Box& box : boxes) {
+        const engine::Bounds& b = box.bounds;
+        if (glm::all(glm::greaterThanEqual(from, b.min)) &&
+            glm::all(glm::lessThanEqual(from, b.max)))
+            continue;
+        // The part of the segment inside the box's slabs, axis by axis.
+        float enter = 0, leave = 1;
+        for (int a = 0; a < 3 && enter <= leave; ++a) {
+            if (std::abs(d[a]) < 1e-6f) {
+                if (from[a] < b.min[a] || from[a] > b.max[a]) leave = -1;
+                continue;
+            }
+            float t0 = (b.min[a] - from[a]) / d[a], t1 = (b.max[a] - from[a]) / d[a];
+            if (t0 > t1) std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+        }
+        if (enter <= leave) return true;
+    }
+    return false;
+}
+
 FirstPersonScene FirstPersonScene::collect(const engine::World& world,
                                            const engine::PlatformState& platform,
                                            const LevelContents& contents) {

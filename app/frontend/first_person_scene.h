@@ -118,6 +118,9 @@ struct FirstPersonScene {
 
     // The nearest deadly zone's horizontal distance from the camera, if there is one.
     std::optional<float> nearestDeadlyZone() const;
+    // Whether one of the level's boxes stands between `from` and `to`; a box that holds `from`
+    // (the camera inside a shelter's bounds) does not count.
+    bool wallBetween(const glm::vec3& from, const glm::vec3& to) const;
 
     static FirstPersonScene collect(const engine::World& world,
                                     const engine::PlatformState& platform,

@@ -96,6 +96,8 @@ void ViewOverlay::paintUnderWidgets(const FirstPersonScene& scene, const ViewFee
         glm::vec3 head{f.position.x, f.bounds.max.y + 0.25f, f.position.z};
         float distance = glm::length(head - scene.camera->position);
         if (distance > scene.camera->farClip) continue;
+        // A soldier behind a wall shows no bar through it.
+        if (scene.wallBetween(scene.camera->position, head)) continue;
         auto at = project(*scene.camera, mapping, head);
         if (!at) continue;
         float width = std::clamp(60.0f * 10.0f / std::max(distance, 1.0f), 24.0f, 90.0f) * s;

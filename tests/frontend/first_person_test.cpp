@@ -713,4 +713,17 @@ TEST_F(ViewEffects, ASoldiersShotIsSeenAndHeardWhenItIsFired) {
     EXPECT_GT(brighter(calm, firing, muzzle, 14), 6);
 }
 
+// A soldier's health bar is left out when the level's walls stand between it and the eye.
+TEST(WallBetween, AWallHidesWhatIsBehindItButNotWhatIsBesideOrAboveIt) {
+    frontend::FirstPersonScene scene;
+    scene.boxes.push_back({{{-1, 0, 4}, {1, 3, 5}}, {}});  // a wall across the way
+    const glm::vec3 eye{0, 1.6f, 0};
+    EXPECT_TRUE(scene.wallBetween(eye, {0, 1.8f, 10}));
+    EXPECT_FALSE(scene.wallBetween(eye, {0, 1.8f, 3}));     // in front of it
+    EXPECT_FALSE(scene.wallBetween(eye, {5, 1.8f, 10}));    // past its end
+    EXPECT_FALSE(scene.wallBetween(eye, {0, 4, 4.5f}));     // over its top
+    scene.boxes.push_back({{{-3, 0, -3}, {3, 3, 3}}, {}});  // bounds round the eye itself
+    EXPECT_FALSE(scene.wallBetween(eye, {0, 1.8f, 3.5f}));
+}
+
 }  // namespace
