@@ -16,6 +16,7 @@
 #include "platform/engine/world.h"
 #include "platform/services/services.h"
 #include "scenes/scenes.h"
+#include "web/platform/page_vault.h"
 
 namespace {
 
@@ -95,9 +96,9 @@ int main(int argc, char** argv) {
     services.settings = std::move(settings);
     services.browser = std::make_unique<PageBrowser>();
     services.reachability = std::make_unique<PageReachability>();
-    // The file vault needs hard links, which the browser's file systems lack; until the page
-    // keeps the password encrypted in its own storage it lives as long as the page.
-    services.credentials = std::make_unique<engine::MemoryCredentialVault>();
+    // The file vault needs hard links, which the browser's file systems lack; the page seals the
+    // password with a key of its own instead.
+    services.credentials = std::make_unique<web::PageCredentialVault>();
 
     game = new Game;
     game->world = std::make_unique<engine::World>(std::move(services));

@@ -3,8 +3,8 @@
 // phone would be driven: the login screen must draw, a tap on "Register" must open the
 // registration panel, and registering there (through the browser's fetch, to the server that
 // served the page) must open the main menu, whose privacy policy a tap accepts; Play and level 1
-// then start the level in first person, where a tap on Fire spends a round. Screenshots go to
-// --out.
+// then start the level in first person, where a tap on Fire spends a round; the password is kept
+// sealed and signs in by itself after a reload. Screenshots go to --out.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
 //       --play build-web --out DIR
@@ -81,7 +81,7 @@ class DevTools {
     return new Promise((res, rej) => this.pending.set(id, { resolve: res, reject: rej, method }));
   }
   async evaluate(expression) {
-    const r = await this.send("Runtime.evaluate", { expression, returnByValue: true });
+    const r = await this.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
     if (r.exceptionDetails) fail(`page error in ${expression}: ${r.exceptionDetails.text}`);
     return r.result.value;
   }
@@ -270,6 +270,29 @@ async function main() {
   const paths = requests.map((r) => `${r.method} ${r.path} ${r.status}`);
   for (const expected of ["POST /gameapi/register 200", "POST /gameapi/login 200"])
     if (!paths.includes(expected)) fail(`the server saw ${JSON.stringify(paths)}, not ${expected}`);
+
+  // The password is kept sealed, under a key the page cannot export, and signs in by itself
+  // after a reload (the saved state's folder is written back every two seconds).
+  const vault = await page.evaluate(`(async () => {
+    const sealed = await Vault.read("sealed");
+    const text = new TextDecoder("latin1").decode(sealed.data);
+    let exported = true;
+    try { await crypto.subtle.exportKey("raw", Vault.key); } catch (e) { exported = false; }
+    return { size: sealed.data.byteLength, plain: text.includes("Hunter2pw"), exported,
+             extractable: Vault.key.extractable };
+  })()`);
+  if (!(vault.size > 0) || vault.plain || vault.exported || vault.extractable)
+    fail(`the vault is not sealed as it should be: ${JSON.stringify(vault)}`);
+  await new Promise((r) => setTimeout(r, 2500));
+  const logins = () => server.output.split("\n").filter((l) => l.includes('"path":"/gameapi/login"')).length;
+  const before = logins();
+  await page.send("Page.reload");
+  // While the page reloads an evaluation may meet the old page going away.
+  await until("the main menu after a reload, signed in by itself", 60, async () =>
+    (await page.evaluate("typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._game_scene()) : ''")
+      .catch(() => "")) === "MainMenu");
+  if (logins() !== before + 1) fail("the reload did not sign in with the kept password");
+  await screenshot(page, "reloaded");
 
   const errors = page.events.filter((e) =>
     (e.method === "Runtime.exceptionThrown") ||
