@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "core/save_keys.h"
 #include "platform/engine/log.h"
@@ -194,3 +199,63 @@ TEST_F(SaveStoreTest, EntriesListEveryKeyWithItsValueSortedByKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Commits whose transactions complete later, as the browser's IndexedDB does: each batch is
+// copied and held until the test completes it, with or without an error.
+class LaterBackend : public engine::MemoryStoreBackend {
+  public:
+    struct Held {
+        std::map<std::string, std::optional<SaveValue>> batch;
+        Committed done;
+    };
+    std::vector<Held> held;
+
+    void commitThen(std::span<const StoreChange> changes, Committed done) override {
+        Held h{{}, std::move(done)};
+        for (const auto& c : changes)
+            h.batch[std::string(c.key)] = c.value ? std::optional(*c.value) : std::nullopt;
+        held.push_back(std::move(h));
+    }
+    void complete(bool ok) {
+        Held h = std::move(held.front());
+        held.erase(held.begin());
+        if (!ok) {
+            const StoreError full(StoreError::Kind::Unusable, "save: database or disk is full");
+            return h.done(&full);
+        }
+        for (auto& [key, value] : h.batch)
+            if (value) entries.insert_or_assign(key, *value);
+        h.done(nullptr);
+    }
+};
+
+}  // namespace
+
+// What waits for a save waits for its commit to complete, not for flush to return.
+TEST(SaveStoreLater, WorkWaitingForASaveRunsWhenItsCommitCompletesAndAFailurePutsItBack) {
+    engine::Log::setEcho(false);
+    engine::World world;
+    auto owned = std::make_unique<LaterBackend>();
+    LaterBackend& backend = *owned;
+    SaveStore::useBackend(std::move(owned));
+    int acknowledged = 0;
+
+    SaveStore::setInt("score", 5000);
+    EXPECT_TRUE(SaveStore::flush());  // handed over
+    SaveStore::whenSaved("ack", [&] { ++acknowledged; });
+    EXPECT_EQ(acknowledged, 0);
+    backend.complete(false);  // the transaction failed after all
+    EXPECT_EQ(acknowledged, 0);
+    EXPECT_EQ(SaveStore::problem(), "the disk is full");
+
+    EXPECT_TRUE(SaveStore::flush());  // the failed batch is pending again
+    ASSERT_EQ(backend.held.size(), 1u);
+    EXPECT_TRUE(backend.held[0].batch.contains("score"));
+    backend.complete(true);
+    EXPECT_EQ(acknowledged, 1);
+    EXPECT_EQ(SaveStore::problem(), "");
+    EXPECT_EQ(backend.entries.at("score"), SaveValue(5000));
+    SaveStore::resetInMemory();
+}

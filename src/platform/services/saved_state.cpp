@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -114,27 +115,36 @@ void SavedState::erase(std::string_view key) {
 
 bool SavedState::flush() {
     if (dirty_.empty()) return true;
+    // The batch's keys, which its changes name, outlive the set of pending keys it is taken from.
+    auto batch = std::make_shared<const std::vector<std::string>>(dirty_.begin(), dirty_.end());
     std::vector<StoreChange> changes;
-    changes.reserve(dirty_.size());
-    for (const std::string& key : dirty_) {
+    changes.reserve(batch->size());
+    for (const std::string& key : *batch) {
         auto it = values_.find(key);
         changes.push_back({key, it == values_.end() ? nullptr : &it->second});
     }
     const std::uint64_t written = written_;
-    try {
-        backend_->commit(changes);
-    } catch (const StoreError& e) {
-        Log::error(std::string("save store: flush failed, ") + std::to_string(changes.size()) +
-                   " changes are kept for the next flush: " + e.what());
-        failed_ = true;
-        setProblem(problemOf(e, backend_->describe()));
-        return false;
-    }
+    // Set by a failure reported before commitThen returns; a later one finds only the flag.
+    auto failed = std::make_shared<bool>(false);
+    ++committing_;
+    // The batch's keys wait again if it fails; a key written meanwhile is pending anyway.
+    auto done = [this, written, failed, batch](const StoreError* error) {
+        --committing_;
+        if (error) {
+            Log::error(std::string("save store: flush failed, ") + std::to_string(batch->size()) +
+                       " changes are kept for the next flush: " + error->what());
+            for (const std::string& key : *batch) dirty_.insert(key);
+            *failed = failed_ = true;
+            setProblem(problemOf(*error, backend_->describe()));
+            return;
+        }
+        failed_ = false;
+        setProblem("");
+        committed(written);
+    };
     dirty_.clear();
-    failed_ = false;
-    setProblem("");
-    committed(written);
-    return true;
+    backend_->commitThen(changes, std::move(done));
+    return !*failed;
 }
 
 void SavedState::committed(std::uint64_t written) {
@@ -148,7 +158,7 @@ void SavedState::committed(std::uint64_t written) {
 }
 
 void SavedState::whenSaved(std::string name, std::function<void()> done) {
-    if (dirty_.empty()) {
+    if (dirty_.empty() && committing_ == 0) {
         done();
         return;
     }

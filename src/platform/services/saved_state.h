@@ -35,12 +35,15 @@ class SavedState {
     void erase(std::string_view key);
 
     // Commits every change since the last flush in one batch. On failure the changes stay
-    // pending, an error line is logged and false is returned.
+    // pending, an error line is logged and false is returned. A backend whose commits complete
+    // later (StoreBackend::commitThen) makes it return true once the batch is handed over; its
+    // failure, when it comes, puts the changes back as pending. The store must outlive such a
+    // commit.
     bool flush();
     // Runs `done` once every change made before this call has been committed: at once when
-    // nothing is pending, otherwise when the commit that covers them completes, however many
-    // failed flushes come first. A waiting `done` of the same `name` is replaced (the newer one
-    // covers at least as much). Waiting work is dropped with the store or its backend.
+    // nothing is pending or committing, otherwise when the commit that covers them completes,
+    // however many failed flushes come first. A waiting `done` of the same `name` is replaced (the
+    // newer one covers at least as much). Waiting work is dropped with the store or its backend.
     void whenSaved(std::string name, std::function<void()> done);
     // Flushes again when changes are pending after a failed flush, once `retrySeconds` have passed
     // since it; the frame loop calls it with its real time.
@@ -87,6 +90,7 @@ class SavedState {
     // Writes so far, and the work waiting for their commit, oldest first.
     std::uint64_t written_ = 0;
     std::vector<Waiter> waiters_;
+    int committing_ = 0;  // commits handed over and not yet complete
     bool failed_ = false;
     double lastTry_ = 0;
     std::string problem_;

@@ -294,6 +294,16 @@ void SqliteStoreBackend::commit(std::span<const StoreChange> changes) {
     }
 }
 
+void StoreBackend::commitThen(std::span<const StoreChange> changes, Committed done) {
+    try {
+        commit(changes);
+    } catch (const StoreError& e) {
+        done(&e);
+        return;
+    }
+    done(nullptr);
+}
+
 DeferredSqliteStoreBackend::DeferredSqliteStoreBackend(std::filesystem::path file,
                                                        std::vector<StoreEntry> entries)
     : file_(std::move(file)), entries_(std::move(entries)) {}

@@ -3,6 +3,7 @@
 // only what changed, in batches that must land whole or not at all.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -51,6 +52,12 @@ class StoreBackend {
     virtual std::vector<StoreEntry> loadAll() = 0;
     // Applies the whole batch in one transaction, or nothing of it. Throws StoreError.
     virtual void commit(std::span<const StoreChange> changes) = 0;
+    // Applies the batch as commit does and calls `done` once it is durable (with no error) or
+    // has failed (with the error). This one commits at once and calls `done` before it returns;
+    // a backend whose transactions complete later (the browser's IndexedDB) copies the batch,
+    // which is valid only during the call, and calls `done` when its transaction completes.
+    using Committed = std::function<void(const StoreError* error)>;
+    virtual void commitThen(std::span<const StoreChange> changes, Committed done);
     // Whether commits outlive the process.
     virtual bool persistent() const = 0;
     // Names the storage in log lines.
