@@ -40,7 +40,7 @@ gameserver::ServerConfig cheapConfig() {
     config.worker_threads = 8;
     config.keep_alive_seconds = 2;
     config.register_address_limit = 100000;  // every test account comes from 127.0.0.1
-    config.hash_share_per_address = 1000;     // and so do checks at once
+    config.hash_share_per_address = 1000;    // and so do checks at once
     return config;
 }
 
