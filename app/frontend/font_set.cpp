@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "frontend/utf8.h"
 
@@ -92,6 +93,8 @@ std::vector<FontSet::Line> FontSet::wrap(std::string_view text, float pixels,
     return lines;
 }
 
+std::vector<std::string> FontSet::takeOverflows() const { return std::exchange(overflows_, {}); }
+
 void FontSet::drawBlock(ImDrawList& list, std::string_view shown, float pixels,
                         const WindowBox& box, ImU32 color, Align align) const {
     const std::string text = foldFullWidth(shown);
@@ -106,6 +109,12 @@ void FontSet::drawBlock(ImDrawList& list, std::string_view shown, float pixels,
         lines = wrap(text, pixels, boxWidth);
     }
     ImFont* font = pick(pixels);
+    // Half a pixel of slack: rounding, not a text that spills.
+    bool spills = pixels * float(lines.size()) > boxHeight + 0.5f;
+    for (const Line& line : lines)
+        spills = spills ||
+                 font->CalcTextSizeA(pixels, FLT_MAX, 0, line.begin, line.end).x > boxWidth + 0.5f;
+    if (spills && overflows_.size() < 100) overflows_.push_back(text);
 
     float y = (box.min.y + box.max.y - pixels * float(lines.size())) / 2;
     for (const Line& line : lines) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,9 @@ class FontSet {
                    ImU32 color, Align align = Align::Center) const;
     // The width of one line of text.
     float width(std::string_view text, float pixels) const;
+    // Texts drawn since the last call that did not fit their box even at the smallest size (too
+    // many lines, or a word wider than the box); the layout test reads them.
+    std::vector<std::string> takeOverflows() const;
 
   private:
     struct Line {
@@ -37,6 +41,7 @@ class FontSet {
     std::vector<Line> wrap(std::string_view text, float pixels, float boxWidth) const;
     static std::optional<std::filesystem::path> findDesktopFont();
     std::vector<ImFont*> fonts_;  // by size, smallest first
+    mutable std::vector<std::string> overflows_;
 };
 
 }  // namespace frontend

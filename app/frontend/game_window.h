@@ -64,6 +64,7 @@ class GameWindow {
     // What the game has asked to hear.
     const AudioPlayer& audio() const { return *audio_; }
     ScreenMapping mapping() const;
+    const FontSet& fonts() const { return fonts_; }
 
   private:
     explicit GameWindow(engine::World& world) : world_(world), input_(world) {}
