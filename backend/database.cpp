@@ -96,6 +96,15 @@ CREATE TABLE devices (
     PRIMARY KEY (account_id, device_id)
 ) WITHOUT ROWID;
 )sql",
+    // The device tokens a login gives, kept as their digests.
+    R"sql(
+CREATE TABLE device_tokens (
+    digest BLOB PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    created_ms INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX device_tokens_by_account ON device_tokens(account_id, created_ms);
+)sql",
 };
 
 const std::vector<const char*> kPostgresMigrations = {
@@ -176,6 +185,14 @@ CREATE TABLE devices (
     PRIMARY KEY (account_id, device_id)
 );
 )sql",
+    R"sql(
+CREATE TABLE device_tokens (
+    digest BYTEA PRIMARY KEY,
+    account_id BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    created_ms BIGINT NOT NULL
+);
+CREATE INDEX device_tokens_by_account ON device_tokens(account_id, created_ms);
+)sql",
 };
 
 // The version whose step adds accounts.name_key: after its SQL, fillNameKeys gives the rows of
@@ -224,6 +241,10 @@ enum Sql {
     kUncountInWindow,
     kClearWindow,
     kRemoveEndedWindows,
+    kAddDeviceToken,
+    kDeviceTokenAccount,
+    kTrimDeviceTokens,
+    kRevokeOtherDeviceTokens,
     kSqlCount
 };
 
@@ -322,6 +343,11 @@ const Statement kStatements[kSqlCount] = {
     {"DELETE FROM throttle_windows WHERE counter = ?"},
     {"DELETE FROM throttle_windows WHERE counter IN "
      "(SELECT counter FROM throttle_windows WHERE ends_ms <= ? LIMIT ?)"},
+    {"INSERT INTO device_tokens (digest, account_id, created_ms) VALUES (?, ?, ?)"},
+    {"SELECT account_id FROM device_tokens WHERE digest = ?"},
+    {"DELETE FROM device_tokens WHERE account_id = ? AND digest NOT IN "
+     "(SELECT digest FROM device_tokens WHERE account_id = ? ORDER BY created_ms DESC LIMIT ?)"},
+    {"DELETE FROM device_tokens WHERE account_id = ? AND digest <> ?"},
 };
 
 #undef ORDER_COLUMNS
@@ -634,13 +660,36 @@ void Database::setPasswordHash(int64_t account_id, const std::string& password_h
     SqlQuery(c(kSetHash)).bind(password_hash).bind(account_id).run();
 }
 
-void Database::changePassword(int64_t account_id, const std::string& password_hash) {
+void Database::changePassword(int64_t account_id, const std::string& password_hash,
+                              const std::string& kept_device_token) {
     auto c = acquire();
     WriteLock write(*this);
     c.transaction([&] {
         SqlQuery(c(kSetHash)).bind(password_hash).bind(account_id).run();
         SqlQuery(c(kRemoveSessionsOfAccount)).bind(account_id).run();
+        SqlQuery(c(kRevokeOtherDeviceTokens)).bind(account_id).bindBlob(kept_device_token).run();
     });
+}
+
+void Database::addDeviceToken(const std::string& digest, int64_t account_id, int64_t now_ms) {
+    auto c = acquire();
+    WriteLock write(*this);
+    c.transaction([&] {
+        SqlQuery(c(kAddDeviceToken)).bindBlob(digest).bind(account_id).bind(now_ms).run();
+        SqlQuery(c(kTrimDeviceTokens))
+            .bind(account_id)
+            .bind(account_id)
+            .bind(kDeviceTokensPerAccount)
+            .run();
+    });
+}
+
+std::optional<int64_t> Database::deviceTokenAccount(const std::string& digest) {
+    auto c = acquire();
+    SqlQuery q(c(kDeviceTokenAccount));
+    q.bindBlob(digest);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
 }
 
 void Database::addSession(const std::string& digest, int64_t account_id, int64_t now_ms,

@@ -100,8 +100,17 @@ class Database {
                                       int64_t now_ms);
     std::optional<Account> findAccount(const std::string& name);
     void setPasswordHash(int64_t account_id, const std::string& password_hash);
-    // New hash and the end of every session of the account, in one transaction.
-    void changePassword(int64_t account_id, const std::string& password_hash);
+    // New hash, the end of every session of the account and of every device token but
+    // `kept_device_token` (a digest; empty: none kept), in one transaction.
+    void changePassword(int64_t account_id, const std::string& password_hash,
+                        const std::string& kept_device_token = {});
+
+    // A device token (its digest) given to a device of the account at a login. An account
+    // keeps its newest kDeviceTokensPerAccount; older ones end.
+    void addDeviceToken(const std::string& digest, int64_t account_id, int64_t now_ms);
+    // The account whose device holds the token of this digest.
+    std::optional<int64_t> deviceTokenAccount(const std::string& digest);
+    static constexpr int64_t kDeviceTokensPerAccount = 20;
 
     // Also drops expired sessions, at most once a minute.
     void addSession(const std::string& digest, int64_t account_id, int64_t now_ms,

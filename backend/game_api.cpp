@@ -189,7 +189,7 @@ HttpReply GameApi::serve(const std::string& path, const ApiHeaders& headers, std
     }
     if (headers.device_id && !validDeviceId(*headers.device_id))
         return httpReply(kBadInput, refusal(kBadInput, kBadDevice));
-    const Caller caller{throttledAs(address), headers.device_id};
+    const Caller caller{throttledAs(address), headers.device_id, headers.device_token};
     std::optional<Fields> fields = parseFields(body);
     if (!fields) return httpReply(kBadInput, malformedBody());
     auto carryOut = [&] {
@@ -241,11 +241,23 @@ ApiReply GameApi::tooManyAtOnce() {
     return retryLater(kThrottled, "Too many sign-ins from your network at once", kBusyRetrySeconds);
 }
 
+std::string GameApi::knownDevice(const std::string& name, const Caller& caller) {
+    if (!caller.device_token || !looksLikeToken(*caller.device_token)) return {};
+    std::string digest = tokenDigest(*caller.device_token);
+    const std::optional<int64_t> owner = database_.deviceTokenAccount(digest);
+    if (!owner) return {};
+    const std::optional<Account> account = database_.findAccount(name);
+    return account && account->id == *owner ? digest : std::string();
+}
+
 std::optional<Account> GameApi::checkPassword(const std::string& name, const std::string& password,
-                                              const std::string& address, ApiReply& refused,
-                                              const char* wrong_msg) {
+                                              const std::string& address, const std::string& device,
+                                              ApiReply& refused, const char* wrong_msg) {
     LoginThrottle::Refused why = LoginThrottle::Refused::kLocked;
-    std::optional<LoginThrottle::Check> check = throttle_.startCheck(name, address, &why);
+    // A known device is counted as itself, not as its network.
+    std::optional<LoginThrottle::Check> check =
+        device.empty() ? throttle_.startCheck(name, address, &why)
+                       : throttle_.startCheck(name, "device " + device, &why, true);
     if (!check) {
         // Checks that only came at once are no failed attempts, and the player is told so.
         refused = why == LoginThrottle::Refused::kBusy
@@ -271,10 +283,12 @@ ApiReply GameApi::login(const Fields& fields, const Caller& caller) {
     const std::string& address = caller.address;
     if (!allPresent(fields, {"gameType", "userName", "password"}))
         return refusal(kBadInput, kMissingField);
+    const std::string& name = field(fields, "userName");
     const std::string& password = field(fields, "password");
+    const std::string device = knownDevice(name, caller);
     ApiReply refused;
     std::optional<Account> account =
-        checkPassword(field(fields, "userName"), password, address, refused, kWrongLogin);
+        checkPassword(name, password, address, device, refused, kWrongLogin);
     if (!account) return refused;
     if (hasher_.needsRehash(account->password_hash)) {
         // The new cost can wait for the next login when the hashes are busy; the login cannot.
@@ -288,7 +302,15 @@ ApiReply GameApi::login(const Fields& fields, const Caller& caller) {
     std::string session = randomToken();
     database_.addSession(tokenDigest(session), account->id, now,
                          now + config_.session_expiry_seconds * 1000);
-    return ApiReply{kOk, "Login successful", Json{{"sessionId", session}}};
+    Json data{{"sessionId", session}};
+    if (device.empty()) {
+        // A device signed in: from now on its token proves it, and its logins pass whatever
+        // strangers guess at the name or its network sends.
+        std::string token = randomToken();
+        database_.addDeviceToken(tokenDigest(token), account->id, now);
+        data["deviceToken"] = std::move(token);
+    }
+    return ApiReply{kOk, "Login successful", std::move(data)};
 }
 
 ApiReply GameApi::registerAccount(const Fields& fields, const Caller& caller) {
@@ -324,14 +346,16 @@ ApiReply GameApi::changePassword(const Fields& fields, const Caller& caller) {
         return refusal(kBadInput, kMissingField);
     const std::string& new_password = field(fields, "newPassword");
     if (!validPassword(new_password)) return refusal(kBadInput, kBadPassword);
+    const std::string& name = field(fields, "userName");
+    const std::string device = knownDevice(name, caller);
     ApiReply refused;
-    std::optional<Account> account =
-        checkPassword(field(fields, "userName"), field(fields, "oldPassword"), address, refused,
-                      kWrongOldPassword);
+    std::optional<Account> account = checkPassword(name, field(fields, "oldPassword"), address,
+                                                   device, refused, kWrongOldPassword);
     if (!account) return refused;
     // Whoever else knew the old password is signed out with it; the request names no session
-    // of its own, so every session of the account ends.
-    database_.changePassword(account->id, hasher_.hash(new_password));
+    // of its own, so every session of the account ends, and every device token but the one of
+    // the device that changed it.
+    database_.changePassword(account->id, hasher_.hash(new_password), device);
     return ApiReply{kOk, "Password changed", nullptr};
 }
 

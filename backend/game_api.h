@@ -43,6 +43,9 @@ struct Caller {
     std::string address;
     // The game's device id (the X-Device-Id header); none from a game that sends none.
     std::optional<std::string> device_id = std::nullopt;
+    // The device token a login gave this device (the X-Device-Token header), which proves it
+    // signed in before; never logged.
+    std::optional<std::string> device_token = std::nullopt;
 };
 
 // The headers of a request that GameApi reads.
@@ -50,6 +53,7 @@ struct ApiHeaders {
     // Several headers of a name joined with ", "; none without the header.
     std::optional<std::string> idempotency_key;
     std::optional<std::string> device_id = std::nullopt;
+    std::optional<std::string> device_token = std::nullopt;
 };
 
 class GameApi {
@@ -116,10 +120,14 @@ class GameApi {
     std::optional<std::string> sessionDigest(const Fields& fields, ApiReply& refusal);
     // The account of the body's live session, or the refusal to send.
     std::optional<int64_t> sessionAccount(const Fields& fields, ApiReply& refusal);
-    // A password check that counts against the throttle; none when throttled or wrong.
+    // The digest of the caller's device token when the account `name` gave it to the device;
+    // empty otherwise.
+    std::string knownDevice(const std::string& name, const Caller& caller);
+    // A password check that counts against the throttle, as from `address` or, when `device`
+    // (a knownDevice()) is not empty, from that device; none when throttled or wrong.
     std::optional<Account> checkPassword(const std::string& name, const std::string& password,
-                                         const std::string& address, ApiReply& refusal,
-                                         const char* wrong_msg);
+                                         const std::string& address, const std::string& device,
+                                         ApiReply& refusal, const char* wrong_msg);
     int64_t paymentStatus(const Order& order) const;
 
     const ServerConfig& config_;

@@ -781,7 +781,8 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
         }
         auto work = [&s, name,
                      headers = ApiHeaders{joinedField(request, "Idempotency-Key"),
-                                          joinedField(request, "X-Device-Id")},
+                                          joinedField(request, "X-Device-Id"),
+                                          joinedField(request, "X-Device-Token")},
                      body = request.body(), address = client_] {
             return fromReply(s.api_->serve(name, headers, body, address));
         };

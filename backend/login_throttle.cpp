@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <utility>
 
 #include "backend/name_key.h"
@@ -114,8 +115,13 @@ void LoginThrottle::release(const ThrottleKeys& keys) {
 
 std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view account,
                                                               std::string_view address,
-                                                              Refused* refused) {
+                                                              Refused* refused, bool device) {
     ThrottleKeys keys{accountKey(account), std::string(address)};
+    // A known device's check counts its failures against the name like any other, but is not
+    // held by the name's count from everywhere (nor its waiting line).
+    constexpr int64_t kUnbounded = std::numeric_limits<int64_t>::max() / 4;
+    const int64_t account_failures = device ? kUnbounded : limits_.account_failures;
+    const int64_t account_waiting = device ? kUnbounded : limits_.waiting_checks;
     std::unique_lock lock(mutex_);
     bool counted_waiting = false;
     auto stopWaiting = [&](Held& held) {
@@ -135,7 +141,7 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
             throw;
         }
         Held held = loads(keys);
-        if (spent.pair >= limits_.pair_failures || spent.account >= limits_.account_failures ||
+        if (spent.pair >= limits_.pair_failures || spent.account >= account_failures ||
             spent.address >= limits_.address_failures) {
             stopWaiting(held);
             release(keys);
@@ -143,7 +149,7 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
             return std::nullopt;
         }
         if (spent.pair + held.pair.running < limits_.pair_failures &&
-            spent.account + held.account.running < limits_.account_failures &&
+            spent.account + held.account.running < account_failures &&
             spent.address + held.address.running < limits_.address_failures) {
             stopWaiting(held);
             ++held.pair.running;
@@ -152,7 +158,7 @@ std::optional<LoginThrottle::Check> LoginThrottle::startCheck(std::string_view a
             return Check(*this, std::move(keys));
         }
         if (!counted_waiting) {
-            if (held.account.waiting >= limits_.waiting_checks ||
+            if (held.account.waiting >= account_waiting ||
                 held.address.waiting >= limits_.waiting_checks) {
                 release(keys);
                 if (refused) *refused = Refused::kBusy;

@@ -115,9 +115,12 @@ class LoginThrottle {
     // Before a password check: none while one of its allowances is used up, or while too many
     // checks of the name or the address wait already, and then `refused` (when given) says
     // which. Otherwise waits until the check's failure could no longer pass an allowance, and
-    // gives the check.
+    // gives the check. A check from a known device (`device`: `address` then names the device's
+    // token, not a network) is held to the allowances of the name from that device and of the
+    // device alone: guesses of strangers at the name, or from the device's network, cannot lock
+    // its owner out.
     std::optional<Check> startCheck(std::string_view account, std::string_view address,
-                                    Refused* refused = nullptr);
+                                    Refused* refused = nullptr, bool device = false);
 
   private:
     // Checks of one counter under way, and waiting for their turn.

@@ -21,11 +21,10 @@ using namespace std::chrono_literals;
 
 std::string from(int host) { return "127.0.0." + std::to_string(host); }
 
-std::string request(const std::string& path, const json& body) {
+std::string request(const std::string& path, const json& body, const std::string& headers = "") {
     const std::string text = body.dump();
-    return "POST /gameapi" + path +
-           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(text.size()) +
-           "\r\n\r\n" + text;
+    return "POST /gameapi" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+           "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
 }
 
 json credentials(const std::string& name) {
@@ -38,8 +37,11 @@ class Client {
     Client(int port, const std::string& address) : raw_(port, address) { ok_ = raw_.handshake(); }
     bool ok() const { return ok_; }
     // The reply's envelope; null when none came.
-    json post(const std::string& path, const json& body) {
-        if (!ok_ || !raw_.send(request(path, body))) return nullptr;
+    // With `device_token`, as a device that signed in before.
+    json post(const std::string& path, const json& body, const std::string& device_token = "") {
+        const std::string headers =
+            device_token.empty() ? "" : "X-Device-Token: " + device_token + "\r\n";
+        if (!ok_ || !raw_.send(request(path, body, headers))) return nullptr;
         return json::parse(bodyOf(raw_.reply()), nullptr, false);
     }
     RawClient& raw() { return raw_; }
@@ -148,6 +150,84 @@ TEST_F(AbuseTest, SimultaneousLoginsFromOneAddressAreNeverToldOfFailures) {
         EXPECT_NE(msg.find("try again in"), std::string::npos) << msg;
     }
     EXPECT_GE(ok, 1);
+}
+
+// The device-token lockout exemption: guesses spread over many addresses, or sent from the
+// owner's own network (a carrier NAT), lock strangers out; a device the owner signed in on
+// before still signs in, and is held to an allowance of its own.
+class DeviceTokenTest : public AbuseTest {
+  protected:
+    void SetUp() override {
+        gameserver::ServerConfig config = cheapConfig();
+        config.throttle_account_failures = 5;         // per name from one address
+        config.throttle_account_total_failures = 20;  // per name from everywhere
+        config.throttle_address_failures = 10;        // per address over all names
+        start(config);
+        registerAccount("ann", "secret-ann");
+        registerAccount("bob", "secret-bob");
+    }
+
+    json login(int host, const std::string& password, const std::string& token = "",
+               const std::string& name = "ann") {
+        Client client(server_->port(), from(host));
+        json body = credentials(name);
+        body["password"] = password;
+        return client.post("/login", body, token);
+    }
+    int code(int host, const std::string& password, const std::string& token = "",
+             const std::string& name = "ann") {
+        json reply = login(host, password, token, name);
+        return reply.is_object() ? reply.value("code", 0) : 0;
+    }
+    // A device of the owner signs in on 127.0.0.`host` and keeps its token.
+    std::string device(int host) {
+        json reply = login(host, "secret-ann");
+        EXPECT_EQ(reply.value("code", 0), 200) << reply;
+        EXPECT_TRUE(reply["data"]["deviceToken"].is_string()) << reply;
+        return reply["data"].value("deviceToken", "");
+    }
+};
+
+TEST_F(DeviceTokenTest, StrangersCannotLockTheOwnersDeviceOut) {
+    const std::string phone = device(2);
+    // A login with the token keeps it: no new one.
+    EXPECT_FALSE(login(2, "secret-ann", phone)["data"].contains("deviceToken"));
+
+    // 30 addresses guess at ann until the name is held from everywhere.
+    for (int host = 10; host < 40; ++host)
+        for (int i = 0; i < 5; ++i) code(host, "wrong-" + std::to_string(i));
+    EXPECT_EQ(code(3, "secret-ann"), 429);  // a device without a token is held
+    EXPECT_EQ(code(2, "secret-ann", phone), 200);
+    EXPECT_EQ(code(50, "secret-ann", phone), 200);  // from any network
+
+    // Guesses from the owner's own network (one NAT address, many names) hold that address.
+    for (int i = 0; i < 10; ++i) code(60, "wrong", "", "bob");
+    EXPECT_EQ(code(60, "secret-bob", "", "bob"), 429);
+    EXPECT_EQ(code(60, "secret-ann", phone), 200);
+    // A token of another account, or a made-up one, is no exemption.
+    EXPECT_EQ(code(60, "secret-bob", phone, "bob"), 429);
+    EXPECT_EQ(code(3, "secret-ann", std::string(43, 'A')), 429);
+}
+
+TEST_F(DeviceTokenTest, ATokenIsHeldToAnAllowanceOfItsOwn) {
+    const std::string phone = device(2);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(code(2, "wrong", phone), 401);
+    EXPECT_EQ(code(2, "secret-ann", phone), 429);
+    EXPECT_EQ(code(3, "secret-ann"), 200);  // its guesses did not hold the others
+}
+
+TEST_F(DeviceTokenTest, APasswordChangeEndsTheOtherDevicesTokens) {
+    const std::string phone = device(2), tablet = device(3);
+    Client client(server_->port(), from(2));
+    json change = {{"gameType", "QX"},
+                   {"userName", "ann"},
+                   {"oldPassword", "secret-ann"},
+                   {"newPassword", "secret-new"}};
+    ASSERT_EQ(client.post("/changePassword", change, phone).value("code", 0), 200);
+    for (int host = 10; host < 40; ++host)
+        for (int i = 0; i < 5; ++i) code(host, "wrong-" + std::to_string(i));
+    EXPECT_EQ(code(2, "secret-new", phone), 200);
+    EXPECT_EQ(code(3, "secret-new", tablet), 429);
 }
 
 // Slow clients from many addresses fill every connection; a newcomer still signs in, and the

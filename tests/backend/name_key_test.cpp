@@ -69,10 +69,11 @@ TEST_F(NameKeyUpgradeTest, OldTwinsKeepWorkingAndNoNewTwinIsMade) {
     // The file of version 5 with accounts its servers made: an "Amélie" with a combining accent,
     // then its precomposed twin (the server then normalised names but did not look for twins
     // of old ones), and a lone "zoë" with a combining diaeresis.
-    onFile({"DROP TABLE devices", "ALTER TABLE orders DROP COLUMN device_id",
-            "DROP INDEX accounts_by_name_key", "ALTER TABLE accounts DROP COLUMN name_key",
-            "PRAGMA user_version = 5", oldAccount(kDecomposed, "secret1"),
-            oldAccount(kComposed, "secret2"), oldAccount("zoe\u0308", "secret3")});
+    onFile({"DROP TABLE device_tokens", "DROP TABLE devices",
+            "ALTER TABLE orders DROP COLUMN device_id", "DROP INDEX accounts_by_name_key",
+            "ALTER TABLE accounts DROP COLUMN name_key", "PRAGMA user_version = 5",
+            oldAccount(kDecomposed, "secret1"), oldAccount(kComposed, "secret2"),
+            oldAccount("zoe\u0308", "secret3")});
 
     testing::internal::CaptureStderr();
     start(cheapConfig());

@@ -141,10 +141,10 @@ TEST_F(StorageTest, UpgradedFileDeliversNoPaymentTwice) {
     // The file as the server before delivery tracking left it: every session was listed every
     // paid order, so each game that polled has credited it.
     for (const char* step :
-         {"DROP TABLE devices", "ALTER TABLE orders DROP COLUMN device_id",
-          "DROP INDEX accounts_by_name_key", "ALTER TABLE accounts DROP COLUMN name_key",
-          "DROP TABLE throttle_windows", "DROP INDEX orders_undelivered",
-          "ALTER TABLE orders DROP COLUMN delivered_ms",
+         {"DROP TABLE device_tokens", "DROP TABLE devices",
+          "ALTER TABLE orders DROP COLUMN device_id", "DROP INDEX accounts_by_name_key",
+          "ALTER TABLE accounts DROP COLUMN name_key", "DROP TABLE throttle_windows",
+          "DROP INDEX orders_undelivered", "ALTER TABLE orders DROP COLUMN delivered_ms",
           "ALTER TABLE orders DROP COLUMN listed_poll",
           "ALTER TABLE orders DROP COLUMN listed_session",
           "ALTER TABLE orders DROP COLUMN session_digest", "ALTER TABLE sessions DROP COLUMN polls",
