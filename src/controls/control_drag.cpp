@@ -13,6 +13,14 @@ float keptInside(float at, float extent, float screen) {
     return half * 2 >= screen ? screen / 2 : std::clamp(at, half, screen - half);
 }
 
+// The pointer's place for a copy, kept so far on the screen that the copy lies wholly on it.
+glm::vec2 keptOnScreen(const engine::GameObject& copy, glm::vec2 pointer) {
+    const auto* widget = copy.getComponent<engine::Widget>();
+    if (!widget) return pointer;
+    return {keptInside(pointer.x, widget->rect().w, engine::kScreenWidth),
+            keptInside(pointer.y, widget->rect().h, engine::kScreenHeight)};
+}
+
 // Where the pointer puts a copy: at the pointer, but never so far that part of the control
 // leaves the screen, where a finger could no longer reach it to fire or bring it back; and never
 // under one of the editor's own buttons (Save), which lie on top and would hide it from the
@@ -77,9 +85,26 @@ void ControlDrag::update() { SetKey(); }
 void ControlDrag::onDrag(const engine::PointerEvent& /*event*/) {
     // Resolved first, so a copy without its control fails before anything is saved.
     engine::GameObject& target = *control();
-    const glm::vec2 at = placeFor(gameObject(), world().input().pointerPosition(), keepOff);
+    const glm::vec2 pointer = world().input().pointerPosition();
+    const glm::vec2 at = placeFor(gameObject(), pointer, keepOff);
     transform().setPosition({at.x, at.y, 0.0f});
     controls::saveCurrent(number_, target, ButtonPosition);
+    // Held off the place under the finger (on the screen's edge it is merely kept whole): the
+    // jump away from the finger is explained while it lasts.
+    hint(glm::length(at - keptOnScreen(gameObject(), pointer)) > 0.5f ? kTakenHint : nullptr);
+}
+
+void ControlDrag::onEndDrag(const engine::PointerEvent& /*event*/) { hint(nullptr); }
+
+void ControlDrag::hint(const char* text) {
+    const engine::GameObject* panel = gameObject().parent();
+    engine::Text* shown = nullptr;
+    if (panel)
+        for (engine::GameObject* o : panel->children())
+            if (o->name == "customizationHint") shown = o->getComponent<engine::Text>();
+    if (!shown) return;
+    if (laidOutHint_.empty() && shown->text != kTakenHint) laidOutHint_ = shown->text;
+    shown->text = text ? text : laidOutHint_;
 }
 
 void ControlDrag::SetKey() { controls::applySaved(number_, control(), ButtonPosition, false); }

@@ -4,6 +4,7 @@
 // at every movement; every frame it takes its saved place.
 // One class per control (Fire_Drag ... Gernade_Drag), each naming its control in a field of the
 // control's own name; the work is shared in ControlDrag.
+#include <string>
 #include <vector>
 
 #include "controls/control_position.h"
@@ -19,6 +20,13 @@ class ControlDrag : public engine::Component, public engine::DragHandler {
     // The event's own position is not used: the control goes where the pointer is now, as far
     // as the control still lies wholly on the 1280 x 720 screen and clear of the Save button.
     void onDrag(const engine::PointerEvent& event) override;
+    // A drop ends as the drag left it; the panel's hint says so again.
+    void onEndDrag(const engine::PointerEvent& event) override;
+
+    // While the pointer is over a place the control may not take, the panel's hint
+    // ("customizationHint", when the panel has one) says why the control stays where it is.
+    static constexpr const char* kTakenHint =
+        "That place is taken: the control waits at the nearest free one";
 
     // Places of the play screen that a copy must not be left on (its fixed buttons), besides
     // the buttons of the editor panel itself.
@@ -31,6 +39,9 @@ class ControlDrag : public engine::Component, public engine::DragHandler {
 
   private:
     void SetKey();
+    // Shows `text` in the panel's hint, or the hint as laid out when `text` is null.
+    void hint(const char* text);
+    std::string laidOutHint_;
     int number_;
     controls::Position ButtonPosition{};
 };

@@ -323,8 +323,23 @@ TEST(ControlScenes, ACopyDroppedOnAnotherMovesOffIt) {
     g.click("CustomizationOn");
     // Crouch (110 x 80) on the middle of the joystick (60-280 x 20-240): beside its right
     // edge, and up clear of the pick-up copy (285-405 x 40-100).
+    const std::string& hint =
+        g.at("customizationPanel/customizationHint").getComponent<engine::Text>()->text;
+    const std::string laidOut = hint;
     g.drag("customizationPanel/Crouch", {200, 130});
     EXPECT_EQ(g.position("customizationPanel/Crouch"), glm::vec3(335, 140, 0));
+    // While the finger is on a taken place the hint says why the copy is not under it; once the
+    // finger is on a free one, and when the drop ends, the hint is the panel's own again.
+    EXPECT_EQ(hint, ControlDrag::kTakenHint);
+    g.drag("customizationPanel/Crouch", {700, 450});
+    EXPECT_NE(hint, ControlDrag::kTakenHint);
+    g.drag("customizationPanel/Crouch", {200, 130});
+    EXPECT_EQ(hint, ControlDrag::kTakenHint);
+    g.world.queuePointer({QueuedPointerEvent::Kind::EndDrag,
+                          g.at("customizationPanel/Crouch").handle(),
+                          {200, 130}});
+    g.frames(1);
+    EXPECT_EQ(hint, laidOut);
     g.enter("GamePlay");
     EXPECT_EQ(g.position("pnGamePlay/Crouch"), glm::vec3(335, 140, 0));
 }
