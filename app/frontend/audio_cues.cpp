@@ -31,6 +31,21 @@ std::string AudioCues::gunClip(const std::string& gunName) {
     return "gun_pistol";
 }
 
+std::string AudioCues::callOutClip(const std::string& line) {
+    std::string clip = "callout";
+    bool gap = true;
+    for (unsigned char c : line) {
+        if (std::isalnum(c)) {
+            if (gap) clip += '_';
+            clip += char(std::tolower(c));
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return clip;
+}
+
 std::vector<std::string> AudioCues::update(engine::World& world, int clicks) {
     std::vector<std::string> out;
     if (world.sceneName() != scene_) {
@@ -62,6 +77,10 @@ std::vector<std::string> AudioCues::update(engine::World& world, int clicks) {
         auto [shots, new_] = enemyShots_.try_emplace(e, e->shotsFired());
         if (!new_ && e->shotsFired() > shots->second) out.emplace_back("enemy_shot");
         shots->second = e->shotsFired();
+        // What it calls to its squad, spoken: "Man down!" is callout_man_down.
+        auto [calls, unheard] = enemyCalls_.try_emplace(e, e->callOuts());
+        if (!unheard && e->callOuts() > calls->second) out.push_back(callOutClip(e->lastCallOut()));
+        calls->second = e->callOuts();
         auto [health, fresh] = enemyHealth_.try_emplace(e, e->hitPoints);
         if (e->dead()) {
             if (dead_.insert(e).second && !fresh) out.emplace_back("kill");

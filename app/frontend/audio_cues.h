@@ -21,11 +21,14 @@ class AudioCues {
 
     // The effect of a gun with this name ("MP5" -> "gun_mp5").
     static std::string gunClip(const std::string& gunName);
+    // The spoken clip of a soldier's call-out: "Man down!" is "callout_man_down".
+    static std::string callOutClip(const std::string& line);
 
   private:
     std::string scene_;
     std::map<const void*, long> shots_;
     std::map<const void*, long> enemyShots_;
+    std::map<const void*, long> enemyCalls_;
     std::map<const void*, bool> reloading_;
     std::map<const void*, float> enemyHealth_;
     std::set<const void*> dead_;

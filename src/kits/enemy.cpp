@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "kits/grenade.h"
 #include "platform/engine/random.h"
 #include "platform/engine/world.h"
 
@@ -27,9 +28,17 @@ constexpr float kEarError = 0.1f;  // a noise is placed this far off, against it
 // Where the target may be: this far round its last sign at first, growing by so much a second
 // since, up to the widest.
 constexpr float kSearchSpread = 3.0f;
-constexpr float kSearchGrowth = 0.5f;
+constexpr float kSearchGrowth = 0.8f;
 constexpr float kSearchWidest = 30.0f;
-constexpr float kAimCone = 10.0f;          // degrees off its target it still fires
+constexpr float kAimCone = 10.0f;      // degrees off its target it still fires
+constexpr float kSuppressTime = 3.0f;  // support fires at a vanished target this long
+constexpr float kThrowNearest = 5.0f;  // a grenade goes this far at the least
+constexpr float kThrowFurthest = 22.0f;
+constexpr float kThrowAgain = 8.0f;    // seconds between one soldier's throws
+constexpr float kCampRadius = 3.0f;    // a target within this of one spot keeps to it
+constexpr float kThrowElevation = 50;  // degrees: a lob that clears cover
+constexpr float kEnemyGrenadeDamage = 100;
+constexpr float kShellRadius = 0.15f;
 constexpr int kSearchDraws = 8;            // places weighed for each next look
 constexpr std::size_t kSearchMemory = 24;  // places it remembers having looked
 
@@ -92,11 +101,43 @@ int wallsBetween(engine::World& w, const glm::vec3& noise, const glm::vec3& ear,
     return walls;
 }
 
+// Where a shell thrown along `velocity` from `from` rests when its fuse has burnt, on flat
+// ground at `ground`, moved as the physics step moves it: gravity and drag, and stopped on the
+// ground it slides on.
+glm::vec3 restingPlace(glm::vec3 from, glm::vec3 velocity, float ground, float fuse, float step,
+                       float drag) {
+    for (float t = 0; t < fuse; t += step) {
+        velocity += engine::Physics::gravity * step;
+        velocity *= 1.0f / (1.0f + drag * step);
+        glm::vec3 next = from + velocity * step;
+        if (next.y < ground) {
+            next.y = ground;
+            velocity.y = 0;
+        }
+        from = next;
+    }
+    return from;
+}
+
 bool calm(EnemyState s) {
     return s == EnemyState::Idle || s == EnemyState::Patrol || s == EnemyState::Search;
 }
 
 }  // namespace
+
+const char* roleName(EnemyRole role) {
+    switch (role) {
+        case EnemyRole::Assault:
+            return "assault";
+        case EnemyRole::Flanker:
+            return "flanker";
+        case EnemyRole::Support:
+            return "support";
+        case EnemyRole::Grenadier:
+            return "grenadier";
+    }
+    return "assault";
+}
 
 const char* stateName(EnemyState state) {
     switch (state) {
@@ -165,6 +206,15 @@ void Enemy::die() {
     if (auto* body = gameObject().getComponent<engine::CharacterController>())
         body->setEnabled(false);  // shots and blasts pass through the body from now on
     engine::guarded(*this, "onDeath", [&] { onDeath.invoke(); });
+    std::vector<Enemy*> mates = squadMates();
+    for (Enemy* mate : mates) mate->mateDown(int(mates.size()));
+    // One of them calls it, the nearest.
+    Enemy* caller = nullptr;
+    for (Enemy* mate : mates)
+        if (!caller || glm::length(mate->transform().position() - transform().position()) <
+                           glm::length(caller->transform().position() - transform().position()))
+            caller = mate;
+    if (caller) caller->callOut("Man down!");
     died();
     startRoutine(removeBody());
 }
@@ -173,6 +223,36 @@ engine::Routine Enemy::removeBody() {
     co_await engine::WaitForSeconds{corpseTime};
     gameObject().setActive(false);
 }
+
+std::vector<Enemy*> Enemy::squadMates() const {
+    std::vector<Enemy*> out;
+    if (squad == 0) return out;
+    for (Enemy* e : world().findObjectsOfType<Enemy>())
+        if (e != this && !e->dead_ && e->squad == squad &&
+            e->gameObject().parent() == gameObject().parent())
+            out.push_back(e);
+    return out;
+}
+
+// A squad that has lost as many as it has left falls back to cover, to fight on from there.
+void Enemy::mateDown(int matesLeft) {
+    ++matesLost_;
+    if (matesLost_ < matesLeft + 1 || state_ == EnemyState::TakeCover || !known_) return;
+    glm::vec3 spot;
+    if (findCover(lastKnown_, spot)) {
+        goal_ = spot;
+        walking_ = false;
+        setState(EnemyState::TakeCover);
+    }
+}
+
+void Enemy::callOut(const std::string& line) {
+    ++callOuts_;
+    lastCallOut_ = line;
+    onCallOut.invoke(lastCallOut_);
+}
+
+bool Enemy::reloading() const { return world().clock().time() < reloadedAt_; }
 
 void Enemy::onDestroy() {
     if (engine::Navigation* nav = nav_.get()) nav->removeAgent(agent_);
@@ -193,6 +273,8 @@ void Enemy::start() {
         if (engine::GameObject* player = world().findWithTag("Player")) target = player->handle();
     // The first shot comes one interval after the enemy wakes.
     nextShot_ = world().clock().time() + fireInterval;
+    rounds_ = magazine;
+    campSince_ = nextGrenade_ = world().clock().time();
     stateSince_ = lastContact_ = lastSign_ = world().clock().time();
     home_ = lastKnown_ = transform().position();
     if (engine::GameObject* parent = gameObject().parent(); parent && patrolRoute.empty())
@@ -278,6 +360,7 @@ void Enemy::look() {
     spotting_ = false;
     sees_ = true;
     lastSeen_ = now;
+    targetFacing_ = flat(t->transform().forward());
     noteSign(t->transform().position());
 }
 
@@ -287,6 +370,10 @@ void Enemy::rememberSearched(const glm::vec3& at) {
 }
 
 void Enemy::noteSign(const glm::vec3& at) {
+    if (!known_ || glm::length(flat(at - campAt_)) > kCampRadius) {
+        campAt_ = at;
+        campSince_ = world().clock().time();
+    }
     lastKnown_ = at;
     lastSign_ = world().clock().time();
     known_ = true;
@@ -328,9 +415,8 @@ glm::vec3 Enemy::searchSpot(const glm::vec3& around, float radius) const {
             best = spot;
         }
     }
-    if (best) return *best;
-    auto on = mesh ? mesh->nearest(around - lift, {radius, 4, radius}) : std::nullopt;
-    return on ? *on + lift : around;
+    // No draw it can walk to: it looks round from where it stands and draws again next time.
+    return best ? *best : transform().position();
 }
 
 glm::vec3 Enemy::fightingPosition(const glm::vec3& at) {
@@ -339,6 +425,26 @@ glm::vec3 Enemy::fightingPosition(const glm::vec3& at) {
     float d = glm::length(from);
     if (d <= stopDistance || d < 1e-4f) return transform().position();
     return at + from / d * stopDistance;
+}
+
+// Off to the side of where the target faced when last seen, on the flanker's side, out of the
+// line the target looks along.
+glm::vec3 Enemy::flankPosition(const glm::vec3& at) {
+    glm::vec3 facing =
+        glm::length(targetFacing_) > 1e-3f ? glm::normalize(targetFacing_) : glm::vec3(0, 0, 1);
+    glm::vec3 side{-facing.z, 0, facing.x};
+    if (glm::dot(side, flat(transform().position() - at)) < 0) side = -side;
+    const engine::NavMesh* mesh = nav_ ? nav_->mesh() : nullptr;
+    const glm::vec3 lift{0, feetOffset(gameObject()), 0};
+    const float wide = std::max(stopDistance, range * 0.6f);
+    // Nearer in, or from the other side, where a wall or the edge of the level is in the way.
+    for (glm::vec3 way : {side, -side})
+        for (float reach : {wide, wide * 0.6f, stopDistance}) {
+            glm::vec3 spot = at + way * reach;
+            spot.y = transform().position().y;
+            if (!mesh || mesh->nearest(spot - lift, {1, 4, 1})) return spot;
+        }
+    return fightingPosition(at);
 }
 
 bool Enemy::findCover(const glm::vec3& from, glm::vec3& spot) const {
@@ -379,9 +485,15 @@ void Enemy::walkTo(const glm::vec3& where, float pace) {
     asked_ = goal_ = where;
     // A goal off the walkable ground (inside a wall, past the edge) becomes the nearest point on
     // it, so that the soldier can get there and knows when it has.
+    // A goal with no walkable ground near it at all is not walked to.
     if (const engine::NavMesh* mesh = nav_ ? nav_->mesh() : nullptr) {
         glm::vec3 lift{0, feetOffset(gameObject()), 0};
-        if (auto on = mesh->nearest(where - lift, {4, 4, 4})) goal_ = {on->x, where.y, on->z};
+        auto on = mesh->nearest(where - lift, {4, 4, 4});
+        if (!on) {
+            halt();
+            return;
+        }
+        goal_ = {on->x, where.y, on->z};
     }
     walking_ = true;
     stuckTries_ = 0;
@@ -490,6 +602,12 @@ void Enemy::think() {
         setState(EnemyState::Search);
     }
 
+    // A target that keeps to one spot, seen or heard there just now, gets a grenade.
+    if (state_ != EnemyState::Idle && state_ != EnemyState::Patrol && grenades > 0 &&
+        now >= nextGrenade_ && now - lastSign_ < 2.0 && now - campSince_ >= campTime &&
+        throwGrenade(lastKnown_))
+        return;
+
     switch (state_) {
         case EnemyState::Idle:
             halt();
@@ -524,15 +642,29 @@ void Enemy::think() {
                 break;
             }
             face(sees_ ? t->transform().position() : lastKnown_);
-            if (!sees_ && now - lastSeen_ > kLoseSight) {
+            if (!sees_ &&
+                now - lastSeen_ > (role == EnemyRole::Support ? kSuppressTime : kLoseSight)) {
                 setState(EnemyState::Search);
                 break;
             }
-            walkTo(fightingPosition(lastKnown_), fightingPace());
+            if (role == EnemyRole::Flanker && !calledFlank_) {
+                calledFlank_ = true;
+                callOut("Flanking!");
+            }
+            walkTo(role == EnemyRole::Flanker ? flankPosition(lastKnown_)
+                                              : fightingPosition(lastKnown_),
+                   fightingPace());
+            if (reloading() || now < nextShot_) break;
             if (sees_ && glm::length(flat(t->transform().position() - me)) <= range &&
-                now >= nextShot_ && facing(t->transform().position(), kAimCone)) {
+                facing(t->transform().position(), kAimCone)) {
                 nextShot_ = now + fireInterval;
                 shootAt(*t);
+            } else if (!sees_ && role == EnemyRole::Support &&
+                       glm::length(flat(lastKnown_ - me)) <= range &&
+                       facing(lastKnown_, kAimCone)) {
+                // Fire where the target went to ground, to keep its head down.
+                nextShot_ = now + fireInterval * 1.5f;
+                fire(lastKnown_ + glm::vec3(0, 0.3f, 0) + randomFlat(1.0f), t);
             }
             break;
         case EnemyState::TakeCover:
@@ -584,6 +716,13 @@ void Enemy::shootAt(engine::GameObject& t) {
                                                    : glm::vec3(1, 0, 0);
         aim += across * (engine::Random::value() < 0.5f ? -1.2f : 1.2f) + glm::vec3(0, 0.8f, 0);
     }
+    fire(aim, &t);
+}
+
+// One shot from the eye at `aim`; it hurts `t` when it strikes it. An empty magazine is
+// reloaded, and called.
+void Enemy::fire(glm::vec3 aim, const engine::GameObject* t) {
+    glm::vec3 from = transform().position() + kEyeHeight;
     const float reach = range * 1.5f;
     auto hit = engine::Physics::raycast(world(), from, aim - from, reach, &gameObject());
     Shot shot;
@@ -592,13 +731,62 @@ void Enemy::shootAt(engine::GameObject& t) {
     shot.to = hit                          ? hit->point
               : glm::length(along) > 1e-4f ? from + glm::normalize(along) * reach
                                            : from;
-    if (hit && within(&hit->collider->gameObject(), &t)) {
+    if (hit && t && within(&hit->collider->gameObject(), t)) {
         shot.hit = true;
         if (Damageable* d = findDamageable(hit->collider->gameObject())) d->applyDamage(damage);
     }
     ++shotsFired_;
     lastShot_ = shot;
     onShot.invoke(lastShot_);
+    if (--rounds_ <= 0 && magazine > 0) {
+        rounds_ = magazine;
+        reloadedAt_ = world().clock().time() + reloadTime;
+        callOut("Reloading!");
+    }
+}
+
+// A lob at `at`, timed to burst there: false when it is out of throwing range, its arm is
+// blocked or a comrade stands by the spot.
+bool Enemy::throwGrenade(const glm::vec3& at) {
+    glm::vec3 me = transform().position();
+    glm::vec3 to = flat(at - me);
+    float want = glm::length(to);
+    if (want < kThrowNearest || want > kThrowFurthest || !facing(at, 30)) return false;
+    for (Enemy* e : world().findObjectsOfType<Enemy>())
+        if (e != this && !e->dead_ &&
+            glm::length(flat(e->transform().position() - at)) < Grenade::kRadius)
+            return false;
+    glm::vec3 dir = to / want;
+    auto* body = gameObject().getComponent<engine::CharacterController>();
+    float ahead = (body ? body->radius : 0.5f) + kShellRadius + 0.05f;
+    glm::vec3 from = me + kEyeHeight + dir * ahead;
+    if (engine::Physics::raycast(world(), me + kEyeHeight, dir, ahead + 0.5f, &gameObject()))
+        return false;
+    // The speed that makes the shell come to rest at the spot when its fuse burns out.
+    const float elevation = glm::radians(kThrowElevation);
+    const glm::vec3 along = dir * std::cos(elevation) + glm::vec3(0, std::sin(elevation), 0);
+    const engine::GameObject* t = target.get();
+    const float ground = at.y - (t ? feetOffset(*t) : 1.0f) + kShellRadius;
+    const float step = world().clock().fixedDeltaTime();
+    float slow = 1, fast = 30;
+    for (int i = 0; i < 24; ++i) {
+        float mid = (slow + fast) / 2;
+        glm::vec3 rest = restingPlace(from, along * mid, ground, Grenade::kFuse, step, 1.0f);
+        (glm::length(flat(rest - from)) < want - ahead ? slow : fast) = mid;
+    }
+    engine::World::Building batch(world());
+    engine::GameObject& g = world().createObject("grenade");
+    g.transform().setPosition(from);
+    g.addComponent<engine::SphereCollider>().radius = kShellRadius;
+    auto& shell = g.addComponent<engine::Rigidbody>();
+    shell.drag = 1.0f;
+    shell.velocity = along * ((slow + fast) / 2);
+    g.addComponent<Grenade>().damage = kEnemyGrenadeDamage;
+    --grenades;
+    ++grenadesThrown_;
+    nextGrenade_ = world().clock().time() + kThrowAgain;
+    callOut("Grenade!");
+    return true;
 }
 
 }  // namespace kits

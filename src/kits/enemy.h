@@ -11,6 +11,7 @@
 // the same object. The two kits' enemies also differ in what their death does (see
 // FirstKitEnemy, SecondKitEnemy).
 #include <glm/glm.hpp>
+#include <string>
 #include <vector>
 
 #include "kits/damageable.h"
@@ -38,6 +39,13 @@ enum class EnemyState { Idle, Patrol, Alert, Attack, TakeCover, Search };
 enum class EnemyKit { First = 1, Second = 2 };
 // "Idle", "Patrol", ... : also the name of the animation clip of that state.
 const char* stateName(EnemyState state);
+
+// A soldier's part in its squad. The assault closes in; the flanker comes at the target from
+// its side; support holds its ground and keeps firing where the target went to ground; the
+// grenadier carries the squad's grenades, for a target that stays behind the same cover.
+enum class EnemyRole { Assault, Flanker, Support, Grenadier };
+// "assault", "flanker", "support", "grenadier".
+const char* roleName(EnemyRole role);
 
 class Enemy : public engine::Component, public Damageable {
   public:
@@ -67,13 +75,28 @@ class Enemy : public engine::Component, public Damageable {
     // After this long without any sign of the target, it goes out to search: round where it last
     // had a sign of the target, or round its post when it never had one, ever wider, so that a
     // target that hides and keeps still is found in the end.
-    float huntAfter = 45;
+    float huntAfter = 30;
+    EnemyRole role = EnemyRole::Assault;
+    // Soldiers of one level with the same squad number fight together: a loss is called and
+    // felt by the others. 0: on its own.
+    int squad = 0;
+    int grenades = 0;    // how many it can throw
+    float campTime = 6;  // how long the target keeps to one spot before a grenade comes
+    int magazine = 12;   // shots between reloads
+    float reloadTime = 2.5f;
     float corpseTime = 3;                       // the body stays this long after death
     engine::Handle<engine::GameObject> target;  // the player; found by the tag "Player" if unset
     // Raised once, in the frame the enemy dies.
     engine::Event<> onDeath;
     // Raised when the state changes, with the new state.
     engine::Event<EnemyState> onStateChanged;
+    // What it calls out to its squad, for the player to hear: "Grenade!", "Reloading!",
+    // "Flanking!", "Man down!".
+    engine::Event<const std::string&> onCallOut;
+    long callOuts() const { return callOuts_; }
+    const std::string& lastCallOut() const { return lastCallOut_; }
+    long grenadesThrown() const { return grenadesThrown_; }
+    bool reloading() const;
 
     // A shot it fired: from its eye toward its aim, ending where the ray stopped (or at the end
     // of its reach), and whether it struck the target.
@@ -138,6 +161,12 @@ class Enemy : public engine::Component, public Damageable {
     void look();
     void think();
     void shootAt(engine::GameObject& target);
+    void fire(glm::vec3 aim, const engine::GameObject* target);
+    bool throwGrenade(const glm::vec3& at);
+    glm::vec3 flankPosition(const glm::vec3& at);
+    void callOut(const std::string& line);
+    void mateDown(int matesLeft);
+    std::vector<Enemy*> squadMates() const;
     void walkTo(const glm::vec3& where, float pace);
     void halt();
     void stepBody();
@@ -172,6 +201,18 @@ class Enemy : public engine::Component, public Damageable {
     bool hunting_ = false;
     std::vector<glm::vec3> searched_;  // where it has looked since the last sign
     double coverSince_ = -1;           // when it got to its cover
+    // Where the target has kept to since campSince_, as far as it knows.
+    glm::vec3 campAt_{0.0f};
+    double campSince_ = 0;
+    double nextGrenade_ = 0;
+    long grenadesThrown_ = 0;
+    int rounds_ = 0;  // left in the magazine
+    double reloadedAt_ = 0;
+    bool calledFlank_ = false;
+    glm::vec3 targetFacing_{0, 0, 1};  // where the target faced when last seen
+    long callOuts_ = 0;
+    std::string lastCallOut_;
+    int matesLost_ = 0;
     glm::vec3 home_{0.0f};
     glm::vec3 lastKnown_{0.0f};
     glm::vec3 goal_{0.0f};   // where it walks, on the walkable ground

@@ -122,6 +122,15 @@ void LevelContent::addEnemy(const LevelEnemy& e, int number) {
     enemy->patrolRadius = e.patrolRadius;
     // Fog, smoke, dust and the dark cut how far the soldiers see.
     enemy->sightRange = std::min(enemy->sightRange, plan->sightLimit());
+    // The soldiers fight in squads of four in the order the level lists them, each with its
+    // part; the grenadier carries two grenades, except where the player is held at a post and
+    // could not get away from one.
+    constexpr kits::EnemyRole kRoles[] = {kits::EnemyRole::Assault, kits::EnemyRole::Flanker,
+                                          kits::EnemyRole::Support, kits::EnemyRole::Grenadier};
+    enemy->squad = (number - 1) / 4 + 1;
+    enemy->role = kRoles[(number - 1) % 4];
+    enemy->grenades =
+        enemy->role == kits::EnemyRole::Grenadier && plan->mission != "Mission3" ? 2 : 0;
     enemy->target = player;
     poseByState(o, *enemy);
     // The soldier's patrol route, as points on the level the enemy's walker reads in order.

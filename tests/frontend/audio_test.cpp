@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/keep_across_scenes.h"
@@ -35,6 +37,17 @@ TEST(Synthesiser, MakesEveryClipTheSameEachTimeLoudButUnclipped) {
     }
     EXPECT_TRUE(frontend::synthesize("radio1").empty());  // spoken, not made
     EXPECT_TRUE(frontend::synthesize("").empty());
+}
+
+// Each call-out a soldier makes is spoken by a voice line made at build time.
+TEST(AudioCues, EachSoldiersCallOutIsAVoiceLine) {
+    std::ifstream in(std::string(GAME_ASSETS_DIR) + "/voice/lines.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (const char* line : {"Grenade!", "Reloading!", "Flanking!", "Man down!"}) {
+        const std::string clip = frontend::AudioCues::callOutClip(line);
+        EXPECT_NE(text.find("\n" + clip + "|" + line + "\n"), std::string::npos) << clip;
+    }
+    EXPECT_EQ(frontend::AudioCues::callOutClip("Man down!"), "callout_man_down");
 }
 
 TEST(AudioCues, EachGunHasItsOwnShot) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "kit_fixture.h"
+#include "kits/grenade.h"
 #include "platform/engine/random.h"
 #include "platform/physics/navigation.h"
 
@@ -256,6 +261,83 @@ TEST(EnemySearch, ItSearchesRoundTheLastSignNotThePlayer) {
     }
     EXPECT_LT(glm::distance(e.lastKnownPosition(), noise), 3.0f);
     EXPECT_GT(closest, 30);
+}
+
+// A player who keeps behind the same cover while a grenadier knows where gets a grenade, lobbed
+// over the cover to burst by them; a player who keeps moving, or a soldier without grenades,
+// gets none.
+TEST(EnemySquad, AGrenadeComesForAPlayerWhoStaysBehindTheSameCover) {
+    struct Case {
+        const char* what;
+        int grenades;
+        bool moves;
+        bool thrown;
+    };
+    for (const Case c : {Case{"a camper", 1, false, true}, Case{"a runner", 1, true, false},
+                         Case{"no grenades", 0, false, false}}) {
+        SCOPED_TRACE(c.what);
+        KitWorld k;
+        k.wall({0, 1, 3}, {6, 2.4f, 0.5f});  // cover between the player and the soldier
+        auto& e = k.enemy(0, 7);             // near enough to hear a shot through the cover
+        e.transform().setEulerAngles({0, 180, 0});
+        e.role = kits::EnemyRole::Grenadier;
+        e.grenades = c.grenades;
+        e.campTime = 4;
+        e.magazine = 0;  // no reloads in the way
+        std::vector<std::string> called;
+        e.onCallOut.add([&](const std::string& line) { called.push_back(line); });
+        const float hp = k.health->hitPoints;
+        double thrownAt = -1;
+        glm::vec3 burst{1e9f};
+        for (int i = 0; i < 60 * 12; ++i) {
+            if (c.moves && i % 90 == 0)  // a few steps to a new spot every second and a half
+                k.player->transform().setPosition({(i / 90) % 2 ? 2.0f : -2.0f, 1, 0});
+            // The soldier keeps getting signs of the player: it hears each shot.
+            if (i % 30 == 0) kits::makeNoise(k.world, k.player->transform().position());
+            k.frames(1);
+            for (kits::Grenade* g : k.world.findObjectsOfType<kits::Grenade>()) {
+                if (thrownAt < 0) thrownAt = i / 60.0;
+                burst = g->transform().position();
+            }
+        }
+        EXPECT_EQ(e.grenadesThrown() > 0, c.thrown);
+        if (!c.thrown) continue;
+        EXPECT_GE(thrownAt, e.campTime);
+        EXPECT_EQ(std::count(called.begin(), called.end(), "Grenade!"), 1);
+        // It came down by the player, beyond the cover, and hurt them.
+        EXPECT_LT(glm::distance(glm::vec2(burst.x, burst.z), glm::vec2(0, 0)), 2.0f);
+        EXPECT_LT(k.health->hitPoints, hp);
+    }
+}
+
+// Soldiers tell their squad what they do: an empty magazine is called and reloaded, with a
+// pause in the firing; a fallen soldier is called by the nearest of its squad, not by soldiers
+// of another squad.
+TEST(EnemySquad, ReloadsAndLossesAreCalledOut) {
+    KitWorld k;
+    kits::Enemy& e = shooterAhead(k);
+    e.magazine = 5;
+    e.reloadTime = 1.5f;
+    std::vector<std::string> called;
+    e.onCallOut.add([&](const std::string& line) { called.push_back(line); });
+    while (e.shotsFired() < 5) k.frames(1);
+    ASSERT_EQ(called, std::vector<std::string>{"Reloading!"});
+    EXPECT_TRUE(e.reloading());
+    k.frames(60);
+    EXPECT_EQ(e.shotsFired(), 5);  // still reloading
+    k.frames(40);
+    EXPECT_GT(e.shotsFired(), 5);
+
+    auto& mate = k.enemy(3, 10);
+    auto& far = k.enemy(-12, 10);
+    auto& other = k.enemy(4, 11);
+    e.squad = mate.squad = far.squad = 1;
+    other.squad = 2;
+    k.frames(1);
+    mate.applyDamage(1e6f);
+    EXPECT_EQ(e.lastCallOut(), "Man down!");
+    EXPECT_EQ(far.callOuts(), 0);
+    EXPECT_EQ(other.callOuts(), 0);
 }
 
 TEST(EnemyShots, CoverBlocksThemAndTheyMissMoreFarOffAndAtAMovingTarget) {

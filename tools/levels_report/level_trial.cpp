@@ -506,7 +506,10 @@ class StallWatch {
             ++walking_;
             glm::vec3 moved = e->transform().position() - at;
             moved.y = 0;
-            double& spell = spells_[e];
+            // A fresh goal is a fresh try: a stall is counted from where it last set out.
+            auto& [spell, goal] = spells_[e];
+            if (glm::distance(goal, e->walkGoal()) > 0.5f) spell = 0;
+            goal = e->walkGoal();
             if (glm::length(moved) < 0.2f * e->speed * 0.5f * kFrame) {
                 ++stuck_;
                 spell += kFrame;
@@ -531,7 +534,7 @@ class StallWatch {
 
     World& world_;
     std::vector<std::pair<kits::Enemy*, glm::vec3>> was_;
-    std::map<const kits::Enemy*, double> spells_;
+    std::map<const kits::Enemy*, std::pair<double, glm::vec3>> spells_;
     long walking_ = 0, stuck_ = 0;
     double longest_ = 0;
 };
