@@ -75,6 +75,16 @@ std::string DataUtils::GetPassword() {
     return SaveStore::getString(KEY_PASSWORD);
 }
 
+void DataUtils::SaveDeviceToken(const std::string& token) {
+    // Without it the next login is only held like any other device's; nothing else is lost.
+    if (!engine::CredentialVault::current().set(KEY_DEVICE_TOKEN, token))
+        engine::Log::error("DataUtils: the device token could not be stored");
+}
+
+std::string DataUtils::GetDeviceToken() {
+    return engine::CredentialVault::current().get(KEY_DEVICE_TOKEN).value_or("");
+}
+
 std::string DataUtils::GetEndTime(float endTime) {
     const double seconds = std::trunc(static_cast<double>(endTime));
     // Written so that NaN fails too.

@@ -34,6 +34,11 @@ class DataUtils {
     static void SavePassword(const std::string& password);
     // The password from the vault; else a plain copy left in SaveStore; else "".
     static std::string GetPassword();
+    // The token a login gave this device, kept in the credential vault (never in SaveStore, never
+    // logged); "" when there is none.
+    static void SaveDeviceToken(const std::string& token);
+    static std::string GetDeviceToken();
+    static constexpr std::string_view KEY_DEVICE_TOKEN = "deviceToken";
 
     // The local date and time ("yyyy-MM-dd HH:mm:ss", the device's time zone and daylight-saving
     // rules) of `endTime` Unix seconds, truncated to whole seconds. Throws std::out_of_range for

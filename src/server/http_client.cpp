@@ -140,7 +140,17 @@ std::optional<std::string> decodeString(std::string_view token) {
     return value.get<std::string>();
 }
 
-constexpr std::string_view kSessionKey = "sessionId";
+// The reply members whose values are secrets: the session, and the token that proves this
+// device signed in before.
+constexpr std::string_view kSecretKeys[] = {"sessionId", "deviceToken"};
+
+bool mentionsSecret(std::string_view text) {
+    return std::any_of(std::begin(kSecretKeys), std::end(kSecretKeys),
+                       [&](std::string_view key) { return text.find(key) != text.npos; });
+}
+bool isSecretKey(std::string_view name) {
+    return std::find(std::begin(kSecretKeys), std::end(kSecretKeys), name) != std::end(kSecretKeys);
+}
 constexpr int kMaxInnerJson = 8;  // strings holding JSON text inside strings, and so on
 
 std::string maskSessions(std::string_view text, int depth = 0);
@@ -149,8 +159,7 @@ std::string maskSessions(std::string_view text, int depth = 0);
 // a session id, re-encoded then. Past kMaxInnerJson levels such a string is hidden whole.
 // `cut` is set for a string the end of the logged text cuts off; it stays open.
 std::optional<std::string> maskedContent(const std::string& content, bool cut, int depth) {
-    if (content.find(kSessionKey) == std::string::npos && content.find('\\') == std::string::npos)
-        return std::nullopt;
+    if (!mentionsSecret(content) && content.find('\\') == std::string::npos) return std::nullopt;
     if (depth >= kMaxInnerJson) return cut ? "\"***" : "\"***\"";
     const std::string inner = maskSessions(content, depth + 1);
     if (inner == content) return std::nullopt;
@@ -163,8 +172,7 @@ std::optional<std::string> maskedContent(const std::string& content, bool cut, i
 // masked as the whole string would be. An escape the cut broke is left out; a token that still
 // cannot be read is left out whole.
 std::string cutString(std::string_view token, int depth) {
-    if (token.find(kSessionKey) == std::string_view::npos &&
-        token.find('\\') == std::string_view::npos)
+    if (!mentionsSecret(token) && token.find('\\') == std::string_view::npos)
         return std::string(token);
     size_t whole = 1;  // the escapes up to here are complete
     for (size_t i = 1; i < token.size();) {
@@ -203,8 +211,7 @@ std::string maskSessions(std::string_view text, int depth) {
         }
         const std::string_view token = text.substr(i, end - i);
         std::optional<std::string> content;
-        if (token.find(kSessionKey) != std::string_view::npos ||
-            token.find('\\') != std::string_view::npos)
+        if (mentionsSecret(token) || token.find('\\') != std::string_view::npos)
             content = decodeString(token);
         i = end;
         if (!content) {
@@ -212,7 +219,7 @@ std::string maskSessions(std::string_view text, int depth) {
             continue;
         }
         const size_t colon = skipSpace(text, end);
-        if (*content == kSessionKey && colon < text.size() && text[colon] == ':') {
+        if (isSecretKey(*content) && colon < text.size() && text[colon] == ':') {
             out.append(token);
             const size_t value = skipSpace(text, colon + 1);
             if (value < text.size()) {
@@ -284,6 +291,10 @@ void HttpClient::Post(std::string_view url, const FieldMap* post, ReplyCallback 
     request.headers = {"Content-Type: application/json",
                        "Idempotency-Key: " + DataUtils::randomId(),
                        "X-Device-Id: " + DataUtils::deviceId()};
+    // The token that proves this device signed in before: its logins pass the locks that
+    // strangers' guesses at the account cause.
+    if (const std::string token = DataUtils::GetDeviceToken(); !token.empty())
+        request.headers.push_back("X-Device-Token: " + token);
     const engine::Settings& settings = engine::Settings::current();
     request.timeoutSeconds = settings.http_timeout;
     request.caFile = settings.ca_file;

@@ -1,5 +1,6 @@
 #include "server/reply_fields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -101,6 +102,11 @@ ReplyFields ReplyFields::parse(std::string_view text) {
     for (const auto& [name, value] : doc.items())
         fields.members_.emplace_back(name, textForm(value));
     return fields;
+}
+
+bool ReplyFields::has(std::string_view name) const {
+    return std::any_of(members_.begin(), members_.end(),
+                       [&](const auto& member) { return member.first == name; });
 }
 
 const std::optional<std::string>& ReplyFields::member(std::string_view name) const {

@@ -22,6 +22,8 @@ class ReplyFields {
 
     // The member's text form; a missing or null member throws ReplyError.
     const std::string& text(std::string_view name) const;
+    // Whether the reply has the member (null or not).
+    bool has(std::string_view name) const;
     // As `text`, except that null reads as nothing; a missing member still throws.
     std::optional<std::string> optionalText(std::string_view name) const;
     // The text form read as a 32-bit decimal integer.

@@ -25,7 +25,12 @@ void signIn(const std::string& account, const std::string& password,
                     // Bound once the server said yes, even when the session cannot be read.
                     DataUtils::SaveAccount(account);
                     DataUtils::SavePassword(password);
-                    DataUtils::sessionid() = fields.object("data").text("sessionId");
+                    const ReplyFields data = fields.object("data");
+                    DataUtils::sessionid() = data.text("sessionId");
+                    // A new token for this device when it had none the server knew.
+                    if (data.has("deviceToken"))
+                        if (std::optional<std::string> token = data.optionalText("deviceToken"))
+                            DataUtils::SaveDeviceToken(*token);
                     result.signedIn = true;
                 }
             } catch (const ReplyError& e) {

@@ -2,7 +2,10 @@
 #include <vector>
 
 #include "client_fixture.h"
+#include "core/save_store.h"
+#include "platform/services/credential_vault.h"
 #include "server/reply_fields.h"
+#include "server/sign_in.h"
 
 namespace {
 
@@ -91,6 +94,9 @@ TEST_F(RequestsTest, ReplyLogLineMasksEverySessionId) {
          R"(not json "sessionId":"***" cut "sessionId": "***")"},
         {R"({"data":"{\"session\\u0049d\":\"live-6\"}"})",
          R"({"data":"{\"session\\u0049d\":\"***\"}"})"},
+        // The device token is as secret as the session.
+        {R"({"code":200,"data":{"sessionId":"live-1","deviceToken":"live-2"}})",
+         R"({"code":200,"data":{"sessionId":"***","deviceToken":"***"}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -104,6 +110,35 @@ TEST_F(RequestsTest, ReplyLogLineMasksEverySessionId) {
         for (const char* secret : {"live-1", "live-2", "live-3", "live-4", "live-5", "live-6"})
             EXPECT_FALSE(log.contains(secret)) << secret;
     }
+}
+
+// The token a login gives the device goes to the credential vault, never to the log, and every
+// later request carries it back in its header.
+TEST_F(RequestsTest, ALoginsDeviceTokenIsKeptInTheVaultAndSentBack) {
+    shared().respondWith(
+        200, R"({"code":200,"msg":"ok","data":{"sessionId":"s-1","deviceToken":"tok-live-7"}})");
+    bool done = false;
+    SignInResult result;
+    signIn("ann", "secret1", [&](const SignInResult& r) {
+        result = r;
+        done = true;
+    });
+    ASSERT_TRUE(tls_test::pumpUntil([&] { return done; }));
+    EXPECT_TRUE(result.signedIn);
+    EXPECT_EQ(engine::CredentialVault::current().get(DataUtils::KEY_DEVICE_TOKEN), "tok-live-7");
+    EXPECT_EQ(SaveStore::getString(DataUtils::KEY_DEVICE_TOKEN), "");
+    EXPECT_FALSE(log.contains("tok-live-7"));
+
+    shared().respondWith(200, R"({"code":200,"msg":"ok","data":[]})");
+    Outcome outcome;
+    HttpClient::Ins().CheckOrder(outcome.callback());
+    finish(outcome);
+    const auto seen = shared().seen();
+    ASSERT_FALSE(seen.empty());
+    const auto token = seen.back().headers.find("X-Device-Token");
+    ASSERT_NE(token, seen.back().headers.end());
+    EXPECT_EQ(token->second, "tok-live-7");
+    EXPECT_FALSE(log.contains("tok-live-7"));
 }
 
 // A long reply costs the log no more than a short one: only its beginning is logged, masked as
