@@ -174,8 +174,9 @@ mutants: deps build
 	JOBS=$(JOBS) python3 tools/mutants.py $(BUILD) $(MUTANTS)
 
 # The web build in headless Chromium, served by the reference server at /play (web/test/), played
-# by touch through the DevTools protocol: the login screen, registering, the policy, level 1 and a
-# shot. Screenshots go to $(WEB_BUILD)/screenshots.
+# by touch through the DevTools protocol: the login screen, registering, the policy, a coin pack
+# paid in its pay link's tab, level 1 and a shot, a reload. Screenshots go to
+# $(WEB_BUILD)/screenshots.
 web-test: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
 		--play $(WEB_OUT) --out $(WEB_BUILD)/screenshots

@@ -15,6 +15,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/services/services.h"
+#include "platform/ui/widgets.h"
 #include "scenes/scenes.h"
 #include "web/platform/page_vault.h"
 
@@ -79,6 +80,14 @@ EMSCRIPTEN_KEEPALIVE const char* game_scene() {
 // Whether the object of that name is shown (active with all its parents).
 EMSCRIPTEN_KEEPALIVE int game_shown(const char* name) {
     return game && game->world->find(name) != nullptr ? 1 : 0;
+}
+// The text of the shown Text widget of that name; empty when there is none.
+EMSCRIPTEN_KEEPALIVE const char* game_text(const char* name) {
+    static std::string text;
+    text.clear();
+    if (engine::GameObject* o = game ? game->world->find(name) : nullptr)
+        if (const auto* t = o->getComponent<engine::Text>()) text = t->text;
+    return text.c_str();
 }
 // Writes what is pending to the saved-state file; the page then copies the folder to IndexedDB.
 EMSCRIPTEN_KEEPALIVE int game_flush() { return SaveStore::flush() ? 1 : 0; }

@@ -2,9 +2,10 @@
 // it in headless Chromium (software WebGL2) and drives it through the DevTools protocol, as a
 // phone would be driven: the login screen must draw, a tap on "Register" must open the
 // registration panel, and registering there (through the browser's fetch, to the server that
-// served the page) must open the main menu, whose privacy policy a tap accepts; Play and level 1
+// served the page) must open the main menu, whose privacy policy a tap accepts; a coin pack's
+// pay link opens in a new tab, and paying there brings the coins; Play and level 1
 // then start the level in first person, where a tap on Fire spends a round; the password is kept
-// sealed and signs in by itself after a reload. Screenshots go to --out.
+// sealed and signs in by itself after a reload, which keeps the wallet. Screenshots go to --out.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
 //       --play build-web --out DIR
@@ -239,6 +240,34 @@ async function main() {
     (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['PrivacyPolicyPan'])")) === 0);
   await screenshot(page, "menu");
 
+  // A coin pack: the order's pay link opens in a new tab through window.open; paying it there
+  // brings the coins to the wallet.
+  const text = (name) => page.evaluate(`UTF8ToString(Module.ccall('game_text', 'number', ['string'], ['${name}']))`);
+  await tap(page, 150, 580);  // Shop
+  await until("the shop", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['CoinPanel'])")) === 1);
+  await tap(page, 160, 420);  // 5000 coins
+  const payTab = await until("the pay link's tab", 20, async () => {
+    const tabs = await (await fetch(`http://${endpoint}/json/list`)).json();
+    return tabs.find((t) => t.type === "page" && t.url.includes("/pay/"));
+  });
+  const pay = new DevTools(payTab.webSocketDebuggerUrl);
+  await pay.open();
+  await until("the pay page's button", 20, async () =>
+    (await pay.evaluate("document.readyState === 'complete' && !!document.querySelector('form button')")) === true);
+  await pay.evaluate("document.querySelector('form button').click(); true");
+  await until("the paid page", 20, async () =>
+    (await pay.evaluate("document.readyState === 'complete' && !document.querySelector('form button')").catch(() => false)) === true);
+  // Back to the game, as the player would: a tab in the background gets no frames.
+  pay.socket.close();
+  await fetch(`http://${endpoint}/json/close/${payTab.id}`);
+  await page.send("Page.bringToFront");
+  await until("the coins", 30, async () => (await text("TotalCoins")) === "5000");
+  await screenshot(page, "paid");
+  await tap(page, 1080, 600);  // Back
+  await until("the main menu again", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['ShopPanel'])")) === 0);
+
   // Play, level 1, and its Play: the level draws in first person with WebGL2.
   const scene = () => page.evaluate("UTF8ToString(Module._game_scene())");
   await tap(page, 640, 110);
@@ -292,6 +321,7 @@ async function main() {
     (await page.evaluate("typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._game_scene()) : ''")
       .catch(() => "")) === "MainMenu");
   if (logins() !== before + 1) fail("the reload did not sign in with the kept password");
+  await until("the wallet after the reload", 10, async () => (await text("TotalCoins")) === "5000");
   await screenshot(page, "reloaded");
 
   const errors = page.events.filter((e) =>
@@ -301,6 +331,12 @@ async function main() {
   console.log("web play test passed");
 }
 
+// A step that hangs fails the test rather than CI's run.
+const watchdog = setTimeout(() => {
+  console.error("web play test failed: it took longer than 300 s");
+  for (const c of children) if (!c.ended) c.kill("SIGKILL");
+  process.exit(1);
+}, 300000);
 try {
   await main();
 } catch (error) {
@@ -319,5 +355,6 @@ try {
   await new Promise((r) => setTimeout(r, 300));
   for (const c of children) if (!c.ended) c.kill("SIGKILL");
   rmSync(scratch, { recursive: true, force: true });
+  clearTimeout(watchdog);
 }
 process.exit(failed ? 1 : 0);
