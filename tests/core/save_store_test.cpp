@@ -212,8 +212,8 @@ class LaterBackend : public engine::MemoryStoreBackend {
     };
     std::vector<Held> held;
 
-    void commitThen(std::span<const StoreChange> changes, Committed done) override {
-        Held h{{}, std::move(done)};
+    void commitThen(std::span<const StoreChange> changes, const Committed& done) override {
+        Held h{{}, done};
         for (const auto& c : changes)
             h.batch[std::string(c.key)] = c.value ? std::optional(*c.value) : std::nullopt;
         held.push_back(std::move(h));

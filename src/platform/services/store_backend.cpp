@@ -294,7 +294,7 @@ void SqliteStoreBackend::commit(std::span<const StoreChange> changes) {
     }
 }
 
-void StoreBackend::commitThen(std::span<const StoreChange> changes, Committed done) {
+void StoreBackend::commitThen(std::span<const StoreChange> changes, const Committed& done) {
     try {
         commit(changes);
     } catch (const StoreError& e) {

@@ -57,7 +57,7 @@ class StoreBackend {
     // a backend whose transactions complete later (the browser's IndexedDB) copies the batch,
     // which is valid only during the call, and calls `done` when its transaction completes.
     using Committed = std::function<void(const StoreError* error)>;
-    virtual void commitThen(std::span<const StoreChange> changes, Committed done);
+    virtual void commitThen(std::span<const StoreChange> changes, const Committed& done);
     // Whether commits outlive the process.
     virtual bool persistent() const = 0;
     // Names the storage in log lines.
