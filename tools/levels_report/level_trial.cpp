@@ -317,8 +317,9 @@ struct Session {
 // taps on the shown controls, the movement pad and swipes.
 class TouchBot {
   public:
-    TouchBot(Session& s, std::uint32_t seed)
-        : s_(s),
+    TouchBot(Session& s, std::uint32_t seed, bool camps)
+        : camps_(camps),
+          s_(s),
           screen_(s.world),
           plan_(shippedLevels()->levels.at(static_cast<std::size_t>(s.level - 1))),
           grid_(s.world, *s.levelRoot, plan_.arena),
@@ -437,6 +438,7 @@ class TouchBot {
     }
 
     std::optional<glm::vec3> goalFor(double now, const glm::vec3& pos) {
+        if (camps_) return std::nullopt;
         const std::string& m = plan_.mission;
         if (m == "Mission2") return plan_.target;
         if (m == "Mission5") {
@@ -468,6 +470,7 @@ class TouchBot {
         return best;
     }
 
+    bool camps_;
     Session& s_;
     TouchScreen screen_;
     const LevelPlan& plan_;
@@ -545,7 +548,8 @@ Outcome play(const Trial& trial) {
     Session s(trial.level, trial.seed);
     const float startHp = s.hitPoints();
     std::unique_ptr<TouchBot> bot;
-    if (trial.player == Player::Touch) bot = std::make_unique<TouchBot>(s, trial.seed);
+    if (trial.player != Player::Idle)
+        bot = std::make_unique<TouchBot>(s, trial.seed, trial.player == Player::Camp);
     StallWatch stalls(s.world);
     double t = 0;
     while (!s.over() && t < trial.limit) {

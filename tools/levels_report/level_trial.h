@@ -1,13 +1,15 @@
 #pragma once
 // One level played from the start by a bot in a headless gameplay scene, and what came of it.
-// Two players are offered: one who never touches the screen, and one who plays only through the
-// on-screen controls the level shows, with the presses, drags and swipes a touch screen gives.
+// Three players are offered: one who never touches the screen; one who plays only through the
+// on-screen controls the level shows, with the presses, drags and swipes a touch screen gives;
+// and a camper, who plays the same controls but never leaves the spawn point, turning to shoot
+// whatever soldier comes into sight.
 #include <cstdint>
 #include <string>
 
 namespace level_trial {
 
-enum class Player { Idle, Touch };
+enum class Player { Idle, Touch, Camp };
 
 struct Outcome {
     bool won = false;

@@ -28,6 +28,10 @@ struct Row {
     int seeds = 0;
     double medianWin = -1;
     double medianDamage = 0;
+    int campWins = 0;
+    // Soldiers on their way somewhere that made no way, over the bot's runs.
+    long stuckFrames = 0, walkingFrames = 0;
+    double longestStall = 0;
 };
 
 double median(std::vector<double> v) {
@@ -127,8 +131,9 @@ std::string markdown(const std::vector<Row>& rows, int seeds, double idleLimit) 
       << " s of game time, the same seeds), and the touch bot, which plays only through the "
          "controls the level "
          "shows: taps on Fire, the movement pad held and dragged, and swipes over the view to "
-         "look round, as the window hands a touch screen's input to the game. Each level is "
-         "played by the bot with "
+         "look round, as the window hands a touch screen's input to the game. A camper plays "
+         "the same controls without ever leaving the spawn point, turning to shoot each soldier "
+         "that comes into sight. Each level is played by the bots with "
       << seeds
       << " seeds (the seed sets the bot's reaction time, turning speed and aim, and the "
          "enemies' own chances). Win time and damage are medians over the won runs; damage is "
@@ -138,8 +143,9 @@ std::string markdown(const std::vector<Row>& rows, int seeds, double idleLimit) 
         s << "## Block " << block + 1 << " (levels " << block * 10 + 1 << " to " << block * 10 + 10
           << ")\n\n"
           << "| Level | Title | Layout | Mission | Enemies | Enemy damage per volley | Idle lost "
-             "(median time) | Bot wins | Bot median win | Bot median damage |\n"
-          << "|---|---|---|---|---|---|---|---|---|---|\n";
+             "(median time) | Bot wins | Bot median win | Bot median damage | Camper wins | "
+             "Soldiers stuck |\n"
+          << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
         for (const Row& r : rows) {
             if ((r.level - 1) / 10 != block) continue;
             s << "| " << r.level << " | " << r.plan->title << " | " << r.plan->layout << " | "
@@ -149,24 +155,35 @@ std::string markdown(const std::vector<Row>& rows, int seeds, double idleLimit) 
               << (r.idleLosses ? ", median " + fixed(r.idleDeath) + " s" : std::string()) << " | "
               << r.wins << "/" << r.seeds << " | "
               << (r.medianWin >= 0 ? fixed(r.medianWin) + " s" : std::string("-")) << " | "
-              << (r.medianWin >= 0 ? fixed(r.medianDamage) : std::string("-")) << " |\n";
+              << (r.medianWin >= 0 ? fixed(r.medianDamage) : std::string("-")) << " | "
+              << r.campWins << "/" << r.seeds << " | "
+              << fixed(r.walkingFrames ? 100.0 * double(r.stuckFrames) / double(r.walkingFrames)
+                                       : 0.0,
+                       2)
+              << "%, longest " << fixed(r.longestStall) << " s |\n";
         }
         s << "\n";
     }
     s << "## By block\n\n| Block | Median win time | Median damage taken | Bot win rate | Idle "
-         "player lost |\n|---|---|---|---|---|\n";
+         "player lost | Camper won | Soldiers stuck |\n|---|---|---|---|---|---|---|\n";
     for (int block = 0; block < 3; ++block) {
         std::vector<double> times, damage;
-        int wins = 0, runs = 0, idleLost = 0;
+        int wins = 0, runs = 0, idleLost = 0, campWins = 0;
+        long stuck = 0, walking = 0;
         for (const Row& r : rows) {
             if ((r.level - 1) / 10 != block) continue;
             if (r.medianWin >= 0) times.push_back(r.medianWin), damage.push_back(r.medianDamage);
             wins += r.wins;
             runs += r.seeds;
             idleLost += r.idleLosses;
+            campWins += r.campWins;
+            stuck += r.stuckFrames;
+            walking += r.walkingFrames;
         }
         s << "| " << block + 1 << " | " << fixed(median(times)) << " s | " << fixed(median(damage))
-          << " | " << wins << "/" << runs << " | " << idleLost << "/" << runs << " |\n";
+          << " | " << wins << "/" << runs << " | " << idleLost << "/" << runs << " | " << campWins
+          << "/" << runs << " | "
+          << fixed(walking ? 100.0 * double(stuck) / double(walking) : 0.0, 2) << "% |\n";
     }
     return s.str();
 }
@@ -217,6 +234,9 @@ int main(int argc, char** argv) {
             auto o = level_trial::play(
                 {n, level_trial::Player::Touch, static_cast<std::uint32_t>(k), 150});
             if (o.won) times.push_back(o.seconds), damage.push_back(o.damageTaken);
+            r.stuckFrames += o.stuckFrames;
+            r.walkingFrames += o.walkingFrames;
+            r.longestStall = std::max(r.longestStall, o.longestStall);
             if (only)
                 std::cerr << "  seed " << k << ": "
                           << (o.won    ? "won"
@@ -226,13 +246,19 @@ int main(int argc, char** argv) {
                           << ", soldiers stuck " << o.stuckFrames << " of " << o.walkingFrames
                           << " walking frames, longest " << fixed(o.longestStall) << " s\n";
         }
+        for (int k = 1; k <= seeds; ++k) {
+            auto o = level_trial::play(
+                {n, level_trial::Player::Camp, static_cast<std::uint32_t>(k), 150});
+            r.campWins += o.won;
+        }
         r.seeds = seeds;
         r.wins = static_cast<int>(times.size());
         r.medianWin = median(times);
         r.medianDamage = damage.empty() ? 0 : median(damage);
         std::cerr << "level " << n << ": idle lost " << r.idleLosses << "/" << seeds << " median "
                   << fixed(r.idleDeath) << " s; bot " << r.wins << "/" << seeds << " median "
-                  << fixed(r.medianWin) << " s damage " << fixed(r.medianDamage) << "\n";
+                  << fixed(r.medianWin) << " s damage " << fixed(r.medianDamage) << "; camper won "
+                  << r.campWins << "/" << seeds << "\n";
         rows.push_back(r);
     }
     if (only) return 0;
