@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
 	espeak-ng librsvg2-dev
 
-.PHONY: deps build test run bench levels-report sanitize clang fuzz mutants clean web web-test
+.PHONY: deps build test run bench levels-report sanitize clang fuzz mutants clean web web-test web-bench
 
 # The web build's compiler and the browser its test drives; tclsh writes SQLite's one-file source
 # from Debian's source tree (web/deps.sh); brotli packs the page's files.
@@ -56,6 +56,7 @@ run: deps build
 
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@if [ -f $(WEB_OUT)/index.html ]; then $(MAKE) --no-print-directory web-bench; fi
 
 # Plays every level with an idle player and the touch bot (ten seeds each) and writes the
 # difficulty curve to docs/levels.md and docs/levels.svg. Takes a few minutes; not part of test.
@@ -180,6 +181,14 @@ mutants: deps build
 web-test: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
 		--play $(WEB_OUT) --out $(WEB_BUILD)/screenshots
+
+# What the web build costs in headless Chromium (software WebGL2, 1280x720): the bytes of the
+# first load as sent, the first frame after the page is opened, level 1's frame times (p50, p99
+# of 600 animation frames). Written to $(WEB_BUILD)/bench.json; `make bench` runs it when
+# build-web/ exists.
+web-bench: web build
+	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
+		--play $(WEB_OUT) --out $(WEB_BUILD)/screenshots --measure $(WEB_BUILD)/bench.json
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD) $(WEB_OUT)

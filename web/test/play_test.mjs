@@ -22,6 +22,10 @@ const serverBinary = resolve(args.server ?? "build/backend/gameserver");
 const playDir = resolve(args.play ?? "build-web");
 const outDir = resolve(args.out ?? "build-web-test");
 const chromium = args.chromium ?? "/usr/bin/chromium";
+// With --measure FILE the run also writes what the page cost (no limits are checked here:
+// `make web-bench` reports them).
+const measureFile = args.measure ? resolve(args.measure) : "";
+const measured = {};
 const WIDTH = 1280, HEIGHT = 720;
 
 const scratch = mkdtempSync(join(tmpdir(), "play-test-"));
@@ -44,13 +48,13 @@ function start(command, argv, name) {
   return child;
 }
 
-async function until(what, seconds, check) {
+async function until(what, seconds, check, every = 0.1) {
   const deadline = Date.now() + seconds * 1000;
   for (;;) {
     const value = await check();
     if (value) return value;
     if (Date.now() > deadline) fail(`timed out after ${seconds} s waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
+    await new Promise((r) => setTimeout(r, every * 1000));
   }
 }
 
@@ -190,6 +194,12 @@ async function main() {
 
   const opened = Date.now();
   await page.send("Page.navigate", { url: ready.play });
+  if (measureFile) {
+    const drawn = await until("the first frame", 60, async () =>
+      (await page.evaluate("typeof Module !== 'undefined' && Module.calledRun ? Module._game_frames() : 0").catch(() => 0)) > 0
+        ? Date.now() : 0, 0.01);
+    measured.first_frame_ms = drawn - opened;
+  }
   await until("the login screen", 60, async () => {
     const scene = await page.evaluate(
       "typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._game_scene()) : ''");
@@ -197,6 +207,9 @@ async function main() {
     return scene === "Login" && frames > 10;
   });
   console.log(`login screen running ${Date.now() - opened} ms after the page was opened`);
+  // What the first load downloaded, as the server sent it (compressed where it could).
+  measured.download_bytes = server.output.split("\n").filter((l) => l.includes('"path":"/play/'))
+    .map((l) => JSON.parse(l)).reduce((sum, r) => sum + r.bytes_out, 0);
 
   // The login screen drew: a picture with many colours, the dark panel in its middle, and not
   // the black of an empty canvas around it.
@@ -285,6 +298,19 @@ async function main() {
     for (let x = 0; x < WIDTH; x += 4) levelColours.add(pixelAt(level, x, y).join(","));
   if (levelColours.size < 200) fail(`level 1 shows only ${levelColours.size} colours`);
 
+  if (measureFile) {
+    // Level 1's frames at 1280x720, as the page's animation frames see them.
+    const gaps = await page.evaluate(`new Promise((done) => {
+      const gaps = []; let last = 0;
+      const frame = (t) => { if (last) gaps.push(t - last); last = t;
+        if (gaps.length < 600) requestAnimationFrame(frame); else done(gaps); };
+      requestAnimationFrame(frame); })`);
+    gaps.sort((a, b) => a - b);
+    measured.level1_frames = gaps.length;
+    measured.level1_frame_p50_ms = +gaps[Math.floor(gaps.length * 0.5)].toFixed(1);
+    measured.level1_frame_p99_ms = +gaps[Math.floor(gaps.length * 0.99)].toFixed(1);
+  }
+
   // A tap on Fire spends a round: the HUD's rounds count changes.
   await tap(page, 1150, 150);
   await new Promise((r) => setTimeout(r, 700));
@@ -329,6 +355,10 @@ async function main() {
     (e.method === "Runtime.consoleAPICalled" && e.params.type === "error"));
   if (errors.length) fail(`the page reported errors: ${JSON.stringify(errors.slice(0, 3))}`);
   console.log("web play test passed");
+  if (measureFile) {
+    writeFileSync(measureFile, JSON.stringify(measured, null, 2) + "\n");
+    console.log(JSON.stringify(measured));
+  }
 }
 
 // A step that hangs fails the test rather than CI's run.
