@@ -115,6 +115,8 @@ TEST_F(RequestsTest, ReplyLogLineMasksEverySessionId) {
 // The token a login gives the device goes to the credential vault, never to the log, and every
 // later request carries it back in its header.
 TEST_F(RequestsTest, ALoginsDeviceTokenIsKeptInTheVaultAndSentBack) {
+    // A vault of the test's own, not one in the default data folder.
+    engine::Services::current().credentials = std::make_unique<engine::MemoryCredentialVault>();
     shared().respondWith(
         200, R"({"code":200,"msg":"ok","data":{"sessionId":"s-1","deviceToken":"tok-live-7"}})");
     bool done = false;
