@@ -65,8 +65,9 @@ std::vector<FixedButton> fixedButtonsIn(const engine::UiLayout& playScreen) {
     const engine::WidgetEntry* screen = childNamed(playScreen.roots(), kPlayScreen);
     if (!screen) return fixed;
     for (const engine::WidgetEntry& e : screen->children) {
-        // Switches are left out: the one there is, auto-fire, is hidden in play.
-        if (e.kind != engine::WidgetKind::Button || !e.at ||
+        // Switches are left out: the one there is, auto-fire, is hidden in play; so are buttons
+        // the screen does not show (Skip, as this version offers no skip video).
+        if (e.kind != engine::WidgetKind::Button || !e.at || !e.shown ||
             std::find(std::begin(kNames), std::end(kNames), e.name) != std::end(kNames))
             continue;
         fixed.push_back({e.name,

@@ -214,8 +214,6 @@ void wirePanels(SceneWiring& ui, GameManager& gm, Statistics& stats, ScoreScript
     ui.onClick("pnGamePlay/btn_pause", [g] { g->btn_pause(); });
     ui.onClick("pnGamePlay/SettingOn", [g] { g->SettingOn(); });
     ui.onClick("pnGamePlay/LevelSkip", [g] { g->LevelSkip(); });
-    // This version offers no skip video: a Skip that could only say so reads as a broken button.
-    ui.object("pnGamePlay/LevelSkip").setActive(false);
     health.hitPointsText = ui.ref<Text>("pnGamePlay/hitPointsText");
     health.healthPackText = ui.ref<Text>("pnGamePlay/healthPackText");
     weapons.weaponText = ui.ref<Text>("pnGamePlay/weaponText");

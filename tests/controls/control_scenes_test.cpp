@@ -285,7 +285,7 @@ TEST(ControlScenes, TheEditorsMarkThePlayScreensFixedButtonsAndKeepCopiesOffThem
     std::vector<std::string> names;
     names.reserve(fixed.size());
     for (const controls::FixedButton& b : fixed) names.push_back(b.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"HealthPack", "btn_pause", "SettingOn", "LevelSkip",
+    EXPECT_EQ(names, (std::vector<std::string>{"HealthPack", "btn_pause", "SettingOn",
                                                "btnOpenBriefing"}));
     // The drop copy is 110 x 60; it keeps off the other copies as well. Pause (1200-1270 x 645-705)
     // and settings (1070-1190) share the top right corner, health is 40-180 x 290-370.
