@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # Every Debian package the build, the tests and the front end need.
 PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libgtest-dev libgmock-dev libbenchmark-dev libepoxy-dev libgl1-mesa-dri \
-	libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev \
+	libsqlite3-dev sqlite3 libicu-dev libcurl4-openssl-dev ca-certificates nlohmann-json3-dev \
 	libsodium-dev libglm-dev libcpp-httplib-dev libboost-dev libssl-dev openssl zlib1g-dev nginx-light \
 	libbrotli-dev libsdl2-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth clang \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \

@@ -105,6 +105,11 @@ CREATE TABLE device_tokens (
 ) WITHOUT ROWID;
 CREATE INDEX device_tokens_by_account ON device_tokens(account_id, created_ms);
 )sql",
+    // Filled by fillSkeletons.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN skeleton TEXT;
+CREATE INDEX accounts_by_skeleton ON accounts(skeleton);
+)sql",
 };
 
 const std::vector<const char*> kPostgresMigrations = {
@@ -193,12 +198,18 @@ CREATE TABLE device_tokens (
 );
 CREATE INDEX device_tokens_by_account ON device_tokens(account_id, created_ms);
 )sql",
+    R"sql(
+ALTER TABLE accounts ADD COLUMN skeleton TEXT;
+CREATE INDEX accounts_by_skeleton ON accounts(skeleton);
+)sql",
 };
 
 // The version whose step adds accounts.name_key: after its SQL, fillNameKeys gives the rows of
 // older servers their keys, and then the unique index goes on.
 constexpr int kNameKeyVersion = 6;
 constexpr char kNameKeyIndex[] = "CREATE UNIQUE INDEX accounts_by_name_key ON accounts(name_key)";
+// The version whose step adds accounts.skeleton, which fillSkeletons fills for older rows.
+constexpr int kSkeletonVersion = 9;
 
 enum Sql {
     kBegin,
@@ -245,6 +256,8 @@ enum Sql {
     kDeviceTokenAccount,
     kTrimDeviceTokens,
     kRevokeOtherDeviceTokens,
+    kSetSkeleton,
+    kNamesBySkeleton,
     kSqlCount
 };
 
@@ -270,8 +283,8 @@ const Statement kStatements[kSqlCount] = {
     // SQLite's BEGIN IMMEDIATE holds every other writer off already; PostgreSQL locks the
     // account's row, so the servers sharing it take one account's orders one at a time.
     {"SELECT id FROM accounts WHERE id = ?", "SELECT id FROM accounts WHERE id = ? FOR UPDATE"},
-    {"INSERT INTO accounts (name, name_key, password_hash, created_ms) VALUES (?, ?, ?, ?) "
-     "RETURNING id"},
+    {"INSERT INTO accounts (name, name_key, password_hash, created_ms, skeleton) "
+     "VALUES (?, ?, ?, ?, ?) RETURNING id"},
     // Names compare without ASCII case.
     {"SELECT id, name, password_hash FROM accounts WHERE name = ?",
      "SELECT id, name, password_hash FROM accounts WHERE lower(name COLLATE \"C\") = "
@@ -348,6 +361,9 @@ const Statement kStatements[kSqlCount] = {
     {"DELETE FROM device_tokens WHERE account_id = ? AND digest NOT IN "
      "(SELECT digest FROM device_tokens WHERE account_id = ? ORDER BY created_ms DESC LIMIT ?)"},
     {"DELETE FROM device_tokens WHERE account_id = ? AND digest <> ?"},
+    {"UPDATE accounts SET skeleton = ? WHERE id = ?"},
+    // A few are enough: one whose name is beyond ASCII, or a name that is, decides.
+    {"SELECT name FROM accounts WHERE skeleton = ? LIMIT 64"},
 };
 
 #undef ORDER_COLUMNS
@@ -414,6 +430,20 @@ void checkVersion(int version, const std::string& where) {
 // mark in the other) are one name now: the older keeps the key and both keep their names,
 // passwords and sessions, each still found under the spelling it was registered with; the
 // standard error says so once, at this upgrade. No new account can take such a name again.
+// Skeletons for the accounts of servers from before they were kept. Names that look alike keep
+// working: only new ones are refused.
+void fillSkeletons(SqlConnection& c) {
+    std::vector<std::pair<int64_t, std::string>> skeletons;
+    {
+        SqlQuery rows(c.statement(kAccountNames));
+        while (rows.step())
+            if (std::optional<std::string> skeleton = nameSkeleton(rows.text(1)))
+                skeletons.emplace_back(rows.integer(0), std::move(*skeleton));
+    }
+    for (const auto& [id, skeleton] : skeletons)
+        SqlQuery(c.statement(kSetSkeleton)).bind(skeleton).bind(id).run();
+}
+
 void fillNameKeys(SqlConnection& c) {
     std::vector<std::pair<int64_t, std::string>> keys;
     {
@@ -465,6 +495,7 @@ struct SqliteBackend final : Database::Backend {
             for (; version < static_cast<int>(kSqliteMigrations.size()); ++version) {
                 c.execute(kSqliteMigrations[static_cast<std::size_t>(version)]);
                 if (version + 1 == kNameKeyVersion) fillNameKeys(c);
+                if (version + 1 == kSkeletonVersion) fillSkeletons(c);
                 c.execute("PRAGMA user_version = " + std::to_string(version + 1));
             }
             c.execute("COMMIT");
@@ -500,6 +531,7 @@ struct PostgresBackend final : Database::Backend {
             for (; version < static_cast<int>(kPostgresMigrations.size()); ++version) {
                 c.execute(kPostgresMigrations[static_cast<std::size_t>(version)]);
                 if (version + 1 == kNameKeyVersion) fillNameKeys(c);
+                if (version + 1 == kSkeletonVersion) fillSkeletons(c);
                 c.execute("UPDATE schema_version SET version = " + std::to_string(version + 1));
             }
             c.execute("COMMIT");
@@ -628,7 +660,11 @@ std::optional<int64_t> Database::addAccount(const std::string& name,
     WriteLock write(*this);
     try {
         SqlQuery q(c(kAddAccount));
-        q.bind(name).bindOrNull(accountNameKey(name)).bind(password_hash).bind(now_ms);
+        q.bind(name)
+            .bindOrNull(accountNameKey(name))
+            .bind(password_hash)
+            .bind(now_ms)
+            .bindOrNull(nameSkeleton(name));
         if (!q.step()) throw std::runtime_error("database: a new account got no id");
         int64_t id = q.integer(0);
         q.run();
@@ -636,6 +672,21 @@ std::optional<int64_t> Database::addAccount(const std::string& name,
     } catch (const SqlConstraintError&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::string> Database::lookAlikeAccount(const std::string& name) {
+    const std::optional<std::string> skeleton = nameSkeleton(name);
+    if (!skeleton) return std::nullopt;
+    const bool mine_beyond = beyondAscii(name);
+    auto c = acquire();
+    SqlQuery q(c(kNamesBySkeleton));
+    q.bind(*skeleton);
+    while (q.step()) {
+        std::string other = q.text(0);
+        // Two ASCII names that only look alike ("user1", "userl") stay distinct names.
+        if (mine_beyond || beyondAscii(other)) return other;
+    }
+    return std::nullopt;
 }
 
 std::optional<Account> Database::findAccount(const std::string& name) {

@@ -99,6 +99,9 @@ class Database {
     std::optional<int64_t> addAccount(const std::string& name, const std::string& password_hash,
                                       int64_t now_ms);
     std::optional<Account> findAccount(const std::string& name);
+    // The name of an account that a reader could not tell from `name` (the same TR39 skeleton,
+    // where one of the two holds a character beyond ASCII); none when there is none.
+    std::optional<std::string> lookAlikeAccount(const std::string& name);
     void setPasswordHash(int64_t account_id, const std::string& password_hash);
     // New hash, the end of every session of the account and of every device token but
     // `kept_device_token` (a digest; empty: none kept), in one transaction.

@@ -33,6 +33,8 @@ constexpr char kBadName[] =
     "Account name must be 3 to 32 characters, without control characters or spaces at either end";
 constexpr char kBadPassword[] = "Password must be 6 to 128 characters";
 constexpr char kNameTaken[] = "This account name is taken";
+constexpr char kNameLookAlike[] =
+    "This account name looks like one that is taken; please choose another";
 constexpr char kWrongLogin[] = "Wrong account name or password";
 constexpr char kWrongOldPassword[] = "Wrong account name or old password";
 constexpr char kBadChannel[] = "Unknown payment channel";
@@ -326,6 +328,9 @@ ApiReply GameApi::registerAccount(const Fields& fields, const Caller& caller) {
         return retryLater(kThrottled, "Too many accounts were registered from this network",
                           config_.register_window_seconds);
     if (database_.findAccount(name)) return refusal(kTaken, kNameTaken);
+    // A name a reader could not tell from an existing one would let its holder pass for the
+    // other player.
+    if (database_.lookAlikeAccount(name)) return refusal(kTaken, kNameLookAlike);
     std::string hash;
     try {
         hash = hasher_.hashForNewAccount(password);

@@ -229,7 +229,8 @@ TEST_F(LoginThrottleTest, FileOfThePreviousVersionGetsTheCounters) {
     const std::filesystem::path file = data_dir_ / "gameserver.db";
     stop();
     // Version 4, the last without the counters' table (nor the name keys that came after it).
-    onFile(file, {"DROP TABLE device_tokens", "DROP TABLE devices",
+    onFile(file, {"DROP INDEX accounts_by_skeleton", "ALTER TABLE accounts DROP COLUMN skeleton",
+                  "DROP TABLE device_tokens", "DROP TABLE devices",
                   "ALTER TABLE orders DROP COLUMN device_id", "DROP INDEX accounts_by_name_key",
                   "ALTER TABLE accounts DROP COLUMN name_key", "DROP TABLE throttle_windows",
                   "PRAGMA user_version = 4"});

@@ -69,7 +69,8 @@ TEST_F(NameKeyUpgradeTest, OldTwinsKeepWorkingAndNoNewTwinIsMade) {
     // The file of version 5 with accounts its servers made: an "Amélie" with a combining accent,
     // then its precomposed twin (the server then normalised names but did not look for twins
     // of old ones), and a lone "zoë" with a combining diaeresis.
-    onFile({"DROP TABLE device_tokens", "DROP TABLE devices",
+    onFile({"DROP INDEX accounts_by_skeleton", "ALTER TABLE accounts DROP COLUMN skeleton",
+            "DROP TABLE device_tokens", "DROP TABLE devices",
             "ALTER TABLE orders DROP COLUMN device_id", "DROP INDEX accounts_by_name_key",
             "ALTER TABLE accounts DROP COLUMN name_key", "PRAGMA user_version = 5",
             oldAccount(kDecomposed, "secret1"), oldAccount(kComposed, "secret2"),
@@ -82,6 +83,7 @@ TEST_F(NameKeyUpgradeTest, OldTwinsKeepWorkingAndNoNewTwinIsMade) {
     EXPECT_EQ(onFile({"PRAGMA user_version"}),
               std::to_string(gameserver::Database::latestSchemaVersion()));
     EXPECT_EQ(onFile({"SELECT COUNT(*) FROM accounts"}), "3");  // nothing lost
+    EXPECT_EQ(onFile({"SELECT COUNT(*) FROM accounts WHERE skeleton IS NULL"}), "0");
 
     // Each twin under the spelling it was registered with.
     EXPECT_EQ(code("/login", kDecomposed, "secret1"), 200);
@@ -112,6 +114,38 @@ TEST_F(NameKeyUpgradeTest, EverySpellingOfANameSharesItsThrottle) {
         EXPECT_EQ(code("/login", name, "guess11"), 401) << name;
     EXPECT_EQ(code("/login", "zo\u00eb", "secret3"), 429);
     EXPECT_EQ(code("/login", "zoe\u0308", "secret3"), 429);
+}
+
+// A new name that a reader could not tell from an existing one is refused, where one of the two
+// holds a character beyond ASCII; look-alikes an older server let in keep working.
+TEST_F(NameKeyUpgradeTest, LookAlikeNamesAreRefused) {
+    for (const char* name : {"alice", "bob", "user1", "\u0435ve"})  // the last with a Cyrillic е
+        ASSERT_EQ(code("/register", name, "secret1"), 200) << name;
+    struct Case {
+        const char* what;
+        std::string name;
+        int code;
+    };
+    const Case cases[] = {
+        {"a Cyrillic a", "\u0430lice", 409},
+        {"fullwidth letters", "\uff42\uff4f\uff42", 409},
+        {"a Cyrillic capital E, another case", "ALIC\u0415", 409},
+        {"an ASCII name like a non-ASCII one", "eve", 409},
+        {"ASCII look-alikes stay distinct", "userl", 200},
+        {"a Cyrillic letter in a free name", "\u0430nn", 200},
+    };
+    for (const Case& c : cases) EXPECT_EQ(code("/register", c.name, "secret1"), c.code) << c.what;
+    Reply refused = post("/register",
+                         {{"gameType", "QX"}, {"userName", "\u0430lice"}, {"password", "secret1"}});
+    EXPECT_EQ(refused.body["msg"],
+              "This account name looks like one that is taken; please choose "
+              "another");
+
+    // Made by a server that did not look (the write itself does not refuse a look-alike).
+    gameserver::PasswordHasher hasher(1, 8192, 1);
+    ASSERT_TRUE(server_->database().addAccount("b\u043Eb", hasher.hash("secret2"), 0));
+    EXPECT_EQ(code("/login", "bob", "secret1"), 200);
+    EXPECT_EQ(code("/login", "b\u043Eb", "secret2"), 200);
 }
 
 TEST_F(NameKeyUpgradeTest, TheKeyHoldsWhenRegistrationsRaceTheLookUp) {

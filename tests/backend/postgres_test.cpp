@@ -237,6 +237,8 @@ TEST_F(Postgres, DatabaseOfThePreviousVersionGetsTheCounters) {
     ASSERT_EQ(post(*servers_[0], "/register", account()).body["code"], 200);
     servers_.clear();
     // Version 4, the last without the counters' table (nor the name keys that came after it).
+    sql("DROP INDEX accounts_by_skeleton");
+    sql("ALTER TABLE accounts DROP COLUMN skeleton");
     sql("DROP TABLE device_tokens");
     sql("DROP TABLE devices");
     sql("ALTER TABLE orders DROP COLUMN device_id");
@@ -288,6 +290,8 @@ TEST_F(Postgres, DatabaseFlagNamesTheDatabaseWhereverTheSettingsFileStands) {
 TEST_F(Postgres, UpgradeKeepsOldTwinsAndRefusesNewOnes) {
     instance();
     servers_.clear();
+    sql("DROP INDEX accounts_by_skeleton");
+    sql("ALTER TABLE accounts DROP COLUMN skeleton");
     sql("DROP TABLE device_tokens");
     sql("DROP TABLE devices");
     sql("ALTER TABLE orders DROP COLUMN device_id");

@@ -141,7 +141,8 @@ TEST_F(StorageTest, UpgradedFileDeliversNoPaymentTwice) {
     // The file as the server before delivery tracking left it: every session was listed every
     // paid order, so each game that polled has credited it.
     for (const char* step :
-         {"DROP TABLE device_tokens", "DROP TABLE devices",
+         {"DROP INDEX accounts_by_skeleton", "ALTER TABLE accounts DROP COLUMN skeleton",
+          "DROP TABLE device_tokens", "DROP TABLE devices",
           "ALTER TABLE orders DROP COLUMN device_id", "DROP INDEX accounts_by_name_key",
           "ALTER TABLE accounts DROP COLUMN name_key", "DROP TABLE throttle_windows",
           "DROP INDEX orders_undelivered", "ALTER TABLE orders DROP COLUMN delivered_ms",
