@@ -5,7 +5,8 @@
 // served the page) must open the main menu, whose privacy policy a tap accepts; a coin pack's
 // pay link opens in a new tab, and paying there brings the coins; Play and level 1
 // then start the level in first person, where a tap on Fire spends a round; the password is kept
-// sealed and signs in by itself after a reload, which keeps the wallet. Screenshots go to --out.
+// sealed and signs in by itself after a reload, which keeps the wallet; a second tab does not
+// start. Screenshots go to --out.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
 //       --play build-web --out DIR
@@ -349,6 +350,21 @@ async function main() {
   if (logins() !== before + 1) fail("the reload did not sign in with the kept password");
   await until("the wallet after the reload", 10, async () => (await text("TotalCoins")) === "5000");
   await screenshot(page, "reloaded");
+
+  // A second tab of the game does not start while the first is open: it says so.
+  const second = await page.send("Target.createTarget", { url: ready.play });
+  const secondTab = await until("the second tab", 10, async () =>
+    (await (await fetch(`http://${endpoint}/json/list`)).json()).find((t) => t.id === second.targetId));
+  const other = new DevTools(secondTab.webSocketDebuggerUrl);
+  await other.open();
+  await until("the second tab's message", 20, async () =>
+    (await other.evaluate("document.getElementById('status')?.textContent ?? ''").catch(() => ""))
+      .includes("already open in another tab"));
+  await new Promise((r) => setTimeout(r, 500));
+  if (await other.evaluate("!!(typeof Module !== 'undefined' && Module.calledRun)"))
+    fail("the second tab started the game");
+  other.socket.close();
+  await fetch(`http://${endpoint}/json/close/${second.targetId}`);
 
   const errors = page.events.filter((e) =>
     (e.method === "Runtime.exceptionThrown") ||
