@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "backend/command_line.h"
@@ -207,6 +212,90 @@ TEST_F(Postgres, SchemaIsVersionedAndANewerOneIsRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
     }
+}
+
+// Every migration is written once per database: after migrating, both hold the same tables with
+// the same columns (of the same kind, nullable alike) and the same indexes, so a step written
+// differently for one of them fails here.
+TEST_F(Postgres, BothDatabasesHaveOneSchemaAfterMigrating) {
+    instance();
+    servers_.clear();
+    gameserver::ServerOptions options;
+    options.port = 0;
+    options.data_dir = dir_.path() / "sqlite";
+    options.config = cheapConfig();
+    { gameserver::GameServer sqlite_server(options); }
+
+    using Schema = std::set<std::string>;  // "table.column kind null|not null", "index name"
+    Schema postgres, sqlite;
+    auto kindOf = [](std::string type) {
+        std::transform(type.begin(), type.end(), type.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (type == "integer" || type == "bigint") return std::string("integer");
+        if (type == "blob" || type == "bytea") return std::string("bytes");
+        return type;
+    };
+    PGconn* c = PQconnectdb(url_.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    PGresult* r = PQexec(c,
+                         "SELECT table_name, column_name, data_type, is_nullable FROM "
+                         "information_schema.columns WHERE table_schema = current_schema() "
+                         "AND table_name <> 'schema_version'");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+    for (int i = 0; i < PQntuples(r); ++i)
+        postgres.insert(std::string(PQgetvalue(r, i, 0)) + "." + PQgetvalue(r, i, 1) + " " +
+                        kindOf(PQgetvalue(r, i, 2)) +
+                        (std::string(PQgetvalue(r, i, 3)) == "YES" ? " null" : " not null"));
+    PQclear(r);
+    r = PQexec(c,
+               "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND "
+               // The indexes of keys and unique columns, which SQLite makes unnamed.
+               "indexname NOT IN (SELECT conname FROM pg_constraint) AND "
+               "tablename <> 'schema_version'");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+    for (int i = 0; i < PQntuples(r); ++i)
+        postgres.insert(std::string("index ") + PQgetvalue(r, i, 0));
+    PQclear(r);
+    PQfinish(c);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((options.data_dir / "gameserver.db").c_str(), &db), SQLITE_OK);
+    auto rows = [db](const std::string& query, const std::function<void(sqlite3_stmt*)>& each) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr), SQLITE_OK) << query;
+        while (sqlite3_step(st) == SQLITE_ROW) each(st);
+        sqlite3_finalize(st);
+    };
+    auto text = [](sqlite3_stmt* st, int column) {
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+    };
+    std::vector<std::string> tables;
+    rows(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+        "ESCAPE '\\'",
+        [&](sqlite3_stmt* st) { tables.push_back(text(st, 0)); });
+    for (const std::string& table : tables)
+        rows("PRAGMA table_info(" + table + ")", [&](sqlite3_stmt* st) {
+            // A key column is never null, whatever SQLite's flag says of a rowid table's.
+            const bool not_null = sqlite3_column_int(st, 3) != 0 || sqlite3_column_int(st, 5) != 0;
+            sqlite.insert(table + "." + text(st, 1) + " " + kindOf(text(st, 2)) +
+                          (not_null ? " not null" : " null"));
+        });
+    rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
+         [&](sqlite3_stmt* st) { sqlite.insert("index " + text(st, 0)); });
+    sqlite3_close(db);
+
+    // PostgreSQL compares names without ASCII case through an index of its own; SQLite's
+    // column does so by its collation.
+    EXPECT_EQ(postgres.erase("index accounts_by_name"), 1u);
+    EXPECT_FALSE(sqlite.empty());
+    std::vector<std::string> only_sqlite, only_postgres;
+    std::set_difference(sqlite.begin(), sqlite.end(), postgres.begin(), postgres.end(),
+                        std::back_inserter(only_sqlite));
+    std::set_difference(postgres.begin(), postgres.end(), sqlite.begin(), sqlite.end(),
+                        std::back_inserter(only_postgres));
+    EXPECT_EQ(only_sqlite, std::vector<std::string>{});
+    EXPECT_EQ(only_postgres, std::vector<std::string>{});
 }
 
 TEST_F(Postgres, GuessesAndRegistrationsSpreadOverInstancesCountAsOne) {
