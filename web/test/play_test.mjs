@@ -1,12 +1,12 @@
 // The web build in a real browser: starts the reference server with the build at /play, opens
-// it in headless Chromium (software WebGL2) and drives it through the DevTools protocol, as a
-// phone would be driven: the login screen must draw, a tap on "Register" must open the
-// registration panel, and registering there (through the browser's fetch, to the server that
-// served the page) must open the main menu, whose privacy policy a tap accepts; a coin pack's
-// pay link opens in a new tab, and paying there brings the coins; Play and level 1
-// then start the level in first person, where a tap on Fire spends a round; the password is kept
-// sealed and signs in by itself after a reload, which keeps the wallet; a second tab does not
-// start. Screenshots go to --out.
+// it in headless Chromium (software WebGL2) and plays it through the DevTools protocol as a
+// phone would be played, by touch: the login screen draws and follows the page's size; a tap on
+// "Register" opens its panel; registering (through the browser's fetch, to the server that
+// served the page) opens the main menu, whose privacy policy a tap accepts; a coin pack's pay
+// link opens in a new tab, and paying there brings the coins; Play and level 1 start the level
+// in first person, where a tap on Fire spends a round; the password is kept sealed and signs in
+// by itself after a reload, which keeps the wallet; a second tab does not start. Screenshots go
+// to --out.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
 //       --play build-web --out DIR
@@ -223,6 +223,14 @@ async function main() {
   const corner = pixelAt(login, 20, 20);
   if (corner.every((c) => c < 8)) fail("the login screen's background did not draw");
   if (!(await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['loginPanel'])"))) fail("no login panel shown");
+
+  // A phone turned or a window widened: the canvas follows the page's size, and back.
+  for (const width of [1600, WIDTH]) {
+    await page.send("Emulation.setDeviceMetricsOverride", { width, height: HEIGHT, deviceScaleFactor: 1, mobile: true });
+    await until(`the canvas ${width} wide`, 10, async () =>
+      (await page.evaluate("Module.canvas.width")) === width);
+  }
+  await new Promise((r) => setTimeout(r, 300));
 
   // A tap on "Register" (its button's centre on the reference screen) opens the panel.
   await tap(page, 750, 290);
