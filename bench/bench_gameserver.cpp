@@ -66,12 +66,15 @@ constexpr int kLogins = 15;
 constexpr int kBlastConnections = 64;
 constexpr auto kBlastTime = std::chrono::seconds(2);
 constexpr unsigned kIoThreads = 4;
+constexpr unsigned kMoreIoThreads = 8;  // the second server's, on the same database
 constexpr unsigned kClientThreads = 4;
 
 struct Setup {
     std::filesystem::path dir;
     int port = 0;
     pid_t server = -1;
+    int port8 = 0;  // the server with kMoreIoThreads
+    pid_t server8 = -1;
     std::vector<std::string> sessions;
     std::filesystem::path cert, key;
 } setup;
@@ -90,8 +93,8 @@ double cpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The server's side of the run: seeds the players, serves until SIGTERM.
-[[noreturn]] void runServer(int ready_fd) {
+// The server's side of the run: seeds the players (when `seed`), serves until SIGTERM.
+[[noreturn]] void runServer(int ready_fd, unsigned io_threads, bool seed) {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
@@ -100,15 +103,15 @@ double cpuSeconds(pid_t pid) {
     options.port = 0;
     options.data_dir = setup.dir / "data";
     auto& c = options.config;
-    c.io_threads = kIoThreads;
+    c.io_threads = io_threads;
     c.max_connections = 20000;
     c.connections_per_address = 20000;  // every client is 127.0.0.1
     c.header_timeout_seconds = 60;      // the slow clients stay for the whole phase
     c.keep_alive_seconds = 60;
     c.register_address_limit = 1000000;
-    c.access_log = (setup.dir / "access.log").string();
+    c.access_log = (setup.dir / ("access" + std::to_string(io_threads) + ".log")).string();
     gameserver::GameServer server(options);
-    {
+    if (seed) {
         gameserver::Database& db = server.database();
         gameserver::PasswordHasher hasher(c.argon2_opslimit,
                                           static_cast<std::size_t>(c.argon2_memlimit), 1);
@@ -546,7 +549,48 @@ void BM_OrderListVersusNginx(benchmark::State& state) {
         state.counters["nginx_cpu_us"] =
             nginx_total > 0 ? nginx_cpu / (nginx_total * answered) * 1e6 : 0;
         state.counters["reply_bytes"] = static_cast<double>(body.size());
-        state.SetLabel("64 connections, 5 rounds each; target ratio >= 0.5");
+        state.SetLabel("64 connections, 5 rounds each; target ratio >= 0.75");
+    }
+}
+
+// The same polls against a second server on the same database with kMoreIoThreads I/O threads,
+// the two taking turns: with the cores to run them, more threads must answer more.
+void BM_OrderListWithEightIoThreads(benchmark::State& state) {
+    constexpr int kRounds = 5;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        auto poll = request(http::verb::post, "/gameapi/orderList", pollBody(0));
+        std::vector<double> ratios;
+        double four_total = 0, eight_total = 0, four_cpu = 0, eight_cpu = 0;
+        int64_t failed_total = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            int64_t failed = 0;
+            double cpu = cpuSeconds(setup.server);
+            const double four = blast(setup.port, poll, failed);
+            four_cpu += cpuSeconds(setup.server) - cpu;
+            cpu = cpuSeconds(setup.server8);
+            const double eight = blast(setup.port8, poll, failed);
+            eight_cpu += cpuSeconds(setup.server8) - cpu;
+            failed_total += failed;
+            four_total += four;
+            eight_total += eight;
+            if (four > 0) ratios.push_back(eight / four);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["four_per_s"] = four_total / kRounds;
+        state.counters["eight_per_s"] = eight_total / kRounds;
+        state.counters["speedup"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+        state.counters["speedup_min"] = ratios.empty() ? 0 : ratios.front();
+        state.counters["speedup_max"] = ratios.empty() ? 0 : ratios.back();
+        state.counters["failed"] = static_cast<double>(failed_total);
+        const double answered = std::chrono::duration<double>(kBlastTime).count() + 1;
+        state.counters["four_cpu_us"] =
+            four_total > 0 ? four_cpu / (four_total * answered) * 1e6 : 0;
+        state.counters["eight_cpu_us"] =
+            eight_total > 0 ? eight_cpu / (eight_total * answered) * 1e6 : 0;
+        state.SetLabel(std::to_string(std::thread::hardware_concurrency()) +
+                       " cores here; 8 I/O threads against 4, 5 rounds; target speedup >= 1.5");
     }
 }
 
@@ -556,6 +600,7 @@ BENCHMARK(BM_SlowClientsVersusANewcomersLogin)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_OrderListVersusNginx)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OrderListWithEightIoThreads)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -578,25 +623,35 @@ int main(int argc, char** argv) {
     setup.dir = pattern;
     setup.cert = setup.dir / "data" / "cert.pem";
     setup.key = setup.dir / "data" / "key.pem";
-    int ready[2];
-    if (pipe(ready) != 0) return 1;
-    setup.server = fork();  // before any thread of this process starts
-    if (setup.server == 0) {
+    // Both servers before any thread of this process starts; the second once the first has
+    // seeded the database they share.
+    auto startServer = [](unsigned io_threads, bool seed, pid_t& pid) {
+        int ready[2];
+        if (pipe(ready) != 0) return 0;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            runServer(ready[1], io_threads, seed);
+        }
+        close(ready[1]);
+        std::string line;
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n') line += c;
         close(ready[0]);
-        runServer(ready[1]);
-    }
-    close(ready[1]);
-    std::string line;
-    char c = 0;
-    while (read(ready[0], &c, 1) == 1 && c != '\n') line += c;
-    close(ready[0]);
+        return line.empty() ? 0 : std::stoi(line);
+    };
     int status = 0;
-    if (line.empty()) {
-        std::fprintf(stderr, "bench_gameserver: the server did not start\n");
-        waitpid(setup.server, &status, 0);
+    setup.port = startServer(kIoThreads, true, setup.server);
+    if (setup.port > 0) setup.port8 = startServer(kMoreIoThreads, false, setup.server8);
+    if (setup.port == 0 || setup.port8 == 0) {
+        std::fprintf(stderr, "bench_gameserver: a server did not start\n");
+        for (pid_t pid : {setup.server, setup.server8})
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, &status, 0);
+            }
         return 1;
     }
-    setup.port = std::stoi(line);
     std::ifstream sessions(setup.dir / "sessions");
     for (std::string s; std::getline(sessions, s);) setup.sessions.push_back(s);
     std::printf("server pid %d on 127.0.0.1:%d, %u cores shared by server, nginx and clients\n",
@@ -606,8 +661,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    kill(setup.server, SIGTERM);
-    waitpid(setup.server, &status, 0);
+    for (pid_t pid : {setup.server, setup.server8}) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(setup.dir, ignored);
     return 0;
