@@ -236,6 +236,11 @@ async function main() {
   await tap(page, 750, 290);
   await until("the registration panel", 10, async () =>
     (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['registerPanel']) && !Module.ccall('game_shown', 'number', ['string'], ['loginPanel'])")) === true);
+  // The first touch took the whole screen, as on a phone.
+  if (!(await page.evaluate("!!document.fullscreenElement"))) fail("the first touch did not go full screen");
+  // The game's sound plays through Web Audio (SDL2's audio over the page's AudioContext).
+  const audio = await page.evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'");
+  if (audio !== "running") fail(`the game's audio is ${audio}, not running`);
   const register = await screenshot(page, "register");
   let changed = 0;
   for (let y = 200; y < 520; y += 4)
