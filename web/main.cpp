@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/services/services.h"
+#include "platform/services/store_backend.h"
 #include "platform/ui/widgets.h"
 #include "scenes/scenes.h"
 #include "web/platform/page_vault.h"
@@ -55,6 +57,18 @@ struct Game {
 
 Game* game = nullptr;
 
+// The saved state's backend: the save file in the page's memory, which counts as saved once the
+// page has copied it to IndexedDB. It lives as long as the page.
+engine::CopiedStoreBackend* savedData = nullptr;
+
+std::unique_ptr<engine::StoreBackend> openSavedData(const std::filesystem::path& file) {
+    auto backend = std::make_unique<engine::CopiedStoreBackend>(
+        std::make_unique<engine::SqliteStoreBackend>(file),
+        [] { EM_ASM({ Module.copySavedData(); }); });
+    savedData = backend.get();
+    return backend;
+}
+
 void frame() {
     const double now = emscripten_get_now() / 1000;
     const double elapsed = game->last > 0 ? std::min(now - game->last, kLongestFrame) : 0;
@@ -89,8 +103,13 @@ EMSCRIPTEN_KEEPALIVE const char* game_text(const char* name) {
         if (const auto* t = o->getComponent<engine::Text>()) text = t->text;
     return text.c_str();
 }
-// Writes what is pending to the saved-state file; the page then copies the folder to IndexedDB.
+// Writes what is pending to the saved-state file, which asks the page for a copy to IndexedDB.
 EMSCRIPTEN_KEEPALIVE int game_flush() { return SaveStore::flush() ? 1 : 0; }
+// The page's copy of the saved data to IndexedDB has ended; `error` is empty when it succeeded.
+// Only now does what waited for those saves go on (a coin order's acknowledgement).
+EMSCRIPTEN_KEEPALIVE void game_saved_data_copied(const char* error) {
+    if (savedData) savedData->copied(error ? error : "");
+}
 }
 
 int main(int argc, char** argv) {
@@ -111,7 +130,7 @@ int main(int argc, char** argv) {
 
     game = new Game;
     game->world = std::make_unique<engine::World>(std::move(services));
-    SaveStore::openFolder(kDataDir);
+    SaveStore::openFolder(kDataDir, openSavedData);
     try {
         registerGameScenes();
     } catch (const std::exception& e) {

@@ -145,7 +145,7 @@ const std::string& SaveStore::problem() { return state().problem(); }
 
 std::uint64_t SaveStore::problemCount() { return state().problemCount(); }
 
-bool SaveStore::openFolder(const fs::path& dir) {
+bool SaveStore::openFolder(const fs::path& dir, const FileOpener& openFile) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
@@ -165,7 +165,8 @@ bool SaveStore::openFolder(const fs::path& dir) {
             std::string problem = folderProblem;
             if (problem.empty()) {
                 try {
-                    install(std::make_unique<engine::SqliteStoreBackend>(file));
+                    install(openFile ? openFile(file)
+                                     : std::make_unique<engine::SqliteStoreBackend>(file));
                     Log::info("save store: " + file.string() + " holds " +
                               std::to_string(state().size()) + " keys");
                     return true;

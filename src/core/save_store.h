@@ -55,7 +55,11 @@ class SaveStore {
     // - A file that cannot even be read leaves the game on an empty in-memory store, whose
     //   changes are not saved, so that they never overwrite what the file holds; the next start
     //   opens it again.
-    static bool openFolder(const std::filesystem::path& dir);
+    // `openFile` opens the file's backend where the platform wraps it (the browser copies it to
+    // IndexedDB); by default the file itself. It throws engine::StoreError as the file does.
+    using FileOpener =
+        std::function<std::unique_ptr<engine::StoreBackend>(const std::filesystem::path& file)>;
+    static bool openFolder(const std::filesystem::path& dir, const FileOpener& openFile = {});
     // Switches to `backend` (its entries become the store), flushing the store in use first.
     // Throws engine::StoreError when the backend cannot be read.
     static void useBackend(std::unique_ptr<engine::StoreBackend> backend);

@@ -259,3 +259,41 @@ TEST(SaveStoreLater, WorkWaitingForASaveRunsWhenItsCommitCompletesAndAFailurePut
     EXPECT_EQ(backend.entries.at("score"), SaveValue(5000));
     SaveStore::resetInMemory();
 }
+
+// The browser's save: the file commits at once, but a save counts only once the folder has been
+// copied to IndexedDB, and a commit that comes during a copy waits for the next one.
+TEST(SaveStoreCopied, ASaveCountsOnceTheCopyAfterItHasEnded) {
+    engine::Log::setEcho(false);
+    engine::World world;
+    int copies = 0;
+    auto inner = std::make_unique<engine::MemoryStoreBackend>();
+    engine::MemoryStoreBackend& file = *inner;
+    auto owned = std::make_unique<engine::CopiedStoreBackend>(std::move(inner), [&] { ++copies; });
+    engine::CopiedStoreBackend& copied = *owned;
+    SaveStore::useBackend(std::move(owned));
+    std::vector<std::string> saved;
+
+    SaveStore::setInt("score", 5000);
+    EXPECT_TRUE(SaveStore::flush());
+    EXPECT_EQ(file.entries.at("score"), SaveValue(5000));  // in the file at once
+    SaveStore::whenSaved("first", [&] { saved.push_back("first"); });
+    EXPECT_EQ(copies, 1);
+    SaveStore::setInt("grenade", 3);  // during the copy
+    EXPECT_TRUE(SaveStore::flush());
+    SaveStore::whenSaved("second", [&] { saved.push_back("second"); });
+    EXPECT_EQ(copies, 1);
+
+    copied.copied("");  // covers the score, not the grenades
+    EXPECT_EQ(saved, std::vector<std::string>{"first"});
+    EXPECT_EQ(copies, 2);
+    copied.copied("QuotaExceededError");
+    EXPECT_EQ(saved, std::vector<std::string>{"first"});
+    EXPECT_EQ(SaveStore::problem(), "the save file can't be written");
+
+    EXPECT_TRUE(SaveStore::flush());  // the grenades are pending again
+    EXPECT_EQ(copies, 3);
+    copied.copied("");
+    EXPECT_EQ(saved, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(SaveStore::problem(), "");
+    SaveStore::resetInMemory();
+}

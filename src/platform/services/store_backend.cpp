@@ -328,4 +328,43 @@ void DeferredSqliteStoreBackend::commit(std::span<const StoreChange> changes) {
     open_->commit(changes);
 }
 
+CopiedStoreBackend::CopiedStoreBackend(std::unique_ptr<StoreBackend> inner, StartCopy startCopy)
+    : inner_(std::move(inner)), startCopy_(std::move(startCopy)) {}
+
+void CopiedStoreBackend::commit(std::span<const StoreChange> changes) {
+    inner_->commit(changes);
+    again_ = true;
+    if (!copying_) startCopy();
+}
+
+void CopiedStoreBackend::commitThen(std::span<const StoreChange> changes, const Committed& done) {
+    try {
+        inner_->commit(changes);
+    } catch (const StoreError& e) {
+        done(&e);
+        return;
+    }
+    waiting_.push_back(done);
+    if (!copying_) startCopy();
+}
+
+void CopiedStoreBackend::startCopy() {
+    copying_ = true;
+    again_ = false;
+    covered_ = std::move(waiting_);
+    waiting_.clear();
+    startCopy_();
+}
+
+void CopiedStoreBackend::copied(const std::string& error) {
+    copying_ = false;
+    std::vector<Committed> ended = std::move(covered_);
+    covered_.clear();
+    const StoreError failure(StoreError::Kind::Unusable,
+                             describe() + ": cannot save: the copy failed: " + error);
+    // Each may flush again, and so start the next copy.
+    for (const Committed& done : ended) done(error.empty() ? nullptr : &failure);
+    if (!copying_ && (again_ || !waiting_.empty())) startCopy();
+}
+
 }  // namespace engine

@@ -120,4 +120,35 @@ class DeferredSqliteStoreBackend : public StoreBackend {
     std::unique_ptr<SqliteStoreBackend> open_;
 };
 
+// A backend whose commits are durable only once something outside has copied them on: in the
+// browser, Emscripten's IDBFS keeps the save file in memory and copies the folder to IndexedDB
+// when asked. Each commit lands in `inner` at once; its completion waits for the end of the
+// first copy that starts after it. One copy runs at a time, and commits that come while one
+// runs are covered by the next.
+class CopiedStoreBackend : public StoreBackend {
+  public:
+    using StartCopy = std::function<void()>;
+    // `startCopy` starts a copy; whoever runs it calls copied() when it has ended.
+    CopiedStoreBackend(std::unique_ptr<StoreBackend> inner, StartCopy startCopy);
+
+    std::vector<StoreEntry> loadAll() override { return inner_->loadAll(); }
+    void commit(std::span<const StoreChange> changes) override;
+    void commitThen(std::span<const StoreChange> changes, const Committed& done) override;
+    bool persistent() const override { return inner_->persistent(); }
+    std::string describe() const override { return inner_->describe(); }
+
+    // The copy that was started last has ended; `error` is empty when it succeeded.
+    void copied(const std::string& error);
+
+  private:
+    void startCopy();
+
+    std::unique_ptr<StoreBackend> inner_;
+    StartCopy startCopy_;
+    bool copying_ = false;
+    bool again_ = false;              // a commit without a completion came during the copy
+    std::vector<Committed> covered_;  // by the copy that runs
+    std::vector<Committed> waiting_;  // for the next copy
+};
+
 }  // namespace engine
