@@ -32,6 +32,7 @@
 #include "backend/pay_page.h"
 #include "backend/self_signed_certificate.h"
 #include "backend/static_files.h"
+#include "backend/tls_socket.h"
 #include "backend/worker_pool.h"
 
 namespace gameserver {
@@ -42,7 +43,6 @@ namespace ssl = boost::asio::ssl;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
-using Stream = ssl::stream<tcp::socket>;
 using Request = http::request<http::string_body>;
 using Parser = http::request_parser<http::string_body>;
 using SteadyClock = std::chrono::steady_clock;
@@ -353,7 +353,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     Connection(GameServer& server, Net& net, tcp::socket socket, std::string address, bool refused)
         : server_(server),
           net_(net),
-          stream_(std::move(socket), net.tls),
+          stream_(std::move(socket), net.tls.native_handle()),
           watchdog_(stream_.get_executor()),
           address_(std::move(address)),
           counted_as_(throttledAs(address_)),
@@ -437,7 +437,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
 
     GameServer& server_;
     Net& net_;
-    Stream stream_;
+    TlsSocket stream_;
     net::steady_timer watchdog_;
     SteadyClock::time_point deadline_;
     bool finished_ = false;  // the loop has ended; the watchdog stops
@@ -473,7 +473,6 @@ net::awaitable<void> GameServer::Connection::run() {
     const auto idle_time = std::chrono::seconds(c.keep_alive_seconds);
     tcp::socket& tcp = stream_.next_layer();
     beast::error_code ec;
-    auto token = net::redirect_error(net::use_awaitable, ec);
 
     expiresAfter(header_time);
     net::co_spawn(stream_.get_executor(), watch(shared_from_this()), net::detached);
@@ -490,7 +489,7 @@ net::awaitable<void> GameServer::Connection::run() {
             }
         }
     } stop_watch{*this};
-    co_await stream_.async_handshake(ssl::stream_base::server, token);
+    co_await stream_.handshake(ec);
     if (ec) co_return;
     for (int64_t served = 0;;) {
         reading_ = true;
@@ -499,7 +498,11 @@ net::awaitable<void> GameServer::Connection::run() {
         if (buffer_.size() == 0) {
             // Idle between requests; the header's deadline starts with its first byte.
             expiresAfter(served == 0 ? header_time : idle_time);
-            std::size_t n = co_await stream_.async_read_some(buffer_.prepare(kReadChunk), token);
+            // An idle connection holds no buffer: there may be thousands of them.
+            buffer_.shrink_to_fit();
+            co_await stream_.waitReadable(ec);
+            if (ec) break;
+            std::size_t n = co_await stream_.readSome(buffer_.prepare(kReadChunk), ec);
             if (ec) break;
             buffer_.commit(n);
         }
@@ -524,7 +527,7 @@ net::awaitable<void> GameServer::Connection::run() {
             if (request[http::field::expect] == "100-continue") {
                 static constexpr std::string_view kGoOn = "HTTP/1.1 100 Continue\r\n\r\n";
                 expiresAfter(body_time);
-                co_await net::async_write(stream_, net::buffer(kGoOn), token);
+                co_await stream_.write(net::buffer(kGoOn), ec);
                 if (ec) break;
             }
             expiresAfter(body_time);
@@ -608,8 +611,7 @@ net::awaitable<void> GameServer::Connection::write(const Request& request, const
     text += "\r\n\r\n";
     if (!answer.head) text += answer.body;
     expiresAfter(std::chrono::seconds(server_.options_.config.body_timeout_seconds));
-    co_await net::async_write(stream_, net::buffer(text),
-                              net::redirect_error(net::use_awaitable, ec));
+    co_await stream_.write(net::buffer(text), ec);
 }
 
 net::awaitable<void> GameServer::Connection::read(Parser& parser, bool whole,
@@ -635,8 +637,7 @@ net::awaitable<void> GameServer::Connection::read(Parser& parser, bool whole,
             ec = {};
             if (progress) continue;
         }
-        const std::size_t n = co_await stream_.async_read_some(
-            buffer_.prepare(kReadChunk), net::redirect_error(net::use_awaitable, ec));
+        const std::size_t n = co_await stream_.readSome(buffer_.prepare(kReadChunk), ec);
         buffer_.commit(n);
         if (ec == net::error::eof) {
             // The client closed: the end of a request without a length, or one cut short.
