@@ -39,9 +39,10 @@ class AddressShares {
         std::size_t in_pool = 0;
         std::deque<WorkerPool::Job> waiting;
     };
-    // On a pool thread: `job`, then the address's waiting jobs in turn while there are any, so
-    // a job that ends hands its place to the next one of its address.
-    void run(const std::string& key, WorkerPool::Job job);
+    // On a thread of `pool`: `job`; then the address's next waiting job, if any, takes its
+    // place at the back of the pool's queue, so a job that ends hands its place to the next one
+    // of its address without keeping the thread from the others.
+    void run(const std::string& key, WorkerPool& pool, WorkerPool::Job job);
     void leave(const std::string& key);
 
     std::size_t per_address_;

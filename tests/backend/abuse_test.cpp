@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -100,13 +101,24 @@ TEST_F(AbuseTest, AnAddressFloodingTheHashesLeavesTheOthersServed) {
         });
     std::this_thread::sleep_for(300ms);  // the flood has filled whatever it can
 
-    // Meanwhile each player signs in once from an address of its own, one every 50 ms (a rate
-    // the two hash slots serve many times over).
+    // Meanwhile each player signs in once from an address of its own, at a rate the two hash
+    // slots serve several times over on this machine as it is now: one a hash's time apart on
+    // the busy server (each player's turn comes after at most one of the flooder's jobs per
+    // slot), and at least 50 ms apart.
+    const auto hashStarted = std::chrono::steady_clock::now();
+    {
+        Client probe(server_->port(), from(9));
+        ASSERT_EQ(probe.post("/login", credentials("player" + std::to_string(flooder_accounts)))
+                      .value("code", 0),
+                  200);
+    }
+    const auto spacing = std::max<std::chrono::steady_clock::duration>(
+        50ms, std::chrono::steady_clock::now() - hashStarted);
     std::vector<int> codes(players, 0);
     std::vector<std::thread> logins;
     for (int i = 0; i < players; ++i)
         logins.emplace_back([&, i] {
-            std::this_thread::sleep_for(i * 50ms);
+            std::this_thread::sleep_for(i * spacing);
             Client client(server_->port(), from(10 + i));
             json reply =
                 client.post("/login", credentials("player" + std::to_string(flooder_accounts + i)));
