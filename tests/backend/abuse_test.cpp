@@ -3,8 +3,8 @@
 // Each case is bounded in time; what it checks is who is served, never how fast.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
