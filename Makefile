@@ -176,7 +176,8 @@ mutants: deps build
 
 # The web build in headless Chromium, served by the reference server at /play (web/test/), played
 # by touch through the DevTools protocol: the login screen, registering, the policy, a coin pack
-# paid in its pay link's tab, level 1 and a shot, a reload. Screenshots go to
+# paid in its pay link's tab, level 1 and a shot, a reload, the manifest, and a reload with the
+# server gone (the service worker's copy starts the game, level 1 starts). Screenshots go to
 # $(WEB_BUILD)/screenshots.
 web-test: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \

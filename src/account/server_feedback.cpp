@@ -17,9 +17,8 @@ void idle() {
 
 std::string failure(const ServerReply* reply) {
     // No status and the transport's own words for a time-out: nothing came back at all.
-    if (reply && reply->responseCode() == ServerReply::kNoStatus &&
-        reply->error().find("timed out") != std::string::npos)
-        return kNoAnswer;
+    if (reply && reply->responseCode() == ServerReply::kNoStatus)
+        return reply->error().find("timed out") != std::string::npos ? kNoAnswer : kNoConnection;
     return "Http Error";
 }
 

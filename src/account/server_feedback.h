@@ -11,11 +11,18 @@ namespace server_feedback {
 void busy();
 void idle();
 
-// The message for a request that failed: one that says the server did not answer in time, or
-// the game's usual "Http Error" for the others.
+// The message for a request that failed: one that says the server did not answer in time, one
+// that says there is no connection when nothing came back at all, or the game's usual
+// "Http Error" for the others.
 std::string failure(const ServerReply* reply);
 
 inline constexpr const char* kNoAnswer =
     "The game server did not answer in time. Check your connection and try again.";
+
+inline constexpr const char* kNoConnection =
+    "No connection to the game server. Check your connection and try again.";
+// The automatic sign-in found no connection: the game opens without one.
+inline constexpr const char* kPlayingOffline =
+    "No connection: playing offline. Signing in and buying coins need the network.";
 
 }  // namespace server_feedback

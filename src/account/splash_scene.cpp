@@ -49,10 +49,16 @@ void SplashScene::start() {
     bindAccountField(!account.empty());
     std::string password = DataUtils::GetPassword();
     passwordInput->setText(password);
-    if (!account.empty() && !password.empty()) OnClickLogin();
+    if (!account.empty() && !password.empty()) {
+        automaticLogin_ = true;
+        OnClickLogin();
+    }
 
     auto self = engine::handle(*this);
-    loginBtn->onClick.add([self] { self->OnClickLogin(); });
+    loginBtn->onClick.add([self] {
+        self->automaticLogin_ = false;
+        self->OnClickLogin();
+    });
     showRegisterBtn->onClick.add([self] {
         self->loginPanel->setActive(false);
         self->registerPanel->setActive(true);
@@ -84,8 +90,18 @@ void SplashScene::OnClickLogin() {
 void SplashScene::OnSignedIn(const SignInResult& result) {
     eventSystem->setEnabled(true);
     server_feedback::idle();
-    if (!result.message.empty()) Tips::Ins->Show(result.message);
-    if (!result.signedIn) return;
+    // A player this device signed in before plays on without a connection (the levels, the
+    // wallet and the progress are kept here); the next start signs in again.
+    const bool offline = automaticLogin_ && !result.answered;
+    automaticLogin_ = false;
+    if (offline) {
+        Tips::Ins->Show(server_feedback::kPlayingOffline);
+    } else {
+        const std::string& message =
+            result.answered ? result.message : std::string(server_feedback::kNoConnection);
+        if (!message.empty()) Tips::Ins->Show(message);
+        if (!result.signedIn) return;
+    }
     registerPanel->setActive(false);
     loginPanel->setActive(false);
     // The large indicator runs while the menu loads, as level selection shows it.

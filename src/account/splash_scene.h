@@ -32,4 +32,6 @@ class SplashScene : public engine::Component {
     void OnSignedIn(const SignInResult& result);
     void OnRegisterReply(const ServerReply* reply, bool ok);
     void bindAccountField(bool bound);
+
+    bool automaticLogin_ = false;  // the login out is the one the screen sent by itself
 };

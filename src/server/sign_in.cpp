@@ -15,6 +15,7 @@ void signIn(const std::string& account, const std::string& password,
             SignInResult result;
             if (!ok) {
                 result.message = "Http Error";
+                result.answered = reply && reply->responseCode() != ServerReply::kNoStatus;
                 return done(result);
             }
             try {

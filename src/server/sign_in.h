@@ -9,6 +9,9 @@ struct SignInResult {
     // The banner for the player: the server's "msg", or "Http Error" when no answer came; empty
     // when the reply could not be read (the log says why).
     std::string message;
+    // False when nothing came back at all (no connection, or the server is down), as against a
+    // server that answered no.
+    bool answered = true;
 };
 
 // Sends "/login" for `account` and `password`. A code-200 reply binds the account, stores the

@@ -74,6 +74,29 @@ TEST_F(LoginScreen, StoredAccountLogsInByItselfAndOpensTheMainMenu) {
     EXPECT_TRUE(shown("menu"));
 }
 
+// No server to reach (the port is closed): the automatic login opens the main menu to play
+// offline and says so; a login the player types stays on the screen and says why.
+TEST_F(LoginScreen, WithoutAConnectionATypedLoginSaysSoAndTheStoredAccountPlaysOffline) {
+    engine::Settings::current().server_base = "https://127.0.0.1:1/gameapi";
+    load("Login");
+    type("accountInput", "ann");
+    type("passwordInput", "pa55");
+    click("loginBtn");
+    settle();
+    frames(5);
+    EXPECT_EQ(banners, std::vector<std::string>{server_feedback::kNoConnection});
+    EXPECT_EQ(world.sceneName(), "Login");
+    EXPECT_EQ(world.pendingScene(), "");
+    EXPECT_TRUE(inputOn());
+
+    bind("ann", "pa55");
+    load("Login");
+    ASSERT_TRUE(runUntil([&] { return shown("menu"); }));
+    // After the first banner's time on screen.
+    EXPECT_TRUE(runUntil([&] { return banners.back() == server_feedback::kPlayingOffline; }));
+    EXPECT_EQ(DataUtils::sessionid(), "");
+}
+
 TEST_F(LoginScreen, StoredAccountWithoutPasswordWaitsForThePlayer) {
     bind("ann", "");
     load("Login");

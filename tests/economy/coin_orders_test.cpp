@@ -283,8 +283,8 @@ TEST(CoinPacks, EachPayIdCreditsItsCoins) {
 }  // namespace
 
 // The spinner runs from the press to the answer; a server that never answers is named as such
-// when the wait runs out.
-TEST_F(CoinOrders, ASpinnerRunsUntilTheAnswerAndASilentServerIsNamedAtTheTimeOut) {
+// when the wait runs out, and one that cannot be reached as no connection.
+TEST_F(CoinOrders, ASpinnerRunsUntilTheAnswerAndASilentOrAbsentServerIsNamed) {
     engine::PlatformState& platform = h.world.platform();
     server().respondWith(200, R"({"code":200,"msg":"order made","data":{"payLink":""}})");
     wallet->RechargeForCoin(5000);
@@ -303,6 +303,14 @@ TEST_F(CoinOrders, ASpinnerRunsUntilTheAnswerAndASilentServerIsNamedAtTheTimeOut
     settle();
     EXPECT_FALSE(platform.activityRunning);
     EXPECT_EQ(banner(), server_feedback::kNoAnswer);
+    EXPECT_EQ(SaveStore::getInt("score"), 0);
+
+    // No server to reach at all (a closed port): the order says there is no connection.
+    engine::Settings::current().server_base = "https://127.0.0.1:1/gameapi";
+    h.frames(400);
+    wallet->RechargeForCoin(5000);
+    settle();
+    EXPECT_EQ(banner(), server_feedback::kNoConnection);
     EXPECT_EQ(SaveStore::getInt("score"), 0);
 }
 

@@ -3,6 +3,7 @@
 // trusted roots, so a request's `caFile` means nothing here. The rules are the desktop's: only
 // https addresses, every exchange ends in exactly one completion, delivered from `poll` on the
 // main thread, and a failed exchange is never sent again.
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstring>
@@ -65,7 +66,11 @@ struct HttpTransport::Exchange {
                 ex->result.body.assign(fetch->data, std::size_t(fetch->numBytes));
             }
         } else {
-            ex->result.error = std::string("the request failed (") + fetch->statusText + ")";
+            // No status: nothing came back (offline, or the server is down).
+            const bool online = EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
+            ex->result.error =
+                std::string(online ? "no answer from the server (" : "the browser is offline (") +
+                fetch->statusText + ")";
         }
         emscripten_fetch_close(fetch);
     }

@@ -5,8 +5,9 @@
 // served the page) opens the main menu, whose privacy policy a tap accepts; a coin pack's pay
 // link opens in a new tab, and paying there brings the coins; Play and level 1 start the level
 // in first person, where a tap on Fire spends a round; the password is kept sealed and signs in
-// by itself after a reload, which keeps the wallet; a second tab does not start. Screenshots go
-// to --out.
+// by itself after a reload, which keeps the wallet; a second tab does not start; the page is
+// installable (its manifest and icons) and, with the server gone, starts from its offline copy,
+// says it plays offline, and starts level 1. Screenshots go to --out.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
 //       --play build-web --out DIR
@@ -297,15 +298,18 @@ async function main() {
 
   // Play, level 1, and its Play: the level draws in first person with WebGL2.
   const scene = () => page.evaluate("UTF8ToString(Module._game_scene())");
-  await tap(page, 640, 110);
-  await until("the level selection", 20, async () => (await scene()) === "LevelSelection");
-  await tap(page, 70, 530);  // level 1
-  await until("level 1's mission panel", 10, async () =>
-    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['startmission'])")) === 1);
-  await tap(page, 1050, 170);
-  await until("level 1", 60, async () => (await scene()) === "GamePlay");
-  const frames = await page.evaluate("Module._game_frames()");
-  await until("level 1's frames", 30, async () => (await page.evaluate("Module._game_frames()")) > frames + 30);
+  const startLevel1 = async (when) => {
+    await tap(page, 640, 110);
+    await until(`the level selection${when}`, 20, async () => (await scene()) === "LevelSelection");
+    await tap(page, 70, 530);  // level 1
+    await until(`level 1's mission panel${when}`, 10, async () =>
+      (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['startmission'])")) === 1);
+    await tap(page, 1050, 170);
+    await until(`level 1${when}`, 60, async () => (await scene()) === "GamePlay");
+    const frames = await page.evaluate("Module._game_frames()");
+    await until(`level 1's frames${when}`, 30, async () => (await page.evaluate("Module._game_frames()")) > frames + 30);
+  };
+  await startLevel1("");
   const level = await screenshot(page, "level1");
   const levelColours = new Set();
   for (let y = 0; y < HEIGHT; y += 4)
@@ -383,6 +387,57 @@ async function main() {
     (e.method === "Runtime.exceptionThrown") ||
     (e.method === "Runtime.consoleAPICalled" && e.params.type === "error"));
   if (errors.length) fail(`the page reported errors: ${JSON.stringify(errors.slice(0, 3))}`);
+
+  // Installable: the manifest asks for the whole screen in landscape, and its icons are images
+  // of their sizes.
+  const manifest = await page.evaluate(`(async () => {
+    const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    const icons = await Promise.all(m.icons.map((i) => new Promise((done) => {
+      const image = new Image();
+      image.onload = () => done(image.naturalWidth + "x" + image.naturalHeight === i.sizes);
+      image.onerror = () => done(false);
+      image.src = i.src;
+    })));
+    return { display: m.display, orientation: m.orientation, icons };
+  })()`);
+  if (manifest.display !== "fullscreen" || manifest.orientation !== "landscape" ||
+      !manifest.icons.length || !manifest.icons.every(Boolean))
+    fail(`the manifest is not what a home screen needs: ${JSON.stringify(manifest)}`);
+  // The reloaded page came through the service worker, which keeps this build's files.
+  const kept = await page.evaluate(`(async () => {
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith("squadstrike-")));
+    return { controlled: !!navigator.serviceWorker.controller,
+             files: (await cache.keys()).map((r) => new URL(r.url).pathname.split("/").pop()) };
+  })()`);
+  for (const file of ["", "game.js", "game.wasm", "game.data"])
+    if (!kept.files.includes(file)) fail(`the offline copy lacks "${file}": ${JSON.stringify(kept)}`);
+  if (!kept.controlled) fail("the reloaded page is not served by the service worker");
+
+  // Offline: with the server gone, a reload still starts the game from the kept copy; the
+  // automatic sign-in finds no connection and the game opens to play offline, and says so; a
+  // coin order says there is no connection; level 1 starts.
+  await new Promise((r) => setTimeout(r, 2500));
+  server.kill("SIGTERM");
+  await until("the server's end", 10, () => server.ended);
+  // A mark the reloaded page lacks: the old page's scene does not count.
+  await page.evaluate("window.beforeReload = true");
+  await page.send("Page.reload");
+  await until("the main menu offline", 60, async () =>
+    (await page.evaluate("!window.beforeReload && typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._game_scene()) : ''")
+      .catch(() => "")) === "MainMenu");
+  await until("the offline banner", 10, async () => (await text("msgTxt")).includes("playing offline"));
+  await screenshot(page, "offline");
+  await tap(page, 150, 580);  // Shop
+  await until("the shop offline", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['CoinPanel'])")) === 1);
+  await tap(page, 160, 420);  // 5000 coins
+  await until("the coin order's banner offline", 20, async () =>
+    (await text("msgTxt")).startsWith("No connection to the game server"));
+  await tap(page, 1080, 600);  // Back
+  await until("the main menu again offline", 10, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['ShopPanel'])")) === 0);
+  await startLevel1(" offline");
   console.log("web play test passed");
   if (measureFile) {
     writeFileSync(measureFile, JSON.stringify(measured, null, 2) + "\n");
