@@ -11,6 +11,8 @@
 #include "kits/player_health.h"
 #include "kits/player_weapons.h"
 #include "levels/enemy_left.h"
+#include "levels/level_catalog.h"
+#include "levels/level_manager.h"
 #include "levels/mission_ai.h"
 #include "levels/mission_setup.h"
 #include "platform/engine/game_object.h"
@@ -111,6 +113,12 @@ void readMission(const engine::World& world, FirstPersonScene& out) {
             image && image->enabled() && image->color.a >= 0.9f &&
             image->size.x >= engine::kScreenWidth && image->size.y >= engine::kScreenHeight)
             out.covered = true;
+        if (const auto* manager = o->getComponent<LevelManager>()) {
+            const auto& plans = shippedLevels()->levels;
+            const int level = manager->curLevel;
+            const bool known = level >= 1 && level <= int(plans.size());
+            out.look = LevelLook::of(level, known ? plans[std::size_t(level - 1)].weather : "");
+        }
         if (const auto* stats = o->getComponent<Statistics>())
             out.tally = FirstPersonScene::Tally{stats->KillEnemyCount, stats->LevelScore,
                                                 stats->BulletCount, stats->GrenadeCount};

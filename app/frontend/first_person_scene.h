@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/level_look.h"
 #include "frontend/level_view.h"
 #include "platform/engine/world.h"
 #include "platform/engine/world_marker.h"
@@ -105,6 +106,8 @@ struct FirstPersonScene {
     std::optional<ViewCamera> camera;         // none: no camera in the scene, nothing to see
     const engine::GameObject* eye = nullptr;  // the camera's object
     SceneFog fog;
+    // The level's own sky, light, surfaces and air; plain daylight outside a level.
+    LevelLook look;
     std::vector<Box> boxes;
     std::vector<engine::Bounds> deadlyZones;
     std::vector<Figure> figures;

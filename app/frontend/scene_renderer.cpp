@@ -35,7 +35,8 @@ void main() {
 }
 )";
 
-// Mode 0: textured and lit. Mode 1: a glow that fades upwards (uv.y), blended on top.
+// Mode 0: textured and lit. Mode 1: a glow that fades upwards (uv.y), blended on top. Mode 2:
+// the sky, its vertex colour as it is.
 const char* kFragmentShader = GAME_GLSL_PROLOGUE R"(
 in vec3 vPosition;
 in vec3 vNormal;
@@ -45,6 +46,11 @@ uniform sampler2DArray uTextures;
 uniform int uMode;
 uniform vec3 uEye;
 uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uSkyLight;
+uniform vec3 uHazeColor;
+uniform float uHazeDensity;
 uniform bool uFog;
 uniform vec3 uFogColor;
 uniform float uFogStart;
@@ -56,18 +62,27 @@ float fogAmount() {
     float d = length(vPosition - uEye);
     return clamp((d - uFogStart) / max(uFogEnd - uFogStart, 0.001), 0.0, 1.0);
 }
+float hazeAmount() {
+    if (uHazeDensity <= 0.0) return 0.0;
+    return 1.0 - exp(-uHazeDensity * length(vPosition - uEye));
+}
 void main() {
+    if (uMode == 2) {
+        fragColor = vec4(vColor.rgb, 1.0);
+        return;
+    }
     if (uMode == 1) {
         float fade = pow(clamp(1.0 - vUv.y, 0.0, 1.0), 1.6);
-        fragColor = vec4(vColor.rgb, vColor.a * fade * (1.0 - fogAmount()));
+        float seen = (1.0 - fogAmount()) * (1.0 - hazeAmount());
+        fragColor = vec4(vColor.rgb, vColor.a * fade * seen);
         return;
     }
     vec3 albedo = texture(uTextures, vUv).rgb * vColor.rgb;
     vec3 n = normalize(vNormal);
     float sun = max(dot(n, -uSunDirection), 0.0);
     float sky = 0.5 + 0.5 * n.y;
-    vec3 light = vec3(0.30, 0.31, 0.34) + vec3(0.12, 0.13, 0.16) * sky + vec3(0.78, 0.74, 0.66) * sun;
-    vec3 color = albedo * light + albedo * vColor.a;
+    vec3 light = uAmbient + uSkyLight * sky + uSunColor * sun;
+    vec3 color = mix(albedo * light + albedo * vColor.a, uHazeColor, hazeAmount());
     fragColor = vec4(mix(color, uFogColor, fogAmount()), uAlpha);
 }
 )";
@@ -77,7 +92,6 @@ float smoothstepUnit(float x) {
     return x * x * (3 - 2 * x);
 }
 
-const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.45f, -1.0f, 0.3f));
 // The deadly zones' glow rises this high above their floor.
 constexpr float kGlowHeight = 2.2f;
 
@@ -101,8 +115,8 @@ void MeshBuilder::quad(const glm::vec3 corners[4], const glm::vec3& normal, cons
                        glm::vec2 uvScale) {
     GLuint base = GLuint(vertices.size());
     const glm::vec2 uv[4] = {{0, 0}, {uvScale.x, 0}, {uvScale.x, uvScale.y}, {0, uvScale.y}};
-    for (int i = 0; i < 4; ++i)
-        vertices.push_back({corners[i], normal, uv[i], float(int(look.surface)), look.color});
+    const float layer = float(look.layer >= 0 ? look.layer : int(look.surface));
+    for (int i = 0; i < 4; ++i) vertices.push_back({corners[i], normal, uv[i], layer, look.color});
     for (GLuint i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
 }
 
@@ -181,7 +195,7 @@ SceneRenderer::SceneRenderer() : feedback_(std::make_unique<ViewFeedback>()) {}
 
 SceneRenderer::~SceneRenderer() {
     for (Mesh* m : {&opaqueMesh_, &decalMesh_, &glowMesh_, &gunMesh_, &gunGlowMesh_, &fadingMesh_,
-                    &modelMesh_, &modelGlowMesh_})
+                    &modelMesh_, &modelGlowMesh_, &skyMesh_})
         m->release();
     if (textures_) glDeleteTextures(1, &textures_);
 }
@@ -190,10 +204,13 @@ bool SceneRenderer::init(std::string& error) {
     if (!program_.build(kVertexShader, kFragmentShader, error)) return false;
     glGenTextures(1, &textures_);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, kSurfaceCount, 0,
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, kTextureLayers, 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    for (int layer = 0; layer < kSurfaceCount; ++layer) {
-        TextureImage image = makeSurfaceTexture(Surface(layer));
+    for (int layer = 0; layer < kTextureLayers; ++layer) {
+        TextureImage image = layer < kSurfaceCount ? makeSurfaceTexture(Surface(layer))
+                             : layer < kSurfaceCount + kGroundCount
+                                 ? makeGroundTexture(Ground(layer - kSurfaceCount))
+                                 : makeFacadeTexture(Facade(layer - kSurfaceCount - kGroundCount));
         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kTextureSize, kTextureSize, 1, GL_RGBA,
                         GL_UNSIGNED_BYTE, image.rgba.data());
     }
@@ -208,13 +225,24 @@ bool SceneRenderer::init(std::string& error) {
 void SceneRenderer::buildMeshes(const FirstPersonScene& scene, double time) {
     for (MeshBuilder* m : {&opaque_, &decals_, &glow_, &gun_, &gunGlow_}) m->clear();
     fadingCount_ = 0;
+    // Floors, walls and containers repeat their texture every few units, in the level's own
+    // kinds and tints; a crate's face shows one crate side.
+    const LevelLook& level = scene.look;
     for (const auto& b : scene.boxes) {
-        // Floors, walls and containers repeat their texture every few units; a crate's face
-        // shows one crate side.
-        float tile = 0;
-        if (b.surface == Surface::Floor || b.surface == Surface::Wall) tile = 4;
-        if (b.surface == Surface::Metal) tile = 3;
-        MeshBuilder::Look look{b.surface, {1, 1, 1, 0}, tile};
+        MeshBuilder::Look look{b.surface, {1, 1, 1, 0}, 0};
+        switch (b.surface) {
+            case Surface::Floor:
+                look = {b.surface, {level.floorTint, 0}, 4, groundLayer(level.ground)};
+                break;
+            case Surface::Wall:
+                look = {b.surface, {level.wallTint, 0}, 4, facadeLayer(level.facade)};
+                break;
+            case Surface::Metal:
+                look = {b.surface, {level.metalTint, 0}, 3};
+                break;
+            default:
+                break;
+        }
         opaque_.box(b.bounds, look);
     }
 
@@ -381,6 +409,43 @@ void SceneRenderer::buildGun() {
     }
 }
 
+void SceneRenderer::setLight(const LevelLook& look, const glm::vec3& sunDirection, float haze) {
+    const glm::vec3 sun = glm::normalize(sunDirection);
+    glUniform3fv(program_.uniform("uSunDirection"), 1, &sun[0]);
+    glUniform3fv(program_.uniform("uSunColor"), 1, &look.sunColor[0]);
+    glUniform3fv(program_.uniform("uAmbient"), 1, &look.ambient[0]);
+    glUniform3fv(program_.uniform("uSkyLight"), 1, &look.skyLight[0]);
+    glUniform3fv(program_.uniform("uHazeColor"), 1, &look.hazeColor[0]);
+    glUniform1f(program_.uniform("uHazeDensity"), haze);
+}
+
+// A box around the eye inside the far clip: the horizon's colour up to eye height, then
+// fading to the top's colour towards the zenith.
+void SceneRenderer::buildSky(const LevelLook& look, const ViewCamera& camera) {
+    sky_.clear();
+    const float h = std::max(camera.farClip * 0.5f, camera.nearClip * 4);
+    const glm::vec3 e = camera.position;
+    auto vertex = [&](glm::vec3 offset, glm::vec3 colour) {
+        sky_.vertices.push_back({e + offset * h, {0, 1, 0}, {0, 0}, 0, {colour, 1}});
+    };
+    auto quad = [&] {
+        const GLuint base = GLuint(sky_.vertices.size() - 4);
+        for (GLuint i : {0u, 1u, 2u, 0u, 2u, 3u}) sky_.indices.push_back(base + i);
+    };
+    const glm::vec2 corners[5] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 a = corners[i], b = corners[i + 1];
+        vertex({a.x, -1, a.y}, look.skyHorizon), vertex({b.x, -1, b.y}, look.skyHorizon);
+        vertex({b.x, 0, b.y}, look.skyHorizon), vertex({a.x, 0, a.y}, look.skyHorizon);
+        quad();
+        vertex({a.x, 0, a.y}, look.skyHorizon), vertex({b.x, 0, b.y}, look.skyHorizon);
+        vertex({b.x, 1, b.y}, look.skyTop), vertex({a.x, 1, a.y}, look.skyTop);
+        quad();
+    }
+    for (int i = 0; i < 4; ++i) vertex({corners[i].x, 1, corners[i].y}, look.skyTop);
+    quad();
+}
+
 void SceneRenderer::setFrameUniforms(const glm::mat4& viewProjection, const FirstPersonScene& scene,
                                      int mode, glm::vec3 eye) {
     glUniformMatrix4fv(program_.uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
@@ -410,7 +475,8 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport.x, viewport.y, viewport.z, viewport.w);
-    glm::vec3 sky = scene.fog.on ? glm::vec3(scene.fog.color) : kSky;
+    // The scene's fog, where it is on, hides the sky.
+    glm::vec3 sky = scene.fog.on ? glm::vec3(scene.fog.color) : scene.look.skyHorizon;
     glClearColor(sky.r, sky.g, sky.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!scene.camera || viewport.z <= 0 || viewport.w <= 0) {
@@ -427,11 +493,19 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
     glUniform1i(program_.uniform("uTextures"), 0);
-    glUniform3fv(program_.uniform("uSunDirection"), 1, &kSunDirection[0]);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    // The level's haze gives way to the scene's fog.
+    setLight(scene.look, scene.look.sunDirection, scene.fog.on ? 0 : scene.look.hazeDensity);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    setFrameUniforms(viewProjection, scene, 2, cam.position);
+    if (!scene.fog.on) {
+        glDisable(GL_DEPTH_TEST);
+        buildSky(scene.look, cam);
+        skyMesh_.upload(sky_);
+        skyMesh_.draw();
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
 
     setFrameUniforms(viewProjection, scene, 0, cam.position);
     glUniform1f(program_.uniform("uAlpha"), 1);
@@ -462,8 +536,7 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     const glm::mat4 gunProjection = glm::perspective(glm::radians(55.0f), aspect, 0.01f, 10.0f);
     setFrameUniforms(gunProjection, scene, 0, glm::vec3(0));
     glUniform1i(program_.uniform("uFog"), 0);
-    const glm::vec3 gunSun = glm::normalize(glm::vec3(0.4f, -0.8f, -0.4f));
-    glUniform3fv(program_.uniform("uSunDirection"), 1, &gunSun[0]);
+    setLight(scene.look, {0.4f, -0.8f, -0.4f}, 0);
     gunMesh_.upload(gun_);
     gunMesh_.draw();
     drawGlow(gunGlowMesh_, gunGlow_);
@@ -490,7 +563,8 @@ void SceneRenderer::drawModels(const MeshBuilder& solid, const MeshBuilder& glow
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
     glUniform1i(program_.uniform("uTextures"), 0);
-    glUniform3fv(program_.uniform("uSunDirection"), 1, &kSunDirection[0]);
+    const LevelLook daylight;
+    setLight(daylight, daylight.sunDirection, 0);
     glUniformMatrix4fv(program_.uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
     glUniform3fv(program_.uniform("uEye"), 1, &camera.position[0]);
     glUniform1i(program_.uniform("uFog"), 0);

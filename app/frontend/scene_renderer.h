@@ -1,9 +1,9 @@
 #pragma once
-// Draws the first-person scene with OpenGL 3.3: the level's boxes textured and lit by a sun and
-// ambient light, the scene's fog up to the camera's far clip, deadly zones striped and glowing
-// red, the soldiers in their poses (the fallen fading away), the mission's car and bomb,
-// grenades and their blasts, tracers and the marks shots leave, and the held gun in front of
-// the camera with its kick and muzzle flash.
+// Draws the first-person scene with OpenGL 3.3: the level's sky, its boxes textured and lit by
+// its sun and ambient light, the haze of its air or the scene's fog up to the camera's far clip,
+// deadly zones striped and glowing red, the soldiers in their poses (the fallen fading away), the
+// mission's car and bomb, grenades and their blasts, tracers and the marks shots leave, and the
+// held gun in front of the camera with its kick and muzzle flash.
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -36,6 +36,7 @@ class MeshBuilder {
         Surface surface = Surface::Plain;
         glm::vec4 color{1.0f, 1.0f, 1.0f, 0.0f};
         float tile = 0;  // 0: once per face
+        int layer = -1;  // the texture layer, when not the surface's own
     };
 
     // A box around `centre` with half-extent vectors along its three axes.
@@ -64,7 +65,7 @@ class SceneRenderer {
     // takes them); `time` (seconds) makes the deadly zones pulse.
     void draw(const FirstPersonScene& scene, const glm::ivec4& viewport, double time);
 
-    // The colour the sky is cleared to without fog.
+    // The colour of the plain daylight sky.
     static inline const glm::vec3 kSky{0.52f, 0.68f, 0.86f};
     // Enemies' colours, bright and lit, so they stand out from every surface of the level: the
     // first kit's red jackets, the second kit's blue uniforms.
@@ -95,15 +96,17 @@ class SceneRenderer {
     void drawGlow(Mesh& mesh, const MeshBuilder& glow);
     void setFrameUniforms(const glm::mat4& viewProjection, const FirstPersonScene& scene, int mode,
                           glm::vec3 eye);
+    void setLight(const LevelLook& look, const glm::vec3& sunDirection, float haze);
+    void buildSky(const LevelLook& look, const ViewCamera& camera);
 
     GlProgram program_;
     GLuint textures_ = 0;
-    MeshBuilder opaque_, decals_, glow_, gun_, gunGlow_;
+    MeshBuilder opaque_, decals_, glow_, gun_, gunGlow_, sky_;
     // The fallen that are fading, each with its opacity.
     std::vector<std::pair<MeshBuilder, float>> fading_;
     std::size_t fadingCount_ = 0;
     Mesh opaqueMesh_, decalMesh_, glowMesh_, gunMesh_, gunGlowMesh_, fadingMesh_;
-    Mesh modelMesh_, modelGlowMesh_;
+    Mesh modelMesh_, modelGlowMesh_, skyMesh_;
     std::unique_ptr<ViewFeedback> feedback_;
 };
 

@@ -225,7 +225,7 @@ TEST_F(FirstPersonWindow, FogHidesDistantWallsOnASecondBlockLevel) {
     Look clear = look(1);
     ASSERT_FALSE(world.platform().fog);
     window.reset();
-    Look foggy = look(11);
+    Look foggy = look(15);
     ASSERT_TRUE(world.platform().fog);
     const glm::vec3 fog = glm::vec3(world.platform().fogColor) * 255.0f;
 
@@ -234,6 +234,38 @@ TEST_F(FirstPersonWindow, FogHidesDistantWallsOnASecondBlockLevel) {
     EXPECT_LT(glm::length(foggy.farWall - fog), 12.0f);
     EXPECT_GT(glm::length(foggy.nearBlock - fog), 25.0f);
     EXPECT_LT(glm::length(foggy.nearBlock - clear.nearBlock), 30.0f);
+}
+
+// Each level has its own look: the start views of levels from different blocks differ in most
+// of their pixels and clearly on average, in sky, light and surfaces alike.
+TEST_F(FirstPersonWindow, StartViewsOfLevelsFromDifferentBlocksLookClearlyDifferent) {
+    const int levels[] = {10, 11, 21, 30};
+    std::vector<Picture> views;
+    for (int level : levels) {
+        window.reset();
+        play(level);
+        // The view alone, without the play screen's controls and texts.
+        world.find("pnGamePlay")->setActive(false);
+        frames(1);
+        views.push_back(picture());
+    }
+    for (std::size_t a = 0; a < views.size(); ++a)
+        for (std::size_t b = a + 1; b < views.size(); ++b) {
+            const Picture &p = views[a], &q = views[b];
+            ASSERT_EQ(p.rgb.size(), q.rgb.size());
+            double distance = 0;
+            int differing = 0, n = 0;
+            for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3 * 7, ++n) {
+                const glm::vec3 d = glm::vec3(p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]) -
+                                    glm::vec3(q.rgb[i], q.rgb[i + 1], q.rgb[i + 2]);
+                distance += glm::length(d);
+                differing += glm::length(d) > 30;
+            }
+            const std::string pair =
+                "levels " + std::to_string(levels[a]) + " and " + std::to_string(levels[b]);
+            EXPECT_GT(distance / n, 60) << pair;
+            EXPECT_GT(double(differing) / n, 0.6) << pair;
+        }
 }
 
 struct ShapeCase {
