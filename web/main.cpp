@@ -69,11 +69,27 @@ std::unique_ptr<engine::StoreBackend> openSavedData(const std::filesystem::path&
     return backend;
 }
 
+// A phone shows its keyboard only for a focused text box of the page: while a field of the game
+// has the focus, the page's hidden one (index.html's Keyboard) has it too, as a password box for
+// a password field, and hands its text back through game_keyboard_text.
+void followFocus() {
+    static engine::InputField* shown = nullptr;
+    engine::InputField* field = game->window->input().focusedField();
+    if (field == shown) return;
+    shown = field;
+    if (field)
+        EM_ASM({ Keyboard.open($0 != 0, UTF8ToString($1)); }, field->password ? 1 : 0,
+               field->text.c_str());
+    else
+        EM_ASM({ Keyboard.close(); });
+}
+
 void frame() {
     const double now = emscripten_get_now() / 1000;
     const double elapsed = game->last > 0 ? std::min(now - game->last, kLongestFrame) : 0;
     game->last = now;
     game->window->step(float(elapsed));
+    followFocus();
     if (game->window->wantsDraw()) {
         game->window->draw();
         game->window->present();
@@ -104,6 +120,10 @@ EMSCRIPTEN_KEEPALIVE const char* game_text(const char* name) {
     return text.c_str();
 }
 // Writes what is pending to the saved-state file, which asks the page for a copy to IndexedDB.
+// The page's hidden text box changed: its whole text becomes the focused field's.
+EMSCRIPTEN_KEEPALIVE void game_keyboard_text(const char* text) {
+    if (game) game->window->input().replaceText(text);
+}
 EMSCRIPTEN_KEEPALIVE int game_flush() { return SaveStore::flush() ? 1 : 0; }
 // The page's copy of the saved data to IndexedDB has ended; `error` is empty when it succeeded.
 // Only now does what waited for those saves go on (a coin order's acknowledgement).

@@ -36,6 +36,7 @@ class GameWindow {
     void step(float unscaledDelta);
     // The player closed the window (or the desktop asked it to quit).
     bool closeRequested() const { return closeRequested_; }
+    InputBridge& input() { return input_; }
 
     // Draws the world as it is now into the window's back buffer; present() shows it.
     void draw();

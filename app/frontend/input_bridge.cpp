@@ -271,6 +271,10 @@ void InputBridge::type(const std::string& text) {
     field->setText(field->text + typed);
 }
 
+void InputBridge::replaceText(const std::string& text) {
+    if (engine::InputField* field = focus_.get()) field->setText(printable(text));
+}
+
 void InputBridge::setFocus(engine::InputField* field) {
     if (focus_.get() == field) return;
     focus_ = engine::handle(field);

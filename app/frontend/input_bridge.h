@@ -32,6 +32,9 @@ class InputBridge {
 
     // The field that typing goes to, or nullptr.
     engine::InputField* focusedField() const { return focus_.get(); }
+    // The focused field's whole text as a phone's on-screen keyboard left it (it edits a text
+    // of its own, not key by key); nothing without a focused field.
+    void replaceText(const std::string& text);
     // Objects a pointer is pressing right now (drawn pressed).
     bool isPressed(const engine::GameObject& object) const;
     // Clicks sent since the last call (each one is heard).

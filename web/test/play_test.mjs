@@ -251,11 +251,17 @@ async function main() {
 
   // Registering goes through the browser's fetch to the server that served the page, and its
   // login that follows opens the main menu.
+  // A tap on a field gives the page's hidden text box the focus, which opens a phone's
+  // keyboard: a password box for a password field. The account is typed key by key (a keyboard
+  // of the device), the passwords as a phone's keyboard puts text in (Input.insertText).
   const name = `web${Date.now() % 1000000}`;
-  for (const [x, y, text] of [[640, 480, name], [640, 410, "Hunter2pw"], [640, 340, "Hunter2pw"]]) {
+  for (const [x, y, text, kind] of [[640, 480, name, "text"], [640, 410, "Hunter2pw", "password"],
+                                    [640, 340, "Hunter2pw", "password"]]) {
     await tap(page, x, y);
-    await new Promise((r) => setTimeout(r, 200));
-    await type(page, text);
+    await until(`the ${kind} box's focus`, 5, async () => (await page.evaluate(
+      "document.activeElement && document.activeElement.id === 'keyboard' ? document.activeElement.type : ''")) === kind);
+    if (kind === "text") await type(page, text);
+    else await page.send("Input.insertText", { text });
   }
   await tap(page, 530, 250);
   await until("the main menu after registering", 30, async () =>
@@ -267,6 +273,9 @@ async function main() {
   await until("the main menu without the policy's panel", 10, async () =>
     (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['PrivacyPolicyPan'])")) === 0);
   await screenshot(page, "menu");
+  // The fields got the typed text once, not twice through the box and the game's own keys.
+  const bound = await page.evaluate("UTF8ToString(Module.ccall('game_text', 'number', ['string'], ['accountText']))");
+  if (bound !== `Binding Account : ${name}`) fail(`the account typed is "${bound}"`);
 
   // A coin pack: the order's pay link opens in a new tab through window.open; paying it there
   // brings the coins to the wallet.
@@ -365,6 +374,8 @@ async function main() {
     (await page.evaluate("typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._game_scene()) : ''")
       .catch(() => "")) === "MainMenu");
   if (logins() !== before + 1) fail("the reload did not sign in with the kept password");
+  if (!(await page.evaluate("Object.values(Vault.values).includes('Hunter2pw')")))
+    fail("the password kept is not the one the keyboard put in");
   await until("the wallet after the reload", 10, async () => (await text("TotalCoins")) === "5000");
   await screenshot(page, "reloaded");
 
