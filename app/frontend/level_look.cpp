@@ -210,7 +210,7 @@ LevelLook LevelLook::of(int level, std::string_view weather) {
     constexpr Air kAir[] = {{"fog", {0.68f, 0.70f, 0.72f}, 0.08f},
                             {"mist", {0.78f, 0.80f, 0.82f}, 0.06f},
                             {"smoke", {0.42f, 0.38f, 0.34f}, 0.10f},
-                            {"dark", {0.03f, 0.04f, 0.08f}, 0.09f},
+                            {"dark", {0.03f, 0.04f, 0.08f}, 0.10f},
                             {"sandstorm", {0.80f, 0.62f, 0.38f}, 0.12f}};
     for (const Air& a : kAir)
         if (a.name == weather) l.hazeColor = a.color, l.hazeDensity = a.density;
