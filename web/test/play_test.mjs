@@ -7,13 +7,14 @@
 // in first person, where a tap on Fire spends a round; the password is kept sealed and signs in
 // by itself after a reload, which keeps the wallet; a second tab does not start; the page is
 // installable (its manifest and icons) and, with the server gone, starts from its offline copy,
-// says it plays offline, and starts level 1. Screenshots go to --out.
+// says it plays offline, and starts level 1; a new build on the server takes over at the start
+// after the one that finds it. Screenshots go to --out.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
 //       --play build-web --out DIR
 import { spawn } from "node:child_process";
 import { createHash, X509Certificate } from "node:crypto";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -161,14 +162,21 @@ async function type(page, text) {
 async function main() {
   mkdirSync(outDir, { recursive: true });
   const config = join(scratch, "server.json");
-  writeFileSync(config, JSON.stringify({ play_dir: playDir }));
-  const server = start(serverBinary, ["--address", "127.0.0.1", "--port", "0", "--data-dir",
-    join(scratch, "server"), "--config", config], "server");
-  const ready = await until("the server's address", 30, () => {
-    if (server.ended) fail(`the server ended: ${server.output}`);
-    const line = server.output.split("\n").find((l) => l.includes('"listening"'));
-    return line && JSON.parse(line);
-  });
+  // A copy of the build, which the test later turns into the next build.
+  const served = join(scratch, "play");
+  cpSync(playDir, served, { recursive: true });
+  writeFileSync(config, JSON.stringify({ play_dir: served }));
+  const serve = async (port, label) => {
+    const child = start(serverBinary, ["--address", "127.0.0.1", "--port", String(port), "--data-dir",
+      join(scratch, "server"), "--config", config], label);
+    const listening = await until("the server's address", 30, () => {
+      if (child.ended) fail(`the server ended: ${child.output}`);
+      const line = child.output.split("\n").find((l) => l.includes('"listening"'));
+      return line && JSON.parse(line);
+    });
+    return [child, listening];
+  };
+  const [server, ready] = await serve(0, "server");
   if (!ready.play) fail(`the server does not serve the game: ${JSON.stringify(ready)}`);
 
   // The browser trusts the server's own certificate, and only that, by its key.
@@ -449,6 +457,31 @@ async function main() {
   await until("the main menu again offline", 10, async () =>
     (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['ShopPanel'])")) === 0);
   await startLevel1(" offline");
+
+  // A new build on the server: the next start still runs the kept one while the new worker
+  // fetches the new files, then hands over; the start after that is the new build's.
+  const worker = readFileSync(join(served, "sw.js"), "utf8");
+  const oldBuild = worker.match(/const BUILD = "([^"]+)"/)[1];
+  writeFileSync(join(served, "sw.js"), worker.replace(oldBuild, "next-build"));
+  writeFileSync(join(served, "index.html"),
+    readFileSync(join(served, "index.html"), "utf8").replace("<head>", '<head>\n<meta name="build" content="next">'));
+  for (const packed of ["index.html.gz", "index.html.br"]) rmSync(join(served, packed), { force: true });
+  const [, back] = await serve(new URL(ready.play).port, "server again");
+  if (back.play !== ready.play) fail(`the server came back at ${back.play}, not ${ready.play}`);
+  const newBuild = "!!document.querySelector('meta[name=build]')";
+  const reloaded = async (what) => {
+    await page.evaluate("window.beforeReload = true");
+    await page.send("Page.reload");
+    await until(what, 60, async () =>
+      (await page.evaluate("!window.beforeReload && typeof Module !== 'undefined' && Module.calledRun")
+        .catch(() => false)) === true);
+  };
+  await reloaded("the start after the new build");
+  if (await page.evaluate(newBuild)) fail("the new build ran before its worker had its files");
+  await until("the new build's worker in charge", 30, async () =>
+    JSON.stringify(await page.evaluate("caches.keys()")) === JSON.stringify(["squadstrike-next-build"]));
+  await reloaded("the start with the new build");
+  if (!(await page.evaluate(newBuild))) fail("the start after the new worker took over is not the new build");
   console.log("web play test passed");
   if (measureFile) {
     writeFileSync(measureFile, JSON.stringify(measured, null, 2) + "\n");
