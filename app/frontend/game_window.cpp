@@ -29,8 +29,8 @@ namespace frontend {
 namespace {
 
 constexpr const char* kTitle = "Squad Strike";
-// Around the reference screen when the window's shape differs from it.
-const glm::vec3 kLetterbox{0, 0, 0};
+// Under the picture before anything is drawn.
+const glm::vec3 kClear{0, 0, 0};
 const ImU32 kSceneBackground = IM_COL32(30, 33, 40, 255);
 // The OpenGL the game draws with: in the browser WebGL2, which is OpenGL ES 3.0.
 #ifdef __EMSCRIPTEN__
@@ -118,7 +118,7 @@ void keepToPreviews(ImDrawData& data, const std::vector<engine::ScreenRect>& rec
                     const ScreenMapping& map) {
     std::vector<WindowBox> boxes;
     for (const engine::ScreenRect& r : rects) {
-        const WindowBox box = map.box(r);
+        const WindowBox box = map.boxOnScreen(r);
         boxes.push_back({glm::floor(box.min), glm::ceil(box.max)});
     }
     data.TotalIdxCount = 0;
@@ -312,7 +312,7 @@ GameWindow::~GameWindow() {
 ScreenMapping GameWindow::mapping() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return ScreenMapping(float(w), float(h));
+    return ScreenMapping(float(w), float(h), safeArea_);
 }
 
 int GameWindow::refreshRate() const {
@@ -335,8 +335,10 @@ void GameWindow::pollEvents() {
             closeRequested_ = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             map = mapping();
+        world_.input().setScreenFit(map.fit());
         input_.handle(e, map);
     }
+    world_.input().setScreenFit(map.fit());
     input_.finishEvents(map);
 }
 
@@ -414,7 +416,7 @@ void GameWindow::draw() {
     glBindFramebuffer(GL_FRAMEBUFFER, canvas ? canvas_.framebuffer : 0);
     glViewport(0, 0, drawableW, drawableH);
     if (!previewsOnly) {
-        glClearColor(kLetterbox.r, kLetterbox.g, kLetterbox.b, 1);
+        glClearColor(kClear.r, kClear.g, kClear.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
@@ -422,28 +424,19 @@ void GameWindow::draw() {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     glm::vec2 size{io.DisplaySize.x, io.DisplaySize.y};
-    ScreenMapping map(size.x, size.y);
+    ScreenMapping map(size.x, size.y, safeArea_);
+    world_.input().setScreenFit(map.fit());
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     const double time = world_.clock().unscaledTime();
 
-    // The level in first person, inside the reference screen's box so it keeps its shape.
+    // The level in first person over the whole window; the widgets keep to its edges.
     LevelContents level = LevelView::collect(world_);
     FirstPersonScene scene = FirstPersonScene::collect(world_, world_.platform(), level);
     const bool firstPerson = scene.camera.has_value();
     if (firstPerson && !previewsOnly) {
-        glm::vec2 tl = map.toWindow({0, engine::kScreenHeight});
-        glm::vec2 br = map.toWindow({engine::kScreenWidth, 0});
-        glm::vec2 pixels = size.x > 0 && size.y > 0
-                               ? glm::vec2(float(drawableW) / size.x, float(drawableH) / size.y)
-                               : glm::vec2(1.0f);
-        auto px = [](float v) { return int(std::lround(v)); };
-        glm::ivec4 viewport(px(tl.x * pixels.x), px((size.y - br.y) * pixels.y),
-                            px((br.x - tl.x) * pixels.x), px((br.y - tl.y) * pixels.y));
-        scene_->draw(scene, viewport, time);
+        scene_->draw(scene, glm::ivec4(0, 0, drawableW, drawableH), time);
     } else if (!firstPerson) {
-        glm::vec2 tl = map.toWindow({0, engine::kScreenHeight});
-        glm::vec2 br = map.toWindow({engine::kScreenWidth, 0});
-        list.AddRectFilled(ImVec2(tl.x, tl.y), ImVec2(br.x, br.y), kSceneBackground);
+        list.AddRectFilled(ImVec2(0, 0), ImVec2(size.x, size.y), kSceneBackground);
     }
     if (timed_) glFinish();
     const Clock::time_point sceneDone = Clock::now();

@@ -65,6 +65,9 @@ class GameWindow {
     // What the game has asked to hear.
     const AudioPlayer& audio() const { return *audio_; }
     ScreenMapping mapping() const;
+    // The parts of the window to keep the controls and texts clear of (a phone's notch and
+    // rounded corners); none unless set.
+    void setSafeArea(SafeArea insets) { safeArea_ = insets; }
     const FontSet& fonts() const { return fonts_; }
 
   private:
@@ -96,6 +99,7 @@ class GameWindow {
     // The canvas holds the whole of the last frame.
     bool canvasHolds_ = false;
     bool timed_ = false;
+    SafeArea safeArea_;
     DrawTimes drawTimes_;
     bool sdlStarted_ = false;
     bool imguiStarted_ = false;

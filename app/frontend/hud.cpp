@@ -50,7 +50,7 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
     const float s = mapping.scale();
     if (scene.player) {
         const auto& p = *scene.player;
-        const WindowBox strip = mapping.box(statusRect());
+        const WindowBox strip = mapping.box(statusRect(), kStatusAnchor);
         list.AddRectFilled(im(strip.min), im(strip.max), toU32(kPanel), 6 * s);
         const float rowH = (strip.max.y - strip.min.y) / 2;
         const float pad = 8 * s;
@@ -107,7 +107,7 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
 
     if (scene.tally) {
         const auto& t = *scene.tally;
-        const WindowBox panel = mapping.box(tallyRect());
+        const WindowBox panel = mapping.box(tallyRect(), kTallyAnchor);
         list.AddRectFilled(im(panel.min), im(panel.max), toU32(kPanel), 6 * s);
         const std::pair<const char*, int> rows[] = {{"Troopers killed", t.kills},
                                                     {"Score", t.score},
@@ -139,7 +139,7 @@ void Hud::paint(const FirstPersonScene& scene, const ScreenMapping& mapping, ImD
     if (!m.countdown.empty()) add("Time " + m.countdown);
     std::string line = m.objective;
     if (!counters.empty()) line += (line.empty() ? "" : "\n") + counters;
-    const WindowBox box = mapping.box(missionRect());
+    const WindowBox box = mapping.box(missionRect(), kMissionAnchor);
     list.AddRectFilled(im(box.min), im(box.max), toU32(kPanel), 6 * s);
     fonts.drawBlock(list, line, 16 * s,
                     {box.min + glm::vec2(6 * s, 0), box.max - glm::vec2(6 * s, 0)},

@@ -16,10 +16,14 @@ class Hud {
     // Where the parts sit on the reference screen: the status strip low in the middle, between
     // the movement pad and the action buttons, and the mission line high in the middle; both
     // well clear of the crosshair.
+    // Places on the reference screen, and the screen edges they keep to.
     static engine::ScreenRect statusRect() { return {290, 106, 510, 66}; }
+    static constexpr engine::Anchor kStatusAnchor{0.5f, 0};
     static engine::ScreenRect missionRect() { return {405, 614, 655, 52}; }
+    static constexpr engine::Anchor kMissionAnchor{0.5f, 1};
     // The tally at the top left, beside the minimap.
     static engine::ScreenRect tallyRect() { return {12, 530, 200, 120}; }
+    static constexpr engine::Anchor kTallyAnchor{0, 1};
     static inline const glm::vec4 kHealthy{0.25f, 0.85f, 0.3f, 1};
     static inline const glm::vec4 kHurt{0.95f, 0.2f, 0.12f, 1};
 

@@ -241,7 +241,8 @@ std::vector<engine::ScreenRect> shownModelRects(engine::World& world) {
     for (engine::GameObject* o : world.objects()) {
         if (!o->activeInHierarchy()) continue;
         const auto* image = o->getComponent<engine::Image>();
-        if (image && image->enabled() && shownModel(*o)) rects.push_back(image->rect());
+        if (image && image->enabled() && shownModel(*o))
+            rects.push_back(image->shownRect(world.input().screenFit()));
     }
     return rects;
 }

@@ -31,7 +31,7 @@ std::optional<ShownModel> shownModel(const engine::GameObject& object);
 // "soldier.heavy"), the guns ("gun.ak47", "gun.machinegun", "gun.pistol", "gun.m416",
 // "gun.mp5", "gun.sniper") and the menu's fan ("fan").
 bool knownModel(const std::string& model);
-// Where the shown image widgets that show a model lie on the reference screen.
+// Where the shown image widgets that show a model lie on the window's screen.
 std::vector<engine::ScreenRect> shownModelRects(engine::World& world);
 // The heading of a turn about the vertical axis, degrees (0 faces the viewer).
 float headingOf(const glm::quat& turn);

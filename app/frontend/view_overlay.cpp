@@ -17,20 +17,21 @@ ImU32 toU32(const glm::vec4& c) {
 }
 ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
-// A world point on the reference screen's view, in window pixels; none behind the camera.
+// A world point on the view, which fills the window, in window pixels; none behind the camera.
 std::optional<glm::vec2> project(const ViewCamera& cam, const ScreenMapping& mapping,
                                  const glm::vec3& p) {
-    float aspect = float(engine::kScreenWidth) / float(engine::kScreenHeight);
+    const glm::vec2 whole = mapping.fit().size;
+    const float aspect = whole.x / whole.y;
     glm::vec4 clip = cam.projection(aspect) * cam.view() * glm::vec4(p, 1);
     if (clip.w <= 0.01f) return std::nullopt;
     glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    glm::vec2 screen = (ndc * 0.5f + 0.5f) * glm::vec2(engine::kScreenWidth, engine::kScreenHeight);
+    glm::vec2 screen = (ndc * 0.5f + 0.5f) * whole;
     return mapping.toWindow(screen);
 }
 
 // The view's box in window pixels.
 WindowBox viewBox(const ScreenMapping& mapping) {
-    return mapping.box({0, 0, float(engine::kScreenWidth), float(engine::kScreenHeight)});
+    return mapping.boxOnScreen(mapping.fit().whole());
 }
 
 // Black around a round window onto the view, with its reticle.
@@ -130,7 +131,7 @@ void ViewOverlay::paintUnderWidgets(const FirstPersonScene& scene, const ViewFee
     }
 
     // The kill feed: the newest kill on top, each line fading before it goes.
-    const WindowBox feed = mapping.box(killFeedRect());
+    const WindowBox feed = mapping.box(killFeedRect(), kKillFeedAnchor);
     const float lineH = 24 * s;
     int row = 0;
     for (auto it = fb.killFeed().rbegin(); it != fb.killFeed().rend(); ++it, ++row) {
@@ -164,7 +165,7 @@ void ViewOverlay::paintCrosshair(const ViewFeedback& fb, const ScreenMapping& ma
     // Over a panel that covers the view (won, lost, paused) there is nothing to aim at.
     if (fb.covered()) return;
     const float s = mapping.scale();
-    glm::vec2 c = mapping.toWindow({engine::kScreenWidth / 2.0f, engine::kScreenHeight / 2.0f});
+    glm::vec2 c = mapping.toWindow(mapping.fit().size / 2.0f);
     // Through the scope its reticle is the crosshair; the markers still show.
     if (!fb.scoped()) {
         const float gap = 6 * s, arm = 12 * s;

@@ -20,6 +20,7 @@ class ViewOverlay {
 
     // Where the kill feed and the low-health warning sit on the reference screen.
     static engine::ScreenRect killFeedRect() { return {880, 540, 390, 96}; }
+    static constexpr engine::Anchor kKillFeedAnchor{1, 1};
     static engine::ScreenRect lowHealthRect() { return {480, 262, 320, 34}; }
     // The crosshair's colours: over nothing, and over an enemy.
     static inline const glm::vec4 kCrosshair{1, 1, 1, 0.95f};

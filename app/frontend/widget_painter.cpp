@@ -87,7 +87,7 @@ void WidgetPainter::paintObject(const engine::GameObject& o, ImDrawList& list) c
 
 void WidgetPainter::paintImage(const engine::Image& image, bool underButton,
                                ImDrawList& list) const {
-    WindowBox box = ctx_.mapping.box(image.rect());
+    WindowBox box = ctx_.mapping.box(image);
     const float rounding = 6 * ctx_.mapping.scale();
     if (ctx_.model && ctx_.model(image, box, list)) {
         note(Painted::Kind::Picture, image, image.picture);  // the model in its picture's place
@@ -118,7 +118,7 @@ void WidgetPainter::paintImage(const engine::Image& image, bool underButton,
 void WidgetPainter::paintButton(const engine::Button& button, bool hasBackground,
                                 ImDrawList& list) const {
     const float s = ctx_.mapping.scale();
-    WindowBox box = ctx_.mapping.box(button.rect());
+    WindowBox box = ctx_.mapping.box(button);
     const float rounding = 6 * s;
     const bool pressed = button.interactable && ctx_.input.isPressed(button.gameObject());
     const bool hovered = button.interactable && ctx_.hovered == &button.gameObject();
@@ -166,7 +166,7 @@ void WidgetPainter::paintButton(const engine::Button& button, bool hasBackground
 
 void WidgetPainter::paintToggle(const engine::Toggle& toggle, ImDrawList& list) const {
     const float s = ctx_.mapping.scale();
-    WindowBox box = ctx_.mapping.box(toggle.rect());
+    WindowBox box = ctx_.mapping.box(toggle);
     glm::vec4 ink = toggle.interactable ? toggle.color : dimmed(toggle.color);
     const float height = box.max.y - box.min.y;
     const float side = std::min(height, box.max.x - box.min.x) * 0.7f;
@@ -190,7 +190,7 @@ void WidgetPainter::paintToggle(const engine::Toggle& toggle, ImDrawList& list) 
 
 void WidgetPainter::paintField(const engine::InputField& field, ImDrawList& list) const {
     const float s = ctx_.mapping.scale();
-    WindowBox box = ctx_.mapping.box(field.rect());
+    WindowBox box = ctx_.mapping.box(field);
     const bool focused = ctx_.input.focusedField() == &field;
     const float rounding = 4 * s;
     list.AddRectFilled(im(box.min), im(box.max), toU32(field.color), rounding);
@@ -222,7 +222,7 @@ void WidgetPainter::paintField(const engine::InputField& field, ImDrawList& list
 
 void WidgetPainter::paintText(const engine::Text& text, ImDrawList& list) const {
     if (text.text.empty()) return;
-    const WindowBox box = ctx_.mapping.box(text.rect());
+    const WindowBox box = ctx_.mapping.box(text);
     // Shut flat (a banner's first frame): nothing of it is on screen.
     if (box.max.y - box.min.y < 1 || box.max.x - box.min.x < 1) return;
     note(Painted::Kind::Text, text, text.text);
@@ -258,7 +258,7 @@ void WidgetPainter::paintActivityIndicator(const engine::PlatformState& platform
     const glm::vec4 color = platform.activityStyle == Style::Gray ? kGrey : glm::vec4(1.0f);
     const float s = ctx_.mapping.scale();
     const float radius = (large ? 36.0f : 18.0f) * s;
-    glm::vec2 centre = ctx_.mapping.toWindow({engine::kScreenWidth / 2, engine::kScreenHeight / 2});
+    glm::vec2 centre = ctx_.mapping.toWindow(ctx_.mapping.fit().size / 2.0f);
     list.AddCircleFilled(im(centre), radius * 1.6f, toU32({0, 0, 0, 0.45f}), 32);
     // Twelve spokes, the brightest one turning once a second.
     constexpr int kSpokes = 12;

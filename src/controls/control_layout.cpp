@@ -56,6 +56,7 @@ ControlHomes homesIn(const engine::UiLayout& playScreen) {
         h.caption = control->label.value_or(control->picture.value_or(h.name));
         h.at = *control->at;
         h.size = control->size;
+        h.anchor = control->anchor;
     }
     return homes;
 }
@@ -72,7 +73,8 @@ std::vector<FixedButton> fixedButtonsIn(const engine::UiLayout& playScreen) {
             continue;
         fixed.push_back({e.name,
                          e.label.value_or(""),
-                         {e.at->x - e.size.x / 2, e.at->y - e.size.y / 2, e.size.x, e.size.y}});
+                         {e.at->x - e.size.x / 2, e.at->y - e.size.y / 2, e.size.x, e.size.y},
+                         e.anchor});
     }
     return fixed;
 }
@@ -89,6 +91,7 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
     back.transform().setPosition({engine::kScreenWidth / 2, engine::kScreenHeight / 2, 0});
     auto& backdrop = back.addComponent<engine::Image>();
     backdrop.size = {engine::kScreenWidth, engine::kScreenHeight};
+    backdrop.fillsScreen = true;
     backdrop.color = {0.08f, 0.1f, 0.12f, 0.92f};
     // The whole screen's shade: a press meant for a button behind the editor stops here.
     backdrop.raycastTarget = true;
@@ -104,6 +107,7 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
         area.color = {0.2f, 0.23f, 0.28f, 1.0f};
         area.picture = "panel";  // a plain card, so its caption belongs to it
         area.raycastTarget = false;
+        area.anchor = b.anchor;
         if (!b.caption.empty()) {
             auto& caption = w.createObject("fixedCaption", &mark).addComponent<engine::Text>();
             caption.gameObject().transform().setPosition({centre.x, centre.y, 0});
@@ -111,6 +115,7 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
             caption.text = b.caption;
             caption.fontSize = 16;
             caption.color = {0.75f, 0.78f, 0.84f, 0.8f};
+            caption.anchor = b.anchor;
         }
         keepOff.push_back(b.rect);
     }
@@ -122,6 +127,7 @@ void buildEditor(engine::World& w, engine::GameObject& panel, const engine::UiLa
         image.size = h.size;
         image.picture = h.caption;
         image.color = {0.25f, 0.45f, 0.7f, 1.0f};
+        image.anchor = h.anchor;
         kEditors[i](copy);
         copy.getComponent<ControlDrag>()->keepOff = keepOff;
     }

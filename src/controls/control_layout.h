@@ -19,6 +19,7 @@ struct ControlHome {
     std::string caption;  // what the copy shows: the live control's label or picture
     glm::vec2 at{0.0f};   // centre on the 1280 x 720 screen
     glm::vec2 size{0.0f};
+    engine::Anchor anchor;  // the screen edge it keeps to, as the live control
 };
 
 // In the order of the controls' numbers.
@@ -38,6 +39,7 @@ struct FixedButton {
     std::string name;
     std::string caption;
     engine::ScreenRect rect;
+    engine::Anchor anchor;
 };
 
 // The buttons directly below kPlayScreen in `playScreen`, other than the eleven controls, that

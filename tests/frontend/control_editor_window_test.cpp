@@ -40,26 +40,29 @@ class EditorWindow : public WindowTest {
         if (!o) throw std::runtime_error("no object " + path);
         return *o;
     }
+    // Where the object shows, on the window's screen.
     glm::vec2 centre(const std::string& path) {
-        return object(path).getComponent<Widget>()->rect().center();
+        return object(path).getComponent<Widget>()->shownRect(window->mapping().fit()).center();
     }
+    glm::vec2 onWindow(glm::vec2 screen) const { return window->mapping().toWindow(screen); }
     // A press where the object lies on screen, whatever covers it.
     void pressAt(const std::string& path) {
-        click(at(centre(path)));
+        click(onWindow(centre(path)));
         frames(2);
     }
-    // The mouse held on `from`, moved in steps to `to` and let go there (screen points).
+    // The mouse held on `from`, moved in steps to `to` and let go there (points of the
+    // window's screen).
     void dragMouse(glm::vec2 from, glm::vec2 to) {
-        mouseButton(SDL_MOUSEBUTTONDOWN, at(from));
+        mouseButton(SDL_MOUSEBUTTONDOWN, onWindow(from));
         frames(1);
-        glm::vec2 last = at(from);
+        glm::vec2 last = onWindow(from);
         for (int step = 1; step <= 4; ++step) {
-            glm::vec2 now = at(from + (to - from) * (float(step) / 4));
+            glm::vec2 now = onWindow(from + (to - from) * (float(step) / 4));
             mouseMove(now, now - last);
             last = now;
             frames(1);
         }
-        mouseButton(SDL_MOUSEBUTTONUP, at(to));
+        mouseButton(SDL_MOUSEBUTTONUP, onWindow(to));
         frames(2);
     }
 };
@@ -85,17 +88,19 @@ TEST_F(EditorWindow, TheOpenEditorKeepsPressesFromTheCornerButtons) {
     }
 }
 
-// A copy dragged with the mouse into the window's black bar stops at the screen's edge, and
-// the play screen opened after Save shows the live control where the copy was left.
-TEST_F(EditorWindow, AMouseDragIntoTheBarStopsAtTheEdgeAndThePlayScreenShowsIt) {
-    openEditor(800, 600);  // the 1280 x 720 screen sits between black bars above and below
+// A copy dragged with the mouse past the reference screen's top, on a window taller than it,
+// stops at that edge: a saved place lies on the reference screen, so it shows on every window
+// shape. The play screen opened after Save shows the live control where the copy was left.
+TEST_F(EditorWindow, AMouseDragPastTheTopStopsAtTheReferenceEdgeAndThePlayScreenShowsIt) {
+    openEditor(800, 600);  // 4:3: the screen is taller than the reference one
     const glm::vec2 jump = centre("customizationPanel/Jump");
-    const glm::vec2 past = window->mapping().toScreen({400, 2});  // in the upper bar
+    const glm::vec2 past = window->mapping().toScreen({400, 2});  // near the window's top
     ASSERT_GT(past.y, kScreenHeight);
     dragMouse(jump, past);
-    const ScreenRect kept = object("customizationPanel/Jump").getComponent<Widget>()->rect();
+    Widget& copy = *object("customizationPanel/Jump").getComponent<Widget>();
+    const ScreenRect kept = copy.rect();
     EXPECT_FLOAT_EQ(kept.y + kept.h, kScreenHeight);
-    EXPECT_NEAR(kept.center().x, past.x, 1.5f);
+    EXPECT_NEAR(copy.shownRect(window->mapping().fit()).center().x, past.x, 1.5f);
     EXPECT_EQ(SaveStore::getString("Customized6"), "true");
     pressAt("customizationPanel/CustomizationSave");
     world.loadScene("GamePlay");

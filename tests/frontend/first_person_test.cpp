@@ -273,42 +273,83 @@ struct ShapeCase {
     int width, height;
 };
 
-class ResizedPlay : public FirstPersonWindow, public ::testing::WithParamInterface<ShapeCase> {};
+class ResizedPlay : public FirstPersonWindow, public ::testing::WithParamInterface<ShapeCase> {
+  protected:
+    void TearDown() override { SaveStore::resetInMemory(); }
+};
 
-// Any window shape shows the same view, letterboxed: the reference screen's box, scaled to fit,
-// with black around it.
-TEST_P(ResizedPlay, KeepsTheViewsShape) {
+bool black(const glm::ivec3& p) { return p.r + p.g + p.b < 12; }
+
+// Any window shape shows the view over the whole window, with no bars, and the controls keep to
+// the edges their layout anchors them to, at the distance they have on the reference screen: a
+// phone's 20:9 puts the thumbs' controls at its sides, a 4:3 tablet the corner buttons at its
+// top. A moved control, saved in reference pixels, keeps its distance from its edge too.
+TEST_P(ResizedPlay, TheViewFillsTheWindowAndTheControlsKeepToItsEdges) {
+    const ShapeCase& c = GetParam();
+    // Fire moved a little right and down of its place in the layout, as the editor saves it.
+    const int fire = 1;
+    ASSERT_EQ(save_keys::kControlNames[fire - 1], "Fire");
+    SaveStore::setString(save_keys::customizedKey(fire), save_keys::kCustomizedValue);
+    SaveStore::setFloat(save_keys::positionKey(fire, save_keys::Axis::X), 1160);
+    SaveStore::setFloat(save_keys::positionKey(fire, save_keys::Axis::Y), 140);
     play(1);
     face(*world.find("Levels1/Enemy1"), {0, 0, 8});
-    const ShapeCase& c = GetParam();
     SDL_SetWindowSize(window->sdlWindow(), c.width, c.height);
     frames(2);
     Picture p = picture();
     ASSERT_EQ(p.width, c.width);
     ASSERT_EQ(p.height, c.height);
+    const frontend::ScreenMapping map = window->mapping();
+    const float s = map.scale();
+    const glm::vec2 size{float(c.width), float(c.height)};
 
-    glm::vec2 tl = at({0, kScreenHeight}), br = at({kScreenWidth, 0});
-    EXPECT_NEAR((br.x - tl.x) / (br.y - tl.y), 16.0f / 9.0f, 0.01f);
-    const glm::vec4 black{0, 0, 0, 1};
-    const bool wide = float(c.width) / float(c.height) > 16.0f / 9.0f;
-    if (wide) {
-        ASSERT_GT(tl.x, 20);
-        EXPECT_TRUE(looksLike(p.at({tl.x / 2, c.height / 2.0f}), black));
-        EXPECT_TRUE(looksLike(p.at({(br.x + c.width) / 2, c.height / 2.0f}), black));
-    } else {
-        ASSERT_GT(tl.y, 20);
-        EXPECT_TRUE(looksLike(p.at({c.width / 2.0f, tl.y / 2}), black));
-        EXPECT_TRUE(looksLike(p.at({c.width / 2.0f, (br.y + c.height) / 2}), black));
+    // No bars: the view reaches every edge of the window, and the soldier stands in the
+    // window's centre, where the crosshair is.
+    for (glm::vec2 edge : {glm::vec2{2, size.y / 2}, glm::vec2{size.x - 3, size.y / 2},
+                           glm::vec2{size.x / 2, 2}, glm::vec2{size.x / 2, size.y - 3}})
+        EXPECT_FALSE(black(p.at(edge))) << edge.x << "," << edge.y;
+    EXPECT_GT(countIn(p, size / 2.0f, 16 * s, enemyRed), 10);
+
+    struct Kept {
+        const char* control;
+        float left, right, bottom, top;  // reference pixels from the edge kept to; < 0: none
+        bool pressed;                    // takes presses
+    };
+    // Fire: 1280 - (1160 + 75) from the right, 140 - 75 from the bottom.
+    const Kept kept[] = {{"pnGamePlay/Fire", -1, 45, 65, -1, true},
+                         {"pnGamePlay/Movement", 60, -1, 20, -1, true},
+                         {"pnGamePlay/btn_pause", -1, 10, -1, 15, true},
+                         {"pnGamePlay/hitPointsText", 20, -1, -1, 22, false}};
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.control);
+        GameObject& o = *world.find(k.control);
+        const frontend::WindowBox box = map.box(*o.getComponent<Widget>());
+        if (k.left >= 0) {
+            EXPECT_NEAR(box.min.x, k.left * s, 1.0f);
+        }
+        if (k.right >= 0) {
+            EXPECT_NEAR(size.x - box.max.x, k.right * s, 1.0f);
+        }
+        if (k.top >= 0) {
+            EXPECT_NEAR(box.min.y, k.top * s, 1.0f);
+        }
+        if (k.bottom >= 0) {
+            EXPECT_NEAR(size.y - box.max.y, k.bottom * s, 1.0f);
+        }
+        // A press where it shows reaches it.
+        const glm::vec2 middle = (box.min + box.max) / 2.0f;
+        if (k.pressed) {
+            EXPECT_EQ(world.hitTest(map.toScreen(middle)), &o);
+        }
     }
-    // Inside the box the view goes on: sky at its top, the soldier in its crosshair.
-    glm::ivec3 sky = glm::ivec3(frontend::SceneRenderer::kSky * 255.0f + 0.5f);
-    glm::ivec3 top = p.at(at({640, 700}));
-    EXPECT_LE(glm::length(glm::vec3(top - sky)), 10.0f) << top.r << "," << top.g << "," << top.b;
-    EXPECT_GT(countIn(p, centre(), 16 * window->mapping().scale(), enemyRed), 10);
+    // The saved place itself is untouched: still the reference screen's pixels.
+    EXPECT_EQ(world.find("pnGamePlay/Fire")->transform().position(), glm::vec3(1160, 140, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ResizedPlay,
-                         ::testing::Values(ShapeCase{"wide", 1600, 600},
+                         ::testing::Values(ShapeCase{"phone_20_9", 1600, 720},
+                                           ShapeCase{"tablet_4_3", 1024, 768},
+                                           ShapeCase{"wide", 1600, 600},
                                            ShapeCase{"tall", 800, 720}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -53,7 +53,12 @@ class WindowTest : public ::testing::Test {
     void frames(int n);
     // What the window shows now.
     Picture picture();
-    glm::vec2 at(glm::vec2 screen) const { return window->mapping().toWindow(screen); }
+    // A point of the reference screen, as a centre-anchored widget there shows it, in window
+    // pixels.
+    glm::vec2 at(glm::vec2 screen) const {
+        const frontend::ScreenMapping map = window->mapping();
+        return map.toWindow(screen + map.fit().shift({}));
+    }
 
     void mouseButton(Uint32 type, glm::vec2 window);
     void mouseMove(glm::vec2 window, glm::vec2 rel);

@@ -93,6 +93,69 @@ TEST(UiLayout, BuildsEachWidgetWithItsPlaceHierarchyAndStyle) {
     }
 }
 
+// A drag handler that keeps the positions it is given.
+struct Grab : Component, DragHandler {
+    std::vector<glm::vec2> seen;
+    void onDrag(const PointerEvent& e) override { seen.push_back(e.position); }
+};
+
+// The anchor a file names (or the parent's) moves the widget on a screen wider or taller than the
+// reference one, clear of the insets; presses find it where it shows, and it hears of them in
+// the reference screen's pixels its place is written in.
+TEST(UiLayout, AnAnchorKeepsAWidgetToItsEdgeOnAnyScreenShape) {
+    HeadlessWorld h;
+    const UiLayout layout = UiLayout::parse(R"({"widgets": [
+      {"kind": "group", "name": "right", "anchor": "bottom-right", "children": [
+        {"kind": "button", "name": "fire", "at": [1200, 80], "size": [100, 100]},
+        {"kind": "image", "name": "tip", "anchor": "top-left", "at": [50, 700], "size": [80, 20]}
+      ]},
+      {"kind": "button", "name": "middle", "at": [640, 360], "size": [100, 100]},
+      {"kind": "shade", "name": "shade", "color": [0, 0, 0, 0.5], "shown": false}
+    ]})",
+                                            "anchors.json");
+    for (const WidgetEntry& r : layout.roots()) buildWidget(h.world, r, nullptr);
+    auto shown = [&](const char* path, const ScreenFit& fit) {
+        return h.world.findIncludingHidden(path)->getComponent<Widget>()->shownRect(fit);
+    };
+    struct Case {
+        const char* name;
+        ScreenFit fit;
+        glm::vec2 fire, tip, middle;  // bottom-left corners where they show
+    };
+    const Case cases[] = {
+        {"reference", {}, {1150, 30}, {10, 690}, {590, 310}},
+        {"20:9", {{1600, 720}}, {1470, 30}, {10, 690}, {750, 310}},
+        {"4:3", {{1280, 960}}, {1150, 30}, {10, 930}, {590, 430}},
+        {"20:9 with a notch and a rounded bottom",
+         {{1600, 720}, 90, 40, 0, 20},
+         {1430, 50},
+         {100, 690},
+         {775, 320}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(glm::vec2(shown("right/fire", c.fit).x, shown("right/fire", c.fit).y), c.fire);
+        EXPECT_EQ(glm::vec2(shown("right/tip", c.fit).x, shown("right/tip", c.fit).y), c.tip);
+        EXPECT_EQ(glm::vec2(shown("middle", c.fit).x, shown("middle", c.fit).y), c.middle);
+        const ScreenRect shade = shown("shade", c.fit);
+        EXPECT_EQ(glm::vec4(shade.x, shade.y, shade.w, shade.h),
+                  glm::vec4(0, 0, c.fit.size.x, c.fit.size.y));
+    }
+
+    // On the 20:9 screen a press where Fire shows finds it, and its drag comes in reference
+    // pixels; where Fire lies on the reference screen there is nothing now.
+    h.world.input().setScreenFit(cases[1].fit);
+    GameObject& fire = *h.world.find("right/fire");
+    auto& grab = fire.addComponent<Grab>();
+    EXPECT_EQ(h.world.hitTest({1520, 80}), &fire);
+    EXPECT_EQ(h.world.hitTest({1200, 80}), nullptr);
+    h.world.queuePointer({QueuedPointerEvent::Kind::Drag, fire.handle(), {1530, 90}});
+    h.frames(1);
+    ASSERT_EQ(grab.seen.size(), 1u);
+    EXPECT_EQ(grab.seen[0], glm::vec2(1210, 90));
+    EXPECT_EQ(h.world.input().pointerPosition(), glm::vec2(1210, 90));
+}
+
 TEST(UiLayout, ADamagedFileNamesTheFileTheWidgetAndTheField) {
     struct Case {
         std::function<void(json&)> damage;
@@ -119,6 +182,8 @@ TEST(UiLayout, ADamagedFileNamesTheFileTheWidgetAndTheField) {
          "widget 'panel': field 'color': must hold numbers from 0 to 1"},
         {[](json& d) { d["widgets"][1]["children"][1]["fontSize"] = 1e300; },
          "widget 'notice/line': field 'fontSize': must be a number within a million of 0"},
+        {[](json& d) { d["widgets"][0]["anchor"] = "middle"; },
+         "widget 'panel': field 'anchor': must be one of centre, left, right"},
         {[](json& d) { d["widgets"][0]["shown"] = "no"; },
          "widget 'panel': field 'shown': must be true or false"},
         {[](json& d) { d["widgets"][0]["children"] = 3; },

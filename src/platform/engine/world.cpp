@@ -305,7 +305,7 @@ void World::runInput() {
 }
 
 GameObject* World::hitTest(glm::vec2 screen) const {
-    return PointerRouter::hitTest(objects(), screen);
+    return PointerRouter::hitTest(objects(), screen, input_.screenFit());
 }
 
 void World::runStarts() {

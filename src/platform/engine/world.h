@@ -116,7 +116,8 @@ class World {
 
     // Pointer events for the next frame (front end and runner).
     void queuePointer(QueuedPointerEvent event) { pointer_.queue(std::move(event)); }
-    // The top shown object at a screen point that takes clicks or drags, or nullptr.
+    // The top shown object at a point of the input's screen that takes clicks or drags, or
+    // nullptr.
     GameObject* hitTest(glm::vec2 screen) const;
 
     // Routines (used by Component::startRoutine).

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/ui/widgets.h"
+
 namespace engine {
 
 class GameObject;
@@ -33,6 +35,8 @@ class Input {
     bool getKey(std::string_view key) const;      // held
     float getAxis(std::string_view name) const;   // 0 when nobody sets it
     glm::vec2 pointerPosition() const { return pointer_; }
+    // The screen the pointer positions are on; the reference screen until the front end says.
+    const ScreenFit& screenFit() const { return fit_; }
 
     // Fed by the front end and the runner.
     void pressKey(std::string key);  // goes down in the next frame and up after it
@@ -41,6 +45,7 @@ class Input {
     void holdKey(std::string key, bool down);
     void setAxis(std::string name, float value);
     void setPointer(glm::vec2 position) { pointer_ = position; }
+    void setScreenFit(const ScreenFit& fit) { fit_ = fit; }
 
     // Called by the frame loop at the start of a frame.
     void beginFrame();
@@ -53,6 +58,7 @@ class Input {
     std::unordered_map<std::string, int> holding_;  // holders through holdKey
     std::unordered_map<std::string, float> axes_;
     glm::vec2 pointer_{0.0f};
+    ScreenFit fit_;
 };
 
 }  // namespace engine

@@ -29,7 +29,11 @@ void PointerRouter::deliverOne(World& world, const QueuedPointerEvent& e) {
         Log::info("touch input is switched off: input to \"" + target->name + "\" dropped");
         return;
     }
-    world.input().setPointer(e.position);
+    // The target works on the reference screen its layout gives: the pointer comes to it there.
+    glm::vec2 position = e.position;
+    if (auto* w = target->getComponent<Widget>())
+        position -= world.input().screenFit().shift(w->anchor);
+    world.input().setPointer(position);
     auto comps = target->components();
     for (auto& c : comps) {
         if (c->destroyed()) continue;
@@ -43,7 +47,7 @@ void PointerRouter::deliverOne(World& world, const QueuedPointerEvent& e) {
                     if (t->interactable) t->setIsOn(!t->isOn);
                 });
         } else if (auto* d = dynamic_cast<DragHandler*>(c.get())) {
-            PointerEvent pe{e.position, {0, 0}};
+            PointerEvent pe{position, {0, 0}};
             switch (e.kind) {
                 case QueuedPointerEvent::Kind::BeginDrag:
                     guarded(*c, "onBeginDrag", [&] { d->onBeginDrag(pe); });
@@ -73,17 +77,18 @@ bool takesPointer(const GameObject& o) {
 }
 
 // A widget that catches the pointer at `screen`: one that takes input, or one that blocks it.
-bool catches(const GameObject& o, glm::vec2 screen) {
+bool catches(const GameObject& o, glm::vec2 screen, const ScreenFit& fit) {
     for (const auto& c : o.components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
-        if (!w || c->destroyed() || !c->enabled() || !w->rect().contains(screen)) continue;
+        if (!w || c->destroyed() || !c->enabled() || !w->shownRect(fit).contains(screen)) continue;
         if (w->raycastTarget || takesPointer(o)) return true;
     }
     return false;
 }
 }  // namespace
 
-GameObject* PointerRouter::hitTest(const std::vector<GameObject*>& objects, glm::vec2 screen) {
+GameObject* PointerRouter::hitTest(const std::vector<GameObject*>& objects, glm::vec2 screen,
+                                   const ScreenFit& fit) {
     // The top widget under the pointer catches it; the press goes to the nearest object from
     // there up that takes input, so a label on a button presses the button and a panel in
     // front keeps presses from what lies behind it.
@@ -95,7 +100,7 @@ GameObject* PointerRouter::hitTest(const std::vector<GameObject*>& objects, glm:
     });
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* o = *it;
-        if (!o->activeInHierarchy() || !catches(*o, screen)) continue;
+        if (!o->activeInHierarchy() || !catches(*o, screen, fit)) continue;
         for (GameObject* at = o; at; at = at->parent())
             if (takesPointer(*at)) return at;
         return nullptr;

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+struct ScreenFit;
+
 class GameObject;
 class Input;
 class World;
@@ -29,8 +31,10 @@ class PointerRouter {
     void deliver(World& world);
 
     // The top shown object among `objects` (in scene order) that takes a press or a drag at
-    // `screen`, or nullptr when none does or a widget in front blocks the point.
-    static GameObject* hitTest(const std::vector<GameObject*>& objects, glm::vec2 screen);
+    // `screen` (a point of `fit`'s screen), or nullptr when none does or a widget in front
+    // blocks the point.
+    static GameObject* hitTest(const std::vector<GameObject*>& objects, glm::vec2 screen,
+                               const ScreenFit& fit);
 
   private:
     static void deliverOne(World& world, const QueuedPointerEvent& event);

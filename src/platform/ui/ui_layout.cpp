@@ -71,7 +71,7 @@ class EntryReader {
 
     // Reads entry `e`, found at `where` (its parent's path), into one or more widget entries.
     void entry(const json& e, const std::string& parentPath, std::size_t index,
-               std::vector<WidgetEntry>& out) {
+               std::vector<WidgetEntry>& out, Anchor inherited = {}) {
         const std::string unnamed = join(parentPath, "[" + std::to_string(index) + "]");
         if (!e.is_object()) fail(unnamed, "(widget)", "must be an object");
         auto name = e.find("name");
@@ -92,7 +92,7 @@ class EntryReader {
                  "must be one of group, panel, shade, text, button, image, input, toggle");
         for (const auto& [key, value] : e.items()) {
             if (key == "kind" || key == "name" || key == "shown" || key == "children" ||
-                key == "repeat" || info->fields.count(key))
+                key == "repeat" || key == "anchor" || info->fields.count(key))
                 continue;
             fail(path, key, std::string("unknown for a ") + info->name);
         }
@@ -101,6 +101,7 @@ class EntryReader {
         item.kind = info->kind;
         item.name = name->get<std::string>();
         item.shown = flag(e, "shown", path).value_or(true);
+        item.anchor = anchor(e, path).value_or(inherited);
         if (e.contains("at")) item.at = vec<2>(e["at"], path, "at");
         if (isWidget(item.kind)) {
             if (!item.at) fail(path, "at", "missing");
@@ -133,7 +134,7 @@ class EntryReader {
             const json& children = e["children"];
             if (!children.is_array()) fail(path, "children", "must be a list of widgets");
             for (std::size_t i = 0; i < children.size(); ++i)
-                entry(children[i], path, i, item.children);
+                entry(children[i], path, i, item.children, item.anchor);
         }
         ++widgets_;  // its children are counted already
         if (!e.contains("repeat")) {
@@ -211,6 +212,20 @@ class EntryReader {
         return out;
     }
 
+    std::optional<Anchor> anchor(const json& o, const std::string& path) const {
+        static const std::pair<const char*, Anchor> kAnchors[] = {
+            {"centre", {0.5f, 0.5f}}, {"left", {0, 0.5f}},     {"right", {1, 0.5f}},
+            {"top", {0.5f, 1}},       {"bottom", {0.5f, 0}},   {"top-left", {0, 1}},
+            {"top-right", {1, 1}},    {"bottom-left", {0, 0}}, {"bottom-right", {1, 0}}};
+        const std::optional<std::string> name = string(o, "anchor", path);
+        if (!name) return std::nullopt;
+        for (const auto& [word, a] : kAnchors)
+            if (*name == word) return a;
+        fail(path, "anchor",
+             "must be one of centre, left, right, top, bottom, top-left, top-right, bottom-left, "
+             "bottom-right");
+    }
+
     std::optional<bool> flag(const json& o, const char* key, const std::string& path) const {
         auto it = o.find(key);
         if (it == o.end()) return std::nullopt;
@@ -237,6 +252,7 @@ template <class W>
 W& addWidget(GameObject& o, const WidgetEntry& s) {
     W& w = o.addComponent<W>();
     w.size = s.size;
+    w.anchor = s.anchor;
     if (s.color) w.color = *s.color;
     if (s.raycastTarget) w.raycastTarget = *s.raycastTarget;
     return w;
@@ -254,6 +270,7 @@ void makeWidget(GameObject& o, const WidgetEntry& s) {
             placeAt(o, {kScreenWidth / 2, kScreenHeight / 2});
             auto& image = o.addComponent<Image>();
             image.size = {kScreenWidth, kScreenHeight};
+            image.fillsScreen = true;
             image.color = *s.color;
             image.raycastTarget = true;  // a press on the shade stops there
             break;

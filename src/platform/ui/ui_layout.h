@@ -7,7 +7,7 @@
 // File format:
 //   {"widgets": [ entry, ... ]}
 //   entry: {"kind": K, "name": N, ...fields of the kind..., "shown": bool, "children": [entry...],
-//           "repeat": {"count": C, "first": F, "step": [dx, dy]}}
+//           "repeat": {"count": C, "first": F, "step": [dx, dy]}, "anchor": A}
 // Kinds and their fields:
 //   group   a plain object; optional "at"
 //   panel   a group centred on the screen
@@ -17,6 +17,10 @@
 //   image   "at", "size", "picture", "color", "raycastTarget"
 //   input   "at", "size", "text", "placeholder", "password", "readOnly", "color", "raycastTarget"
 //   toggle  "at", "size", "label", "isOn", "interactable", "color", "raycastTarget"
+// "anchor" (any kind) names the screen edge the widget keeps to when the window is wider or
+// taller than the reference screen: centre (the default), left, right, top, bottom, top-left,
+// top-right, bottom-left or bottom-right; children without one keep their parent's. A shade
+// covers the whole screen whatever its shape.
 // A repeated entry stands for C copies numbered F, F+1, ...: "{n}" in its texts (name, text,
 // label, placeholder, picture, and those of its children) reads as the number, and copy i is
 // moved by i steps.
@@ -59,6 +63,7 @@ struct WidgetEntry {
     WidgetKind kind = WidgetKind::Group;
     std::string name;
     bool shown = true;
+    Anchor anchor;  // its own or its parent's
     std::optional<glm::vec2> at;
     glm::vec2 size{0.0f};
     std::optional<glm::vec4> color;

@@ -14,6 +14,13 @@ ScreenRect Widget::rect() const {
     return {p.x - w / 2, p.y - h / 2, w, h};
 }
 
+ScreenRect Widget::shownRect(const ScreenFit& fit) const {
+    if (fillsScreen) return fit.whole();
+    ScreenRect r = rect();
+    const glm::vec2 by = fit.shift(anchor);
+    return {r.x + by.x, r.y + by.y, r.w, r.h};
+}
+
 void Button::press() {
     if (interactable) onClick.invoke();
 }

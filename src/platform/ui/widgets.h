@@ -28,13 +28,43 @@ struct ScreenRect {
 inline constexpr float kScreenWidth = 1280;
 inline constexpr float kScreenHeight = 720;
 
+// The edge a widget keeps to when the screen is wider or taller than the reference one: 0 the
+// left (bottom) edge, 1 the right (top) edge, 0.5 the centre.
+struct Anchor {
+    float x = 0.5f, y = 0.5f;
+    bool operator==(const Anchor&) const = default;
+};
+
+// The window's whole screen in reference pixels: the reference screen scaled uniformly until it
+// fills the window in one direction, so one side is 1280 or 720 and the other at least that.
+// Layout positions stay on the reference screen; each widget's anchor places that screen within
+// the area the insets leave (a notch, rounded corners).
+struct ScreenFit {
+    glm::vec2 size{kScreenWidth, kScreenHeight};
+    float left = 0, right = 0, top = 0, bottom = 0;  // safe-area insets, reference pixels
+
+    // What a point of the reference screen moves by on this screen for that anchor.
+    glm::vec2 shift(Anchor anchor) const {
+        const glm::vec2 spare{size.x - left - right - kScreenWidth,
+                              size.y - top - bottom - kScreenHeight};
+        return {left + anchor.x * spare.x, bottom + anchor.y * spare.y};
+    }
+    ScreenRect whole() const { return {0, 0, size.x, size.y}; }
+};
+
 class Widget : public Component {
   public:
     glm::vec2 size{160.0f, 48.0f};
     glm::vec4 color{1.0f};
     // Catches the pointer even without taking input itself, so what lies behind gets nothing.
     bool raycastTarget = false;
+    Anchor anchor;
+    // Covers the whole screen, whatever its shape (a shade, a backdrop).
+    bool fillsScreen = false;
+    // The rectangle on the reference screen, as the layout and saved positions give it.
     ScreenRect rect() const;
+    // Where it shows on `fit`'s screen: moved by its anchor.
+    ScreenRect shownRect(const ScreenFit& fit) const;
 };
 
 class Text : public Widget {
