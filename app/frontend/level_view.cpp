@@ -133,7 +133,7 @@ engine::ScreenRect LevelView::minimapRect() { return {225, 480, 170, 170}; }
 
 void LevelView::paintMinimap(const LevelContents& contents, const ScreenMapping& mapping,
                              ImDrawList& list, const FontSet& fonts) {
-    WindowBox area = mapping.box(minimapRect());
+    WindowBox area = mapping.box(minimapRect(), kMinimapAnchor);
     LevelProjection view(contents, area, kMinimapSpan);
     list.AddRectFilled(im(area.min), im(area.max), toU32({0.04f, 0.05f, 0.06f, 0.72f}), 6);
     paint(contents, view, area, list);

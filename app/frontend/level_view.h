@@ -84,6 +84,8 @@ class LevelView {
                              ImDrawList& list, const FontSet& fonts);
     // Where the minimap sits on the reference screen.
     static engine::ScreenRect minimapRect();
+    // It sits beside the tally in the top-left corner and keeps to that corner on any screen.
+    static constexpr engine::Anchor kMinimapAnchor{0, 1};
     // World units across the minimap.
     static constexpr float kMinimapSpan = 44;
 };

@@ -2,6 +2,7 @@
 // layout shown on its own, at the reference size and at two other window sizes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ TEST_F(TextFit, EveryTextFitsItsBoxInEveryPanelAtEverySize) {
         window.reset();
         open(width, height);
         for (const std::string& scene : scenes) {
+            // Scenes other tests of this program registered have no screen of the game.
+            if (!std::filesystem::exists(std::filesystem::path(GAME_ASSETS_DIR) / "ui" /
+                                         (scene + ".json")))
+                continue;
             world.loadScene(scene);
             frames(2);
             const auto& roots = shippedLayout(scene)->roots();
