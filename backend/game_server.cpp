@@ -1,5 +1,6 @@
 #include "backend/game_server.h"
 
+#include <malloc.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -72,6 +73,11 @@ constexpr std::size_t kMaxRefusing = 64;
 // With every connection taken, one that has waited this long for a whole request is closed to
 // make room for a newcomer; a connection younger than this has had no time to be slow.
 constexpr std::chrono::milliseconds kShedAfter{1000};
+// The allocator keeps what closed connections freed, spread over its per-thread arenas, rather
+// than give it back to the system: once this many have closed it is told to, at most once a
+// check. The trim locks each arena in turn: some 10 ms after 3,000 closed, 45 ms after 10,000.
+constexpr std::size_t kTrimAfterClosed = 256;
+constexpr std::chrono::milliseconds kTrimCheck{1000};
 // The TLS 1.2 suites: ECDHE with AES-GCM (fast where the CPU has AES instructions) or
 // ChaCha20-Poly1305.
 constexpr char kTls12Ciphers[] =
@@ -325,6 +331,8 @@ struct GameServer::Net {
     std::shared_ptr<Connection> slowest(SteadyClock::time_point before);
 
     net::awaitable<void> acceptLoop(GameServer& server);
+    // Gives memory back to the system after many connections have closed: see kTrimAfterClosed.
+    net::awaitable<void> trimLoop();
 
     // Declared before the I/O contexts: destroying them ends the connections still held by its
     // handlers, and those deregister here and still hold their TLS state.
@@ -333,6 +341,7 @@ struct GameServer::Net {
     std::unordered_map<std::string, std::size_t> per_address;
     std::size_t open = 0;
     std::size_t refusing = 0;
+    std::size_t closed_since_trim = 0;
     std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
     std::atomic<bool> stopping{false};
     ClientAddresses clients;
@@ -365,6 +374,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     ~Connection() {
         std::lock_guard lock(net_.mutex);
         net_.connections.erase(this);
+        ++net_.closed_since_trim;
         if (refused_) {
             --net_.refusing;
         } else {
@@ -811,6 +821,21 @@ net::awaitable<Answer> GameServer::Connection::carryOut(const Request& request,
     return ready(refusal(path, 404, "Unknown request"));
 }
 
+net::awaitable<void> GameServer::Net::trimLoop() {
+    net::steady_timer timer(co_await net::this_coro::executor);
+    beast::error_code ec;
+    while (!stopping) {
+        timer.expires_after(kTrimCheck);
+        co_await timer.async_wait(net::redirect_error(net::use_awaitable, ec));
+        {
+            std::lock_guard lock(mutex);
+            if (closed_since_trim < kTrimAfterClosed) continue;
+            closed_since_trim = 0;
+        }
+        malloc_trim(0);
+    }
+}
+
 net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
     const ServerConfig& c = server.options_.config;
     Net& n = *this;
@@ -864,15 +889,22 @@ net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
                 ++n.open;
             }
         }
+        // The connection is made on its own thread, so its memory comes from that thread's
+        // arena and not from this one's, where the allocator keeps the sockets' small,
+        // never-freed reactor records: mixed in, those would pin the freed pages of every
+        // connection that ever closed.
         auto executor = socket.get_executor();
-        auto connection =
-            std::make_shared<Connection>(server, n, std::move(socket), address, refused);
-        {
-            std::lock_guard lock(n.mutex);
-            n.connections[connection.get()] = connection;
-        }
-        net::co_spawn(
-            executor, [connection]() { return connection->run(); }, net::detached);
+        net::post(executor, [&server, &n, executor, socket = std::move(socket),
+                             address = std::move(address), refused]() mutable {
+            auto connection =
+                std::make_shared<Connection>(server, n, std::move(socket), address, refused);
+            {
+                std::lock_guard lock(n.mutex);
+                n.connections[connection.get()] = connection;
+            }
+            net::co_spawn(
+                executor, [connection]() { return connection->run(); }, net::detached);
+        });
     }
 }
 
@@ -940,6 +972,7 @@ void GameServer::start() {
                                      publicBase(), options_.clock);
     net_ = std::move(n);
     net::co_spawn(net_->acceptor->get_executor(), net_->acceptLoop(*this), net::detached);
+    net::co_spawn(*net_->contexts.back(), net_->trimLoop(), net::detached);
     for (auto& context : net_->contexts)
         net_->threads.emplace_back(
             [io = context.get(), owed = &net_->owed[&context - net_->contexts.data()]] {
