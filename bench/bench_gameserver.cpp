@@ -4,6 +4,8 @@
 //    connections refused;
 //  - a newcomer's login (new connection, shipped argon2id cost) alone and while 1,000 slow
 //    clients trickle their headers a byte a second;
+//  - the server's resident memory with 10,000 idle TLS keep-alive connections open, and once they
+//    have closed;
 //  - "/orderList" from 64 connections as fast as they go, against nginx serving the same bytes
 //    from a static file over TLS with as many workers as the server has I/O threads.
 // The server runs in a child process (a descriptor limit per process, and its CPU time apart from
@@ -244,6 +246,70 @@ std::string pollBody(int i) {
 // The i-th of n moments spread evenly over `span`, in the clock's own ticks: in whole seconds
 // (the span's type) the 10,000 polls fell on five moments a second apart, 2,000 at once.
 Clock::duration spread(Clock::duration span, int i, int n) { return span * i / n; }
+
+// A process's resident memory in KB, 0 when it cannot be read.
+double residentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+    return 0;
+}
+
+constexpr int kIdle = 10000;
+constexpr auto kIdleRampUp = std::chrono::seconds(10);
+constexpr auto kIdleHold = std::chrono::seconds(4);  // after the ramp; measured in its middle
+constexpr auto kIdleAfterClose = std::chrono::seconds(3);
+
+// The memory an idle TLS keep-alive connection holds on the server (each served one request and
+// now waits for the next) and what is left once they have all closed. Runs first, on a server
+// that has served nothing but its start.
+void BM_IdleConnectionsMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        Clients clients;
+        ssl::context tls = clientTls();
+        std::atomic<int> opened{0}, failed{0};
+        const double start_kb = residentKb(setup.server);
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point hold_until = start + kIdleRampUp + kIdleHold;
+        for (int i = 0; i < kIdle; ++i) {
+            net::co_spawn(
+                clients.next(),
+                [&, i]() -> net::awaitable<void> {
+                    net::steady_timer timer(co_await net::this_coro::executor);
+                    timer.expires_at(start + spread(kIdleRampUp, i, kIdle));
+                    co_await timer.async_wait(net::use_awaitable);
+                    auto c = std::make_unique<Connection>(co_await net::this_coro::executor, tls);
+                    if (!co_await open(*c, setup.port) ||
+                        !co_await roundTrip(
+                            *c, request(http::verb::post, "/gameapi/orderList", pollBody(i)))) {
+                        ++failed;
+                        co_return;
+                    }
+                    ++opened;
+                    timer.expires_at(hold_until);
+                    co_await timer.async_wait(net::use_awaitable);
+                },
+                net::detached);
+        }
+        double open_kb = 0;
+        std::thread measure([&] {
+            std::this_thread::sleep_until(hold_until - kIdleHold / 2);
+            open_kb = residentKb(setup.server);
+        });
+        clients.run();
+        measure.join();
+        std::this_thread::sleep_for(kIdleAfterClose);
+        const double after_kb = residentKb(setup.server);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["connections"] = opened.load();
+        state.counters["failed"] = failed.load();
+        state.counters["start_kb"] = start_kb;
+        state.counters["kb_per_connection"] = opened > 0 ? (open_kb - start_kb) / opened : 0;
+        state.counters["after_close_kb"] = after_kb;
+        state.counters["after_close_x_start"] = start_kb > 0 ? after_kb / start_kb : 0;
+        state.SetLabel("target: <= 20 KB a connection, back within 2x of the start");
+    }
+}
 
 void BM_TenThousandPollers(benchmark::State& state) {
     for (auto _ : state) {
@@ -594,6 +660,7 @@ void BM_OrderListWithEightIoThreads(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_IdleConnectionsMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TenThousandPollers)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SlowClientsVersusANewcomersLogin)
     ->Iterations(1)
