@@ -430,8 +430,9 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     }
     // While the server carries a request out the client has nothing to do in time.
     void noDeadline() { deadline_ = SteadyClock::time_point::max(); }
-    // Closes the connection once a deadline passes; ends with the connection's loop.
-    static net::awaitable<void> watch(std::shared_ptr<Connection> self);
+    // Closes the connection once a deadline passes; ends with the connection's loop. A plain
+    // handler rather than a coroutine: it holds only its pointer while it sleeps.
+    static void watch(std::shared_ptr<Connection> self);
     // Feeds `parser` from `buffer_`, reading from the client whenever it needs more, until it has
     // the request's header (`whole` false) or all of it. Done here rather than by Beast's read
     // operations: a request nearly always arrives in one piece, and each of those would queue
@@ -485,7 +486,7 @@ net::awaitable<void> GameServer::Connection::run() {
     beast::error_code ec;
 
     expiresAfter(header_time);
-    net::co_spawn(stream_.get_executor(), watch(shared_from_this()), net::detached);
+    watch(shared_from_this());
     // However the loop ends, the watchdog ends with it rather than hold the connection open.
     struct StopWatch {
         Connection& c;
@@ -570,17 +571,18 @@ net::awaitable<void> GameServer::Connection::run() {
     tcp.close(ignored);
 }
 
-net::awaitable<void> GameServer::Connection::watch(std::shared_ptr<Connection> self) {
-    beast::error_code ec;
-    while (!self->finished_) {
-        if (SteadyClock::now() >= self->deadline_) {
-            // What waits on the connection ends with an error, and the loop with it.
-            self->stream_.next_layer().close(ec);
-            co_return;
-        }
-        self->watchdog_.expires_at(self->deadline_);
-        co_await self->watchdog_.async_wait(net::redirect_error(net::use_awaitable, ec));
+void GameServer::Connection::watch(std::shared_ptr<Connection> self) {
+    if (self->finished_) return;
+    if (SteadyClock::now() >= self->deadline_) {
+        // What waits on the connection ends with an error, and the loop with it.
+        beast::error_code ignored;
+        self->stream_.next_layer().close(ignored);
+        return;
     }
+    self->watchdog_.expires_at(self->deadline_);
+    Connection& c = *self;
+    c.watchdog_.async_wait(
+        [self = std::move(self)](beast::error_code) mutable { watch(std::move(self)); });
 }
 
 net::awaitable<void> GameServer::Connection::write(const Request& request, const Answer& answer,
