@@ -183,8 +183,8 @@ for package in libsdl2 libsdl2-mixer imgui recastnavigation sqlite3 libsodium; d
     if [ "$package" = libsdl2 ]; then sdl_prefix=$prefix; fi
 done
 
-for spec in "libglm-dev glm" "nlohmann-json3-dev nlohmann" "libstb-dev stb"; do
-    read -r package headers <<<"$spec"
+for header_package in "libglm-dev glm" "nlohmann-json3-dev nlohmann" "libstb-dev stb"; do
+    read -r package headers <<<"$header_package"
     version=$(dpkg-query -W -f='${Version}' "$package")
     prefix="$cache/$package-$version"
     if [ ! -f "$prefix/.built" ]; then
