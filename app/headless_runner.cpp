@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/utf8.h"
+#include "frontend/window/utf8.h"
 #include "platform/services/http_transport.h"
 #include "platform/ui/widgets.h"
 

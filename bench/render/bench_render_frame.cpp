@@ -13,7 +13,7 @@
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
-#include "frontend/game_window.h"
+#include "frontend/window/game_window.h"
 #include "kits/enemy.h"
 #include "kits/player_health.h"
 #include "levels/level_catalog.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frontend/level_view.h"
+#include "frontend/hud/level_view.h"
 #include "levels/gameover.h"
 #include "platform/engine/world_marker.h"
 #include "platform/physics/physics.h"

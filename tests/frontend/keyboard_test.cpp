@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "frontend/input_bridge.h"
-#include "frontend/widget_painter.h"
+#include "frontend/window/input_bridge.h"
+#include "frontend/window/widget_painter.h"
 #include "window_fixture.h"
 
 using namespace engine;

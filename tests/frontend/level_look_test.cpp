@@ -1,4 +1,4 @@
-#include "frontend/level_look.h"
+#include "frontend/render/level_look.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The menus' 3D previews: what a model view shows is read from the world, the window draws the
 // model in its box (not the flat picture), it turns with the turntable, and a drag over it
 // turns it by hand.
-#include "frontend/menu_preview.h"
+#include "frontend/render/menu_preview.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/save_store.h"
-#include "frontend/widget_painter.h"
+#include "frontend/window/widget_painter.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"

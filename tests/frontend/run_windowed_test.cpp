@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "frontend/frontend.h"
+#include "frontend/desktop/frontend.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 

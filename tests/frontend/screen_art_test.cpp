@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/save_store.h"
-#include "frontend/art_catalog.h"
-#include "frontend/widget_painter.h"
+#include "frontend/art/art_catalog.h"
+#include "frontend/window/widget_painter.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "scenes/scenes.h"

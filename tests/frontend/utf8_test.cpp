@@ -1,6 +1,6 @@
 // Texts as the window draws them: full-width ASCII forms the desktop font lacks become plain
 // ASCII, everything else stays as it was.
-#include "frontend/utf8.h"
+#include "frontend/window/utf8.h"
 
 #include <gtest/gtest.h>
 

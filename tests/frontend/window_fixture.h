@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/game_window.h"
+#include "frontend/window/game_window.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
