@@ -289,6 +289,7 @@ void Enemy::start() {
     while (level && level->parent()) level = level->parent();
     engine::Navigation& nav = engine::Navigation::of(world(), level);
     nav_ = engine::handle(nav);
+    cover_ = engine::handle(CoverSpots::of(world(), level));
     glm::vec3 feet = home_ - glm::vec3(0, feetOffset(gameObject()), 0);
     agent_ = nav.addAgent(feet, 0.5f, std::max(speed, 0.0f));
 }
@@ -448,33 +449,16 @@ glm::vec3 Enemy::flankPosition(const glm::vec3& at) {
 }
 
 bool Enemy::findCover(const glm::vec3& from, glm::vec3& spot) const {
-    const engine::NavMesh* mesh = nav_ ? nav_->mesh() : nullptr;
-    glm::vec3 me = transform().position();
+    CoverSpots* cover = cover_.get();
+    if (!cover) return false;
+    const glm::vec3 me = transform().position();
+    const glm::vec3 eye = from + kEyeHeight;
     float best = std::numeric_limits<float>::max();
-    for (engine::Collider* c : world().colliders()) {
-        if (c->isTrigger || !c->isActiveAndEnabled() || !dynamic_cast<engine::BoxCollider*>(c))
-            continue;
-        engine::Bounds b = c->bounds();
-        // Cover stands on the ground and hides a crouching body; floors and roofs do not.
-        if (b.max.y - b.min.y < 0.9f || b.min.y > me.y || b.max.y < me.y - 0.2f) continue;
-        glm::vec3 centre = b.center();
-        glm::vec3 away = flat(centre - from);
-        if (glm::length(away) < 1e-3f) continue;
-        away = glm::normalize(away);
-        glm::vec3 half = (b.max - b.min) * 0.5f;
-        float reach = std::abs(away.x) * half.x + std::abs(away.z) * half.z + 1.0f;
-        glm::vec3 candidate{centre.x + away.x * reach, me.y, centre.z + away.z * reach};
-        float d = glm::length(flat(candidate - me));
-        if (d > kCoverReach || d >= best) continue;
-        if (mesh) {
-            auto on = mesh->nearest(candidate - glm::vec3(0, feetOffset(gameObject()), 0));
-            if (!on || glm::length(flat(*on - candidate)) > 1.0f) continue;
-        }
-        // The box must really stand between the spot and the threat.
-        if (!c->raycast(candidate, glm::normalize(from - candidate), glm::length(from - candidate)))
-            continue;
+    for (const glm::vec3& s : cover->spots()) {
+        float d = glm::length(flat(s - me));
+        if (d > kCoverReach || d >= best || !cover->blocked(s, eye)) continue;
         best = d;
-        spot = candidate;
+        spot = s;
     }
     return best < std::numeric_limits<float>::max();
 }

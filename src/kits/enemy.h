@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/cover_spots.h"
 #include "kits/damageable.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
@@ -150,7 +151,8 @@ class Enemy : public engine::Component, public Damageable {
     virtual void died() {}
 
     void setState(EnemyState state);
-    // A spot on the far side of some cover from `from`, within reach; false when there is none.
+    // The nearest of the level's cover spots within reach with a wall between it and `from`;
+    // false when there is none.
     bool findCover(const glm::vec3& from, glm::vec3& spot) const;
     float stateTime() const;
     glm::vec3 home() const { return home_; }
@@ -230,6 +232,7 @@ class Enemy : public engine::Component, public Damageable {
     float targetSpeed_ = 0;
     float targetStill_ = 0;
     engine::Handle<engine::Navigation> nav_;
+    engine::Handle<CoverSpots> cover_;
     int agent_ = -1;
 };
 

@@ -14,6 +14,8 @@ using nlohmann::json;
 
 // More would only be a typing slip; the walkers go round them every lap.
 constexpr std::size_t kMaxPatrolPoints = 16;
+// Every soldier weighs every spot when it looks for cover; more would cost frames.
+constexpr std::size_t kMaxCoverSpots = 64;
 
 // Distance on the floor from a point to a box (0 inside it).
 float distanceToBox(const glm::vec3& p, const LevelBox& b) {
@@ -130,6 +132,25 @@ class LevelReader {
         return out;
     }
 
+    // Spots in the arena where a body fits: not inside a wall.
+    std::vector<glm::vec3> coverSpots(const json& v, const LevelPlan& s) const {
+        if (!v.is_array() || v.size() > kMaxCoverSpots)
+            fail("cover",
+                 "must be a list of at most " + std::to_string(kMaxCoverSpots) + " points");
+        std::vector<glm::vec3> out;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const std::string at = "cover[" + std::to_string(i) + "]";
+            glm::vec3 p = point(v[i], at, s.arena);
+            for (std::size_t w = 0; w < s.walls.size(); ++w) {
+                const LevelBox& b = s.walls[w];
+                if (distanceToBox(p, b) <= 0 && std::abs(p.y - b.center.y) < b.size.y / 2)
+                    fail(at, "lies inside walls[" + std::to_string(w) + "]");
+            }
+            out.push_back(p);
+        }
+        return out;
+    }
+
     LevelPlan level(const json& l) const {
         if (!l.is_object()) fail("(level)", "must be an object");
         LevelPlan s;
@@ -175,6 +196,7 @@ class LevelReader {
             if (distanceToBox(s.spawnPosition, s.gameover[i]) < LevelPlan::kSpawnClearance)
                 fail("gameover[" + std::to_string(i) + "]",
                      "deadly ground must stay 8 units or more from the spawn point");
+        if (auto it = l.find("cover"); it != l.end()) s.cover = coverSpots(*it, s);
         const json& enemies = list(l, "enemies");
         for (std::size_t i = 0; i < enemies.size(); ++i)
             s.enemies.push_back(enemy(enemies[i], "enemies[" + std::to_string(i) + "]", s.arena));

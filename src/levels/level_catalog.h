@@ -1,7 +1,7 @@
 #pragma once
-// The thirty levels as assets/levels.json describes them: arena, spawn point, cover, deadly
-// ground and enemies with their patrol routes, with the level's mission kind, the place its
-// mission leads to, its briefing and its goal.
+// The thirty levels as assets/levels.json describes them: arena, spawn point, walls, cover
+// spots, deadly ground and enemies with their patrol routes, with the level's mission kind, the
+// place its mission leads to, its briefing and its goal.
 #include <array>
 #include <filesystem>
 #include <glm/glm.hpp>
@@ -68,6 +68,9 @@ struct LevelPlan {
     std::vector<LevelBox> walls;
     std::vector<LevelBox> gameover;
     std::vector<LevelEnemy> enemies;
+    // Where the designer wants soldiers to get down behind something: where a body stands, as
+    // the enemies' positions are given. The soldiers also find cover along the walls themselves.
+    std::vector<glm::vec3> cover;
     // How far an enemy sees at most in this level's air; unlimited in clear air.
     float sightLimit() const;
 };

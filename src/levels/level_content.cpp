@@ -8,6 +8,7 @@
 #include "economy/score_script.h"
 #include "economy/statistics.h"
 #include "gameplay/animation_player.h"
+#include "kits/cover_spots.h"
 #include "kits/enemy_marker.h"
 #include "kits/first_kit_enemy.h"
 #include "kits/second_kit_enemy.h"
@@ -80,6 +81,8 @@ void LevelContent::build() {
         o.getComponent<engine::BoxCollider>()->isTrigger = true;
         o.addComponent<gameover>();
     }
+    // The designer's cover, for the soldiers to find with what they find along the walls.
+    kits::CoverSpots::of(w, &root).placed = plan->cover;
     for (std::size_t i = 0; i < plan->enemies.size(); ++i)
         addEnemy(plan->enemies[i], static_cast<int>(i) + 1);
     auto& counter = w.createObject("EnemyLeft", &root).addComponent<EnemyLeft>();

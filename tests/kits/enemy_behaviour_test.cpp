@@ -461,3 +461,29 @@ TEST(Navigation, PathsGoRoundAWallAndTheMeshHasNoGroundInsideIt) {
     EXPECT_FALSE(inside);
     EXPECT_FALSE(NavMesh::build({}));
 }
+
+TEST(EnemyCover, SpotsArePlacedOnesAndOnesFoundBesideTheWallsOnTheWalkableGround) {
+    KitWorld k;
+    k.wall({0, 1.5f, 10}, {6, 3, 2});
+    k.wall({-8, 0.25f, 0}, {2, 0.5f, 2});  // a kerb hides nobody
+    auto& cover = kits::CoverSpots::of(k.world, nullptr);
+    cover.placed = {{9, 1, 9}};
+    const auto& spots = cover.spots();
+    ASSERT_GE(spots.size(), 7u);  // at least one on each face
+    EXPECT_EQ(spots[0], glm::vec3(9, 1, 9));
+    const glm::vec3 eye = k.eye->transform().position();
+    int behind = 0;
+    for (std::size_t i = 1; i < spots.size(); ++i) {
+        const glm::vec3& s = spots[i];
+        // Beside the tall box, a step out from one of its faces, standing on the floor.
+        float dx = std::max(std::abs(s.x) - 3, 0.0f), dz = std::max(std::abs(s.z - 10) - 1, 0.0f);
+        EXPECT_NEAR(std::max(dx, dz), 1.4f, 0.5f) << s.x << "," << s.z;
+        EXPECT_NEAR(s.y, 1.0f, 0.3f);
+        if (cover.blocked(s, eye)) {
+            ++behind;
+            EXPECT_GT(s.z, 10.0f);
+        }
+    }
+    EXPECT_GE(behind, 1);
+    EXPECT_FALSE(cover.blocked({0, 1, 8}, eye));
+}

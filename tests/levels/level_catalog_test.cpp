@@ -71,6 +71,25 @@ TEST(LevelCatalogFile, TheWeatherIsTheOneTheBriefingTellsOf) {
     }
 }
 
+TEST(LevelCatalogFile, TheDesignersCoverSpotsAreReadInOrderAndAreOptional) {
+    std::string shipped;
+    {
+        std::ifstream in(LevelCatalog::defaultFile());
+        shipped.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    nlohmann::json doc = nlohmann::json::parse(shipped);
+    // Where the player starts is free of walls.
+    const nlohmann::json at = doc["levels"][2]["spawn"]["position"];
+    const glm::vec3 spawn{at[0].get<float>(), at[1].get<float>(), at[2].get<float>()};
+    doc["levels"][2]["cover"] = {at, {spawn.x + 0.5f, spawn.y, spawn.z + 0.25f}};
+    doc["levels"][3].erase("cover");
+    LevelCatalog c = LevelCatalog::parse(doc.dump(), "levels.json");
+    ASSERT_EQ(c.levels[2].cover.size(), 2u);
+    EXPECT_EQ(c.levels[2].cover[0], spawn);
+    EXPECT_EQ(c.levels[2].cover[1], spawn + glm::vec3(0.5f, 0, 0.25f));
+    EXPECT_TRUE(c.levels[3].cover.empty());
+}
+
 TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
     std::string shipped;
     {
@@ -143,6 +162,22 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
                   {"size", {2, 2, 0.5}}});
          },
          "level 8: field 'gameover[1]': deadly ground must stay 8 units or more from the spawn"},
+        {[](json& d) { d["levels"][4]["cover"] = "behind the crates"; },
+         "level 5: field 'cover': must be a list of at most 64 points"},
+        {[](json& d) {
+             d["levels"][5]["cover"] = json::array({json::array({0, 1, 0}), json::array({0, 1})});
+         },
+         "level 6: field 'cover[1]': must be a list of 3 numbers"},
+        {[](json& d) {
+             d["levels"][6]["cover"] = json::array({json::array({500, 1, 0})});
+         },
+         "level 7: field 'cover[0]': must lie inside the arena"},
+        // A spot inside a wall is one no soldier can get to.
+        {[](json& d) {
+             auto& l = d["levels"][1];
+             l["cover"] = json::array({l["walls"].back()["center"]});
+         },
+         "level 2: field 'cover[0]': lies inside walls["},
         {[](json& d) { d["levels"].erase(29); }, "field 'levels': must hold 30 levels, holds 29"},
         {[](json& d) { d.erase("levels"); }, "field 'levels': must be a list of levels"},
     };
