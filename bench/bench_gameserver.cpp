@@ -1,5 +1,7 @@
-// Load on the reference game server over 127.0.0.1, measured side by side in one run on the same
-// cores (the process and its children are pinned to the same set):
+// Load on the reference game server over 127.0.0.1, measured side by side in one run. Where the
+// machine has the cores, each server and nginx run on cores of their own (the 4-thread server
+// and nginx on the same 4, the 8-thread server on 8) and the clients on the others, so a
+// client's TLS never takes a core from what it measures; on a smaller machine all share them.
 //  - 10,000 keep-alive connections, each polling "/orderList" every 5 s: latency percentiles and
 //    connections refused;
 //  - a newcomer's login (new connection, shipped argon2id cost) alone and while 1,000 slow
@@ -69,7 +71,24 @@ constexpr int kBlastConnections = 64;
 constexpr auto kBlastTime = std::chrono::seconds(2);
 constexpr unsigned kIoThreads = 4;
 constexpr unsigned kMoreIoThreads = 8;  // the second server's, on the same database
-constexpr unsigned kClientThreads = 4;
+
+// Which cores run what: see pinTo.
+struct Cores {
+    bool apart = false;  // servers and clients on cores of their own
+    unsigned total = 1;
+    unsigned clientThreads() const { return apart ? std::min(8u, total - kMoreIoThreads) : 4u; }
+} cores;
+
+// Pins the calling thread (and what it starts later) to the first `n` cores, the servers'; 0 for
+// the clients' cores. Without cores apart, every core.
+void pinTo(unsigned n) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const unsigned from = cores.apart && n == 0 ? kMoreIoThreads : 0;
+    const unsigned to = cores.apart && n > 0 ? n : cores.total;
+    for (unsigned i = from; i < to; ++i) CPU_SET(i, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
 
 struct Setup {
     std::filesystem::path dir;
@@ -97,6 +116,7 @@ double cpuSeconds(pid_t pid) {
 
 // The server's side of the run: seeds the players (when `seed`), serves until SIGTERM.
 [[noreturn]] void runServer(int ready_fd, unsigned io_threads, bool seed) {
+    pinTo(io_threads);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
@@ -185,13 +205,13 @@ net::awaitable<std::optional<double>> roundTrip(Connection& c,
     co_return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// kClientThreads threads, each running an io_context of its own with its share of the
+// A few threads, each running an io_context of its own with its share of the
 // connections: one context shared by every thread makes the clients queue on its lock and
 // wake each other, which showed up as the clients' own latency.
 class Clients {
   public:
     Clients() {
-        for (unsigned i = 0; i < kClientThreads; ++i)
+        for (unsigned i = 0; i < cores.clientThreads(); ++i)
             contexts_.push_back(std::make_unique<net::io_context>(1));
     }
     net::io_context& next() { return *contexts_[next_++ % contexts_.size()]; }
@@ -525,7 +545,10 @@ pid_t startNginx(const std::string& body, int& port) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    pinTo(kIoThreads);  // nginx's workers on the cores of the server it is compared with
+    const int spawned = posix_spawn(&pid, binary, nullptr, nullptr, argv.data(), environ);
+    pinTo(0);
+    if (spawned != 0) return -1;
     // Up when it answers.
     for (int i = 0; i < 200; ++i) {
         net::io_context io;
@@ -677,12 +700,8 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    // Server, nginx and clients share the same cores.
-    unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (unsigned i = 0; i < cores; ++i) CPU_SET(i, &set);
-    sched_setaffinity(0, sizeof set, &set);
+    cores.total = std::max(1u, std::thread::hardware_concurrency());
+    cores.apart = cores.total >= kMoreIoThreads + 4;
     signal(SIGPIPE, SIG_IGN);
 
     std::string pattern = std::filesystem::temp_directory_path() / "gameserver-bench-XXXXXX";
@@ -708,6 +727,8 @@ int main(int argc, char** argv) {
         return line.empty() ? 0 : std::stoi(line);
     };
     int status = 0;
+    // Each server pins itself in its child; this process, the clients, keeps to the others.
+    pinTo(0);
     setup.port = startServer(kIoThreads, true, setup.server);
     if (setup.port > 0) setup.port8 = startServer(kMoreIoThreads, false, setup.server8);
     if (setup.port == 0 || setup.port8 == 0) {
@@ -721,8 +742,16 @@ int main(int argc, char** argv) {
     }
     std::ifstream sessions(setup.dir / "sessions");
     for (std::string s; std::getline(sessions, s);) setup.sessions.push_back(s);
-    std::printf("server pid %d on 127.0.0.1:%d, %u cores shared by server, nginx and clients\n",
-                setup.server, setup.port, cores);
+    if (cores.apart)
+        std::printf(
+            "server pid %d on 127.0.0.1:%d; servers and nginx on cores 0-%u (the 4-thread "
+            "server and nginx on 0-%u), %u client threads on cores %u-%u\n",
+            setup.server, setup.port, kMoreIoThreads - 1, kIoThreads - 1, cores.clientThreads(),
+            kMoreIoThreads, cores.total - 1);
+    else
+        std::printf(
+            "server pid %d on 127.0.0.1:%d, %u cores shared by servers, nginx and clients\n",
+            setup.server, setup.port, cores.total);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
