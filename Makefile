@@ -176,12 +176,13 @@ mutants: deps build
 
 # The web build in headless Chromium, served by the reference server at /play (web/test/), played
 # by touch through the DevTools protocol: the login screen, registering, the policy, a coin pack
-# paid in its pay link's tab, level 1 and a shot, a reload, the manifest, and a reload with the
-# server gone (the service worker's copy starts the game, level 1 starts). Screenshots go to
-# $(WEB_BUILD)/screenshots.
+# paid in its pay link's tab, level 1 walked, turned, fired and won, a reload, the manifest, and a
+# reload with the server gone (the service worker's copy starts the game, level 1 starts). Its
+# screenshots go to $(WEB_BUILD)/screenshots, beside the desktop window's of the same scenes
+# (taken under Xvfb), which they are held against.
 web-test: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
-		--play $(WEB_OUT) --out $(WEB_BUILD)/screenshots
+		--desktop $(BUILD)/app/game --play $(WEB_OUT) --out $(WEB_BUILD)/screenshots
 
 # What the web build costs in headless Chromium (software WebGL2, 1280x720): the bytes of the
 # first load as sent, the first frame after the page is opened, level 1's frame times (p50, p99
@@ -189,7 +190,8 @@ web-test: web build
 # build-web/ exists.
 web-bench: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
-		--play $(WEB_OUT) --out $(WEB_BUILD)/screenshots --measure $(WEB_BUILD)/bench.json
+		--desktop $(BUILD)/app/game --play $(WEB_OUT) --out $(WEB_BUILD)/screenshots \
+		--measure $(WEB_BUILD)/bench.json
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD) $(WEB_OUT)

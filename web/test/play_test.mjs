@@ -4,14 +4,16 @@
 // "Register" opens its panel; registering (through the browser's fetch, to the server that
 // served the page) opens the main menu, whose privacy policy a tap accepts; a coin pack's pay
 // link opens in a new tab, and paying there brings the coins; Play and level 1 start the level
-// in first person, where a tap on Fire spends a round; the password is kept sealed and signs in
+// in first person, where a tap on Fire spends a round, and fingers on the move pad, the view and
+// Fire walk, turn and shoot until the level is won; the password is kept sealed and signs in
 // by itself after a reload, which keeps the wallet; a second tab does not start; the page is
 // installable (its manifest and icons) and, with the server gone, starts from its offline copy,
 // says it plays offline, and starts level 1; a new build on the server takes over at the start
-// after the one that finds it. Screenshots go to --out.
+// after the one that finds it. Screenshots go to --out; those of the login screen, the main menu
+// and level 1 are held against the desktop window's (--desktop, under xvfb-run) of the same scenes.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
-//       --play build-web --out DIR
+//       --desktop BUILD/app/game --play build-web --out DIR
 import { spawn } from "node:child_process";
 import { createHash, X509Certificate } from "node:crypto";
 import { cpSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -25,6 +27,8 @@ const serverBinary = resolve(args.server ?? "build/backend/gameserver");
 const playDir = resolve(args.play ?? "build-web");
 const outDir = resolve(args.out ?? "build-web-test");
 const chromium = args.chromium ?? "/usr/bin/chromium";
+// The desktop game, whose window's pictures of the same scenes the browser's are held against.
+const desktopBinary = resolve(args.desktop ?? "build/app/game");
 // With --measure FILE the run also writes what the page cost (no limits are checked here:
 // `make web-bench` reports them).
 const measureFile = args.measure ? resolve(args.measure) : "";
@@ -133,6 +137,73 @@ function pixelAt(image, x, y) {
   return [image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]];
 }
 
+// A picture shrunk to a coarse grid of mean colours: what a scene looks like with the details
+// where WebGL and desktop GL may differ (edges, filtering, font hinting) averaged away.
+const GRID_W = 64, GRID_H = 36;
+function coarse(image) {
+  const cells = new Float64Array(GRID_W * GRID_H * 3), counts = new Float64Array(GRID_W * GRID_H);
+  for (let y = 0; y < image.height; ++y)
+    for (let x = 0; x < image.width; ++x) {
+      const cell = Math.floor(y * GRID_H / image.height) * GRID_W + Math.floor(x * GRID_W / image.width);
+      const i = (y * image.width + x) * image.channels;
+      for (let c = 0; c < 3; ++c) cells[cell * 3 + c] += image.pixels[i + c];
+      ++counts[cell];
+    }
+  for (let i = 0; i < cells.length; ++i) cells[i] /= counts[Math.floor(i / 3)];
+  return cells;
+}
+// The mean difference of two coarse pictures, per channel, in steps of 255.
+function difference(a, b) {
+  let sum = 0;
+  for (let i = 0; i < a.length; ++i) sum += Math.abs(a[i] - b[i]);
+  return sum / a.length;
+}
+// How much a coarse picture varies round its mean: a blank or one-colour screen has almost none.
+function spread(a) {
+  const mean = [0, 1, 2].map((c) => a.filter((_, i) => i % 3 === c).reduce((s, v) => s + v, 0) / (a.length / 3));
+  return Math.sqrt(a.reduce((s, v, i) => s + (v - mean[i % 3]) ** 2, 0) / a.length);
+}
+// Each browser picture is close to the desktop window's picture of its scene, closer than to
+// any other scene's by a clear margin, and neither is blank.
+const LIKE = 12, MARGIN = 12;
+function compareWithDesktop(browserShots, desktopShots) {
+  const report = [];
+  for (const [name, shot] of Object.entries(browserShots)) {
+    const mine = coarse(shot);
+    if (spread(mine) < 10) fail(`the browser's ${name} screen is blank`);
+    const own = difference(mine, desktopShots[name]);
+    const others = [];
+    for (const [other, theirs] of Object.entries(desktopShots)) {
+      if (other === name) continue;
+      const d = difference(mine, theirs);
+      others.push(`${other} ${d.toFixed(1)}`);
+      if (d < own + MARGIN) fail(`the browser's ${name} screen looks like the desktop's ${other} (${d.toFixed(1)} against ${own.toFixed(1)})`);
+    }
+    report.push(`${name} ${own.toFixed(1)} (${others.join(", ")})`);
+    if (own > LIKE) fail(`the browser's ${name} screen differs from the desktop's by ${own.toFixed(1)} of 255`);
+  }
+  console.log(`browser against desktop, mean difference of 255: ${report.join("; ")}`);
+}
+
+// The desktop window's pictures of the scenes the browser's are held against, each from a fresh
+// save under a virtual X server of its own, at the same size.
+async function desktopScreenshots(scenes) {
+  const shots = {};
+  await Promise.all(scenes.map(async (scene) => {
+    const file = join(outDir, `desktop-${scene}.png`);
+    rmSync(file, { force: true });
+    const child = start("xvfb-run", ["-a", "-s", `-screen 0 ${WIDTH}x${HEIGHT}x24`, desktopBinary,
+      "--data-dir", join(scratch, `desktop-${scene}`), "--scene", scene, "--width", String(WIDTH),
+      "--height", String(HEIGHT), "--screenshot", file, "--frames", "40"], `desktop ${scene}`);
+    await until(`the desktop's ${scene} screenshot`, 60, () => child.ended);
+    if (child.ended.code !== 0) fail(`the desktop game ended with ${child.ended.code}: ${child.output.slice(-2000)}`);
+    const shot = decodePng(readFileSync(file));
+    if (spread(coarse(shot)) < 10) fail(`the desktop's ${scene} screen is blank`);
+    shots[scene] = coarse(shot);
+  }));
+  return shots;
+}
+
 async function screenshot(page, name) {
   const shot = await page.send("Page.captureScreenshot", { format: "png" });
   const png = Buffer.from(shot.data, "base64");
@@ -146,6 +217,33 @@ async function tap(page, x, y) {
   await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point] });
   await new Promise((r) => setTimeout(r, 150));
   await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// Fingers held at once, by id: each event names every finger still down, as a touch screen
+// reports them.
+class Fingers {
+  constructor(page) {
+    this.page = page;
+    this.down = new Map();
+  }
+  points() {
+    return [...this.down].map(([id, [x, y]]) => ({ x, y: HEIGHT - y, radiusX: 4, radiusY: 4, force: 1, id }));
+  }
+  async press(id, x, y) {
+    this.down.set(id, [x, y]);
+    await this.page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: this.points() });
+  }
+  async move(id, x, y) {
+    this.down.set(id, [x, y]);
+    await this.page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: this.points() });
+  }
+  async lift(id) {
+    if (!this.down.delete(id)) return;
+    await this.page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: this.points() });
+  }
+  async liftAll() {
+    for (const id of [...this.down.keys()]) await this.lift(id);
+  }
 }
 
 // Typing on the keyboard, a key at a time, as the focused field receives it.
@@ -176,6 +274,9 @@ async function main() {
     });
     return [child, listening];
   };
+  // The desktop's pictures are taken while the browser plays.
+  const desktopShots = desktopScreenshots(["Login", "MainMenu", "GamePlay"]);
+  desktopShots.catch(() => {});
   const [server, ready] = await serve(0, "server");
   if (!ready.play) fail(`the server does not serve the game: ${JSON.stringify(ready)}`);
 
@@ -276,7 +377,7 @@ async function main() {
     (await page.evaluate("UTF8ToString(Module._game_scene())")) === "MainMenu");
   await until("the privacy policy's panel", 10, async () =>
     (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['PrivacyPolicyPan'])")) === 1);
-  await screenshot(page, "policy");
+  const policy = await screenshot(page, "policy");
   await tap(page, 520, 280);  // Accept
   await until("the main menu without the policy's panel", 10, async () =>
     (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['PrivacyPolicyPan'])")) === 0);
@@ -332,6 +433,7 @@ async function main() {
   for (let y = 0; y < HEIGHT; y += 4)
     for (let x = 0; x < WIDTH; x += 4) levelColours.add(pixelAt(level, x, y).join(","));
   if (levelColours.size < 200) fail(`level 1 shows only ${levelColours.size} colours`);
+  compareWithDesktop({ Login: login, MainMenu: policy, GamePlay: level }, await desktopShots);
 
   if (measureFile) {
     // Level 1's frames at 1280x720, as the page's animation frames see them.
@@ -355,6 +457,98 @@ async function main() {
     for (let x = 560; x < 740; ++x)
       if (pixelAt(fired, x, y).join() !== pixelAt(level, x, y).join()) ++countChanged;
   if (countChanged < 10) fail("a tap on Fire did not change the rounds count");
+
+  // Level 1 played to the end by touch alone, three fingers at once as on a phone: one holds
+  // the move pad and pushes it, one swipes over the view to turn, one holds Fire. The test reads
+  // the screen as a player would (where the soldiers are, which of them is in sight) and acts
+  // only through those fingers.
+  const view = () => page.evaluate(`new Promise((done) => requestAnimationFrame(() =>
+    done(JSON.parse(UTF8ToString(Module._game_play_view()) || "null"))))`);
+  const wrap = (a) => ((a + 540) % 360) - 180;
+  const fingers = new Fingers(page);
+  const FIRE = 1, LOOK = 2, PAD = 3;
+  const pad = [170, 130], ground = [640, 250];
+  // Turning: a swipe to the right turns right; the degrees a pixel turns are measured here,
+  // since they follow the frame time.
+  const facing = await view();
+  if (!facing) fail("level 1 shows no play view");
+  await fingers.press(LOOK, ...ground);
+  for (let i = 1; i <= 4; ++i) {
+    await fingers.move(LOOK, ground[0] + 20 * i, ground[1]);
+    await view();
+  }
+  await fingers.lift(LOOK);
+  for (let i = 0; i < 3; ++i) await view();
+  const turned = wrap((await view()).yaw - facing.yaw);
+  if (!(turned > 1)) fail(`a swipe to the right turned the view by ${turned.toFixed(1)} degrees`);
+  const degreesPerPixel = turned / 80;
+  // Walking: the pad pushed forward walks the player ahead.
+  const walkFrom = await view();
+  await fingers.press(PAD, ...pad);
+  await fingers.move(PAD, pad[0], pad[1] + 80);
+  for (let i = 0; i < 15; ++i) await view();
+  await fingers.lift(PAD);
+  const walked = await view();
+  const step = [walked.x - walkFrom.x, walked.z - walkFrom.z];
+  const rad = (walkFrom.yaw * Math.PI) / 180;
+  const ahead = step[0] * Math.sin(rad) + step[1] * Math.cos(rad);
+  if (!(ahead > 0.3)) fail(`the move pad pushed forward walked ${ahead.toFixed(2)} m ahead`);
+  await screenshot(page, "walked");
+
+  const played = Date.now();
+  let firing = false, walking = false, lookAt = ground[0], stuckAt = null, sidestepUntil = 0;
+  await fingers.press(LOOK, lookAt, ground[1]);
+  for (;;) {
+    const now = await view();
+    if (now.won) break;
+    if (now.lost) fail("level 1 was lost");
+    if (Date.now() - played > 90000) fail(`level 1 not won in 90 s: ${JSON.stringify(now)}`);
+    const distance = (s) => Math.hypot(s.x - now.x, s.z - now.z) + (s.seen ? 0 : 1000);
+    const target = now.soldiers.sort((a, b) => distance(a) - distance(b))[0];
+    let aimed = false, push = null;
+    if (target) {
+      const turn = wrap((Math.atan2(target.x - now.x, target.z - now.z) * 180) / Math.PI - now.yaw);
+      if (Math.abs(turn) > 0.5) {
+        // A long swipe lifts and starts again from the middle, as a thumb would.
+        const pixels = Math.max(-60, Math.min(60, turn / degreesPerPixel));
+        if (Math.abs(lookAt + pixels - ground[0]) > 300) {
+          await fingers.lift(LOOK);
+          lookAt = ground[0];
+          await fingers.press(LOOK, lookAt, ground[1]);
+        }
+        lookAt += pixels;
+        await fingers.move(LOOK, lookAt, ground[1]);
+      }
+      aimed = target.seen && Math.abs(turn) < 3;
+      // Out of sight: walk towards it once roughly facing it, and out of a corner when stuck.
+      if (!target.seen && Math.abs(turn) < 40) push = [0, 80];
+      if (push && !stuckAt) stuckAt = { t: Date.now(), x: now.x, z: now.z };
+      if (stuckAt && Date.now() - stuckAt.t > 1500) {
+        if (Math.hypot(now.x - stuckAt.x, now.z - stuckAt.z) < 0.3) sidestepUntil = Date.now() + 800;
+        stuckAt = null;
+      }
+      if (Date.now() < sidestepUntil) push = [70, -20];
+    }
+    if (aimed !== firing) {
+      if (aimed) await fingers.press(FIRE, 1150, 150);
+      else await fingers.lift(FIRE);
+      firing = aimed;
+    }
+    if (push) {
+      if (!walking) await fingers.press(PAD, ...pad);
+      await fingers.move(PAD, pad[0] + push[0], pad[1] + push[1]);
+    } else if (walking) await fingers.lift(PAD);
+    walking = !!push;
+  }
+  await fingers.liftAll();
+  console.log(`level 1 won by touch in ${((Date.now() - played) / 1000).toFixed(1)} s`);
+  await until("level 1's won panel", 20, async () =>
+    (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['pnLevelComplete'])")) === 1);
+  await new Promise((r) => setTimeout(r, 1000));
+  await screenshot(page, "won");
+  // The wallet the won level left, which the saved state keeps from here on.
+  const wallet = await text("pnLevelComplete/scores1");
+  if (!(+wallet > 5000)) fail(`the won level's wallet is "${wallet}"`);
   const requests = server.output.split("\n").filter((l) => l.includes('"event":"request"'))
     .map((l) => JSON.parse(l)).filter((r) => r.path.startsWith("/gameapi/"));
   const paths = requests.map((r) => `${r.method} ${r.path} ${r.status}`);
@@ -384,7 +578,7 @@ async function main() {
   if (logins() !== before + 1) fail("the reload did not sign in with the kept password");
   if (!(await page.evaluate("Object.values(Vault.values).includes('Hunter2pw')")))
     fail("the password kept is not the one the keyboard put in");
-  await until("the wallet after the reload", 10, async () => (await text("TotalCoins")) === "5000");
+  await until("the wallet after the reload", 10, async () => (await text("TotalCoins")) === wallet);
   await screenshot(page, "reloaded");
 
   // A second tab of the game does not start while the first is open: it says so.

@@ -6,16 +6,21 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/save_store.h"
 #include "frontend/web/page_vault.h"
 #include "frontend/window/game_window.h"
+#include "kits/enemy.h"
+#include "levels/game_manager.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 #include "platform/services/services.h"
 #include "platform/services/store_backend.h"
 #include "platform/ui/widgets.h"
@@ -119,11 +124,46 @@ EMSCRIPTEN_KEEPALIVE const char* game_text(const char* name) {
         if (const auto* t = o->getComponent<engine::Text>()) text = t->text;
     return text.c_str();
 }
-// Writes what is pending to the saved-state file, which asks the page for a copy to IndexedDB.
+// What a player reads off the play screen, as JSON: where the player stands and faces (yaw in
+// degrees, 0 along +z, growing towards +x), each soldier still standing and whether a shot from
+// the eye would reach it, and whether the level is won or lost. Empty outside a level.
+EMSCRIPTEN_KEEPALIVE const char* game_play_view() {
+    static std::string view;
+    view.clear();
+    engine::GameObject* player = game ? game->world->find("Player") : nullptr;
+    if (!player || !GameManager::instance) return view.c_str();
+    const glm::vec3 eye{0, 0.6f, 0};
+    const glm::vec3 at = player->transform().position();
+    const glm::vec3 ahead = player->transform().forward();
+    std::ostringstream out;
+    out << "{\"x\":" << at.x << ",\"z\":" << at.z
+        << ",\"yaw\":" << glm::degrees(std::atan2(ahead.x, ahead.z))
+        << ",\"won\":" << (GameManager::instance->isCompleted ? "true" : "false")
+        << ",\"lost\":" << (GameManager::instance->isOver ? "true" : "false") << ",\"soldiers\":[";
+    const char* comma = "";
+    for (kits::Enemy* e : game->world->findObjectsOfType<kits::Enemy>()) {
+        if (e->dead() || !e->gameObject().activeInHierarchy()) continue;
+        const glm::vec3 p = e->transform().position();
+        const glm::vec3 to = p - at;
+        bool seen = false;
+        if (auto hit =
+                engine::Physics::raycast(*game->world, at + eye, to, glm::length(to) + 1, player))
+            for (const engine::GameObject* o = &hit->collider->gameObject(); o && !seen;
+                 o = o->parent())
+                seen = o == &e->gameObject();
+        out << comma << "{\"x\":" << p.x << ",\"z\":" << p.z
+            << ",\"seen\":" << (seen ? "true" : "false") << "}";
+        comma = ",";
+    }
+    out << "]}";
+    view = out.str();
+    return view.c_str();
+}
 // The page's hidden text box changed: its whole text becomes the focused field's.
 EMSCRIPTEN_KEEPALIVE void game_keyboard_text(const char* text) {
     if (game) game->window->input().replaceText(text);
 }
+// Writes what is pending to the saved-state file, which asks the page for a copy to IndexedDB.
 EMSCRIPTEN_KEEPALIVE int game_flush() { return SaveStore::flush() ? 1 : 0; }
 // The page's copy of the saved data to IndexedDB has ended; `error` is empty when it succeeded.
 // Only now does what waited for those saves go on (a coin order's acknowledgement).
