@@ -62,6 +62,20 @@ struct Game {
 
 Game* game = nullptr;
 
+// The page's safe-area insets, CSS pixels (game_safe_area).
+frontend::SafeArea pageInsets;
+
+// The insets in the window's pixels, which follow the canvas's size: the page reports the
+// insets, SDL the window's size, each when the phone turns, in no set order.
+void followSafeArea() {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(game->window->sdlWindow(), &width, &height);
+    game->window->setSafeArea(frontend::pageInsetsInWindow(
+        pageInsets, {float(cssWidth), float(cssHeight)}, {float(width), float(height)}));
+}
+
 // The saved state's backend: the save file in the page's memory, which counts as saved once the
 // page has copied it to IndexedDB. It lives as long as the page.
 engine::CopiedStoreBackend* savedData = nullptr;
@@ -93,6 +107,7 @@ void frame() {
     const double now = emscripten_get_now() / 1000;
     const double elapsed = game->last > 0 ? std::min(now - game->last, kLongestFrame) : 0;
     game->last = now;
+    followSafeArea();
     game->window->step(float(elapsed));
     followFocus();
     if (game->window->wantsDraw()) {
@@ -162,6 +177,10 @@ EMSCRIPTEN_KEEPALIVE const char* game_play_view() {
 // The page's hidden text box changed: its whole text becomes the focused field's.
 EMSCRIPTEN_KEEPALIVE void game_keyboard_text(const char* text) {
     if (game) game->window->input().replaceText(text);
+}
+// The page's safe-area insets changed (CSS pixels).
+EMSCRIPTEN_KEEPALIVE void game_safe_area(double left, double right, double top, double bottom) {
+    pageInsets = {float(left), float(right), float(top), float(bottom)};
 }
 // Writes what is pending to the saved-state file, which asks the page for a copy to IndexedDB.
 EMSCRIPTEN_KEEPALIVE int game_flush() { return SaveStore::flush() ? 1 : 0; }

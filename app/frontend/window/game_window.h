@@ -67,7 +67,11 @@ class GameWindow {
     ScreenMapping mapping() const;
     // The parts of the window to keep the controls and texts clear of (a phone's notch and
     // rounded corners); none unless set.
-    void setSafeArea(SafeArea insets) { safeArea_ = insets; }
+    void setSafeArea(SafeArea insets) {
+        if (insets == safeArea_) return;
+        safeArea_ = insets;
+        eventsSinceDraw_ = true;  // everything at an edge moves
+    }
     const FontSet& fonts() const { return fonts_; }
 
   private:

@@ -1,19 +1,47 @@
 #include "frontend/window/screen_mapping.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace frontend {
 
+namespace {
+
+float inset(float value) { return std::isfinite(value) ? std::max(value, 0.0f) : 0.0f; }
+
+// Two facing insets `a` and `b` of a side `length` long, cut down to half of it together.
+void keepHalf(float& a, float& b, float length) {
+    const float most = std::max(length, 0.0f) / 2;
+    if (a + b <= most) return;
+    const float cut = most / (a + b);
+    a *= cut;
+    b *= cut;
+}
+
+}  // namespace
+
+SafeArea pageInsetsInWindow(SafeArea page, glm::vec2 pageSize, glm::vec2 windowSize) {
+    if (!(pageSize.x > 0 && pageSize.y > 0)) return {};
+    const glm::vec2 per = windowSize / pageSize;
+    return {inset(page.left) * per.x, inset(page.right) * per.x, inset(page.top) * per.y,
+            inset(page.bottom) * per.y};
+}
+
 ScreenMapping::ScreenMapping(float windowWidth, float windowHeight, SafeArea insets)
     : windowSize_(windowWidth, windowHeight) {
-    scale_ = std::min(windowWidth / engine::kScreenWidth, windowHeight / engine::kScreenHeight);
+    insets = {inset(insets.left), inset(insets.right), inset(insets.top), inset(insets.bottom)};
+    keepHalf(insets.left, insets.right, windowWidth);
+    keepHalf(insets.top, insets.bottom, windowHeight);
+    // The reference screen fits inside the safe area, so no two edges' controls ever meet.
+    scale_ = std::min((windowWidth - insets.left - insets.right) / engine::kScreenWidth,
+                      (windowHeight - insets.top - insets.bottom) / engine::kScreenHeight);
     if (scale_ <= 0) scale_ = 1;  // a minimised window: keep the maths finite
     fit_.size = {std::max(windowWidth / scale_, engine::kScreenWidth),
                  std::max(windowHeight / scale_, engine::kScreenHeight)};
-    fit_.left = std::max(insets.left, 0.0f) / scale_;
-    fit_.right = std::max(insets.right, 0.0f) / scale_;
-    fit_.top = std::max(insets.top, 0.0f) / scale_;
-    fit_.bottom = std::max(insets.bottom, 0.0f) / scale_;
+    fit_.left = insets.left / scale_;
+    fit_.right = insets.right / scale_;
+    fit_.top = insets.top / scale_;
+    fit_.bottom = insets.bottom / scale_;
 }
 
 glm::vec2 ScreenMapping::toWindow(glm::vec2 screen) const {

@@ -1,9 +1,9 @@
 #pragma once
 // Places the reference screen the scenes are laid out for in the window: one uniform scale, so
 // the layout keeps its proportions (and circles stay round), chosen so that the reference screen
-// fills the window in one direction. The whole window is the screen: a wider or taller window
-// gives the scene more room, and each widget keeps to the edge its anchor names, clear of the
-// safe-area insets.
+// fills the part of the window the safe-area insets leave in one direction. The whole window is
+// the screen: a wider or taller window gives the scene more room, and each widget keeps to the
+// edge its anchor names, clear of the insets.
 #include <glm/glm.hpp>
 
 #include "platform/ui/widgets.h"
@@ -19,11 +19,19 @@ struct WindowBox {
 // pixels. None on a desktop.
 struct SafeArea {
     float left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const SafeArea&) const = default;
 };
+
+// A page's insets, in CSS pixels of a page `pageSize` CSS pixels in size, in the pixels of a
+// window `windowSize` in size that shows the whole page. An inset that is no number or below 0
+// counts as 0.
+SafeArea pageInsetsInWindow(SafeArea page, glm::vec2 pageSize, glm::vec2 windowSize);
 
 class ScreenMapping {
   public:
     ScreenMapping() : ScreenMapping(engine::kScreenWidth, engine::kScreenHeight) {}
+    // Insets below 0 count as 0; two facing ones that would take more than half the window
+    // between them are cut down to that, so a bogus report never squeezes the game away.
     ScreenMapping(float windowWidth, float windowHeight, SafeArea insets = {});
 
     // The window's screen (pixels of the reference scale, origin bottom-left; see

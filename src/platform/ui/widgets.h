@@ -36,7 +36,8 @@ struct Anchor {
 };
 
 // The window's whole screen in reference pixels: the reference screen scaled uniformly until it
-// fills the window in one direction, so one side is 1280 or 720 and the other at least that.
+// fills the area the insets leave in one direction, so that area is 1280 or 720 across in one
+// direction and at least that in the other.
 // Layout positions stay on the reference screen; each widget's anchor places that screen within
 // the area the insets leave (a notch, rounded corners).
 struct ScreenFit {
