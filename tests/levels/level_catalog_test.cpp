@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -35,6 +37,85 @@ TEST(LevelCatalogFile, TheShippedLevelsAreThirtyDifferentOnesWithEnemiesOfBothKi
     EXPECT_GT(patrols, 30);
     EXPECT_GT(kits[1], 0);
     EXPECT_GT(kits[2], 0);
+}
+
+namespace {
+
+struct Footprint {
+    glm::vec2 lo, hi;
+};
+
+Footprint footprint(const LevelBox& b, glm::vec2 origin = glm::vec2(0.0f)) {
+    const glm::vec2 c = glm::vec2(b.center.x, b.center.z) - origin;
+    const glm::vec2 half = glm::vec2(b.size.x, b.size.z) / 2.0f;
+    return {c - half, c + half};
+}
+
+// Two walls are the same piece when their footprints mostly coincide: a copy, or a copy nudged
+// a little.
+bool samePiece(const Footprint& a, const Footprint& b) {
+    const glm::vec2 overlap = glm::max(glm::min(a.hi, b.hi) - glm::max(a.lo, b.lo), 0.0f);
+    const float both = overlap.x * overlap.y;
+    const glm::vec2 sa = a.hi - a.lo, sb = b.hi - b.lo;
+    return both >= 0.6f * (sa.x * sa.y + sb.x * sb.y - both);
+}
+
+// How many of `a` have their piece in `b`.
+std::size_t shared(const std::vector<Footprint>& a, const std::vector<Footprint>& b) {
+    std::size_t n = 0;
+    for (const Footprint& x : a)
+        n += std::any_of(b.begin(), b.end(), [&](const Footprint& y) { return samePiece(x, y); });
+    return n;
+}
+
+std::vector<Footprint> walls(const LevelPlan& l) {
+    std::vector<Footprint> out;
+    for (const LevelBox& b : l.walls) out.push_back(footprint(b));
+    return out;
+}
+
+// The walls round the spawn point, measured from it, without the arena's outer wall: the shelter
+// as the player finds it, wherever on the map it stands.
+std::vector<Footprint> shelter(const LevelPlan& l) {
+    const glm::vec2 spawn{l.spawnPosition.x, l.spawnPosition.z};
+    std::vector<Footprint> out;
+    for (const LevelBox& b : l.walls) {
+        if (b.size.x >= l.arena.x || b.size.z >= l.arena.y) continue;
+        const Footprint f = footprint(b, spawn);
+        if (glm::length(glm::max(glm::max(f.lo, -f.hi), 0.0f)) < 6) out.push_back(f);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Thirty places, not a few layouts dealt round: no two levels share more than 30% of their
+// walls, no two start in the same shelter, and no spot is the start of more than two levels.
+TEST(LevelCatalogFile, EveryLevelIsAPlaceOfItsOwn) {
+    const auto& levels = shippedLevels()->levels;
+    // The measure itself: a level laid over a copy of itself nudged by 10 cm shares every wall.
+    std::vector<Footprint> nudged;
+    for (LevelBox b : levels[0].walls) {
+        b.center += glm::vec3(0.1f, 0, -0.1f);
+        nudged.push_back(footprint(b));
+    }
+    EXPECT_EQ(shared(walls(levels[0]), nudged), levels[0].walls.size());
+
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        int startsHere = 0;
+        for (std::size_t j = 0; j < levels.size(); ++j) {
+            if (i == j) continue;
+            const auto a = walls(levels[i]), b = walls(levels[j]);
+            EXPECT_LE(double(shared(a, b)), 0.3 * double(a.size()))
+                << "levels " << i + 1 << " and " << j + 1 << " share walls";
+            const auto sa = shelter(levels[i]), sb = shelter(levels[j]);
+            EXPECT_FALSE(!sa.empty() && !sb.empty() && shared(sa, sb) * 2 > sa.size() &&
+                         shared(sb, sa) * 2 > sb.size())
+                << "levels " << i + 1 << " and " << j + 1 << " start in the same shelter";
+            startsHere += glm::distance(levels[i].spawnPosition, levels[j].spawnPosition) < 3;
+        }
+        EXPECT_LE(startsHere, 1) << "level " << i + 1 << " starts where two others do";
+    }
 }
 
 // The soldiers see less in the air a briefing promises, and only there: a level whose briefing

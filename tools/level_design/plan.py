@@ -1,0 +1,165 @@
+"""The pieces a level is drawn with, and the writer of assets/levels.json.
+
+A level's recipe (levels.py) draws its place with these pieces in metres: x runs east, z north,
+the floor is centred on the origin and y is up. A yaw is degrees about the vertical axis: 0
+faces north (+z), 90 east.
+"""
+
+import json
+import math
+
+EYE = 1.0  # the height a soldier or the player stands at
+
+
+def r2(v):
+    """Two decimals are a centimetre: enough, and the file stays readable."""
+    v = round(float(v), 2)
+    return int(v) if v == int(v) else v
+
+
+def yaw_towards(x, z, to):
+    return r2(math.degrees(math.atan2(to[0] - x, to[1] - z)))
+
+
+class Level:
+    def __init__(self, arena, layout):
+        self.arena = arena
+        self.layout = layout
+        self.walls = []
+        self.gameover = []
+        self.soldiers = []
+        self.spawn_at = None
+        self.target_at = None
+        self.texts = {}
+        self._perimeter()
+
+    # The outer wall, a little higher than anything inside it.
+    def _perimeter(self):
+        w, d = self.arena
+        self.box(-(w / 2 + 0.5), 0, 1, d + 2, h=4)
+        self.box(w / 2 + 0.5, 0, 1, d + 2, h=4)
+        self.box(0, -(d / 2 + 0.5), w + 2, 1, h=4)
+        self.box(0, d / 2 + 0.5, w + 2, 1, h=4)
+
+    def box(self, x, z, sx, sz, h=3.0):
+        """A solid block standing on the floor: centre, width (x), depth (z), height."""
+        self.walls.append({"center": [r2(x), r2(h / 2), r2(z)], "size": [r2(sx), r2(h), r2(sz)]})
+
+    def wall(self, x1, z1, x2, z2, h=3.0, t=1.0):
+        """A straight wall from one end to the other, along x or along z."""
+        if x1 == x2:
+            self.box(x1, (z1 + z2) / 2, t, abs(z2 - z1), h)
+        elif z1 == z2:
+            self.box((x1 + x2) / 2, z1, abs(x2 - x1), t, h)
+        else:
+            raise ValueError("walls run along x or along z")
+
+    def room(self, x1, z1, x2, z2, doors, h=3.0, width=3.0):
+        """Four walls round a room, with doors: (side, place along that side), side one of
+        "n", "s", "e", "w"; the place is an x for north and south, a z for east and west."""
+        sides = {
+            "s": (z1, x1, x2, True),
+            "n": (z2, x1, x2, True),
+            "w": (x1, z1, z2, False),
+            "e": (x2, z1, z2, False),
+        }
+        for side, (at, lo, hi, along_x) in sides.items():
+            gaps = sorted(p for s, p in doors if s == side)
+            start = lo
+            for g in gaps + [None]:
+                end = hi if g is None else g - width / 2
+                if end - start > 0.05:
+                    if along_x:
+                        self.wall(start, at, end, at, h)
+                    else:
+                        self.wall(at, start, at, end, h)
+                if g is not None:
+                    start = g + width / 2
+
+    def low(self, x, z, sx, sz, h=1.1):
+        """Cover a standing man sees and shoots over: sandbags, crates, a counter."""
+        self.box(x, z, sx, sz, h)
+
+    def deadly(self, x, z, sx, sz):
+        self.gameover.append({"center": [r2(x), 1, r2(z)], "size": [r2(sx), 2, r2(sz)]})
+
+    def spawn(self, x, z, face):
+        self.spawn_at = {"position": [r2(x), EYE, r2(z)], "yaw": yaw_towards(x, z, face)}
+
+    def target(self, x, z):
+        self.target_at = [r2(x), EYE, r2(z)]
+
+    def soldier(self, x, z, face=None, route=None, roam=None):
+        """One soldier at his post, facing a point; a route he walks round; how far he roams
+        from his post when he has no route."""
+        s = {"position": [r2(x), EYE, r2(z)]}
+        if face is not None:
+            s["yaw"] = yaw_towards(x, z, face)
+        if roam is not None:
+            s["patrolRadius"] = roam
+        if route:
+            s["patrol"] = [[r2(px), EYE, r2(pz)] for px, pz in route]
+        self.soldiers.append(s)
+
+    def text(self, briefing, goal):
+        self.texts = {"briefing": briefing, "goal": goal}
+
+
+# What the recipe owns; the rest of a level (title, mission, weather, the soldiers' kit and
+# strength, any field added later) is kept from the file as it stands.
+PLACE_FIELDS = ("layout", "arena", "spawn", "target", "walls", "gameover")
+SOLDIER_FIELDS = ("position", "yaw", "patrolRadius", "patrol")
+
+
+def merge(old, level):
+    out = dict(old)
+    for k in ("target",):
+        out.pop(k, None)
+    out["layout"] = level.layout
+    out["arena"] = list(level.arena)
+    out["spawn"] = level.spawn_at
+    if level.target_at:
+        out["target"] = level.target_at
+    out["walls"] = level.walls
+    out["gameover"] = level.gameover
+    out.update(level.texts)
+    old_soldiers = old.get("enemies", [])
+    if len(old_soldiers) != len(level.soldiers):
+        raise ValueError(
+            "%s: the recipe places %d soldiers, the level has %d"
+            % (old.get("title"), len(level.soldiers), len(old_soldiers))
+        )
+    soldiers = []
+    for was, now in zip(old_soldiers, level.soldiers):
+        s = {k: v for k, v in was.items() if k not in SOLDIER_FIELDS}
+        s.update(now)
+        soldiers.append(s)
+    out["enemies"] = soldiers
+    return out
+
+
+ORDER = ("title", "layout", "briefing", "goal", "mission", "weather", "arena", "spawn", "target")
+
+
+def dump(levels):
+    """One wall, one soldier per line, as a designer reads the file."""
+
+    def one(v):
+        return json.dumps(v, ensure_ascii=False)
+
+    out = ['{\n  "levels": [']
+    for i, l in enumerate(levels):
+        keys = [k for k in ORDER if k in l] + [k for k in l if k not in ORDER]
+        lines = []
+        for k in keys:
+            v = l[k]
+            if isinstance(v, list) and v and isinstance(v[0], dict):
+                rows = ",\n".join("        " + one(x) for x in v)
+                lines.append('      "%s": [\n%s\n      ]' % (k, rows))
+            elif isinstance(v, list) and not v:
+                lines.append('      "%s": []' % k)
+            else:
+                lines.append('      "%s": %s' % (k, one(v)))
+        out.append("    {\n" + ",\n".join(lines) + "\n    }" + ("," if i + 1 < len(levels) else ""))
+    out.append("  ]\n}\n")
+    return "\n".join(out)
