@@ -10,12 +10,13 @@
 namespace kits {
 namespace {
 
-constexpr float kHides = 0.9f;     // a box this tall hides a crouching body
-constexpr float kOffWall = 1.0f;   // a spot stands this far out from the wall's face
-constexpr float kToMesh = 0.8f;    // how far it may move to reach the walkable ground
-constexpr float kSpacing = 3.0f;   // spots along a wall are this far apart
-constexpr float kApart = 1.5f;     // a spot this close to one already kept adds nothing
-constexpr float kBodyLift = 1.0f;  // from the feet to the centre of a standing body
+constexpr float kHides = 0.9f;      // a box this tall hides a crouching body
+constexpr float kOffWall = 1.0f;    // a spot stands this far out from the wall's face
+constexpr float kToMesh = 0.8f;     // how far it may move to reach the walkable ground
+constexpr float kSpacing = 3.0f;    // spots along a wall are this far apart
+constexpr float kApart = 1.5f;      // a spot this close to one already kept adds nothing
+constexpr float kHalfWidth = 0.5f;  // of a body, seen from the front
+constexpr float kBodyLift = 1.0f;   // from the feet to the centre of a standing body
 
 bool within(const engine::GameObject* o, const engine::GameObject* root) {
     for (; o; o = o->parent())
@@ -71,6 +72,14 @@ bool CoverSpots::blocked(const glm::vec3& a, const glm::vec3& b) {
     if (!found_) find();
     return std::any_of(walls_.begin(), walls_.end(),
                        [&](const engine::Bounds& w) { return crosses(a, b, w); });
+}
+
+bool CoverSpots::hides(const glm::vec3& spot, const glm::vec3& eye) {
+    glm::vec2 to{spot.x - eye.x, spot.z - eye.z};
+    if (glm::length(to) < 1e-3f) return false;
+    to = glm::normalize(to) * kHalfWidth;
+    const glm::vec3 across{-to.y, 0, to.x};
+    return blocked(spot, eye) && blocked(spot + across, eye) && blocked(spot - across, eye);
 }
 
 void CoverSpots::find() {

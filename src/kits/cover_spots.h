@@ -27,6 +27,9 @@ class CoverSpots : public engine::Component {
     const std::vector<glm::vec3>& spots();
     // Whether a wall of the level stands between the two points.
     bool blocked(const glm::vec3& a, const glm::vec3& b);
+    // Whether a body standing at `spot` is out of sight of an eye at `eye`: its middle and both
+    // its sides are behind walls, so that a wall's corner only grazed does not count.
+    bool hides(const glm::vec3& spot, const glm::vec3& eye);
 
   private:
     void find();

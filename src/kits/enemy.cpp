@@ -39,6 +39,15 @@ constexpr float kCampRadius = 3.0f;    // a target within this of one spot keeps
 constexpr float kThrowElevation = 50;  // degrees: a lob that clears cover
 constexpr float kEnemyGrenadeDamage = 100;
 constexpr float kShellRadius = 0.15f;
+constexpr float kBound = 10.0f;      // how far one move from cover to cover goes, about
+constexpr float kBoundLeast = 1.5f;  // a move gains at least this much ground (or gives it up)
+constexpr float kSpotTaken = 1.5f;   // a comrade this near a spot, or going there, has it
+constexpr float kFlankHop = 12.0f;   // the longest leg of a flank route
+constexpr int kFlankHops = 6;
+constexpr float kRetryCover = 1.5f;  // seconds before it looks again when no cover fits
+// A target that has fired or hit in this long is a threat to move round from cover to cover;
+// one that has not is walked straight up to.
+constexpr float kThreatMemory = 8.0f;
 constexpr int kSearchDraws = 8;            // places weighed for each next look
 constexpr std::size_t kSearchMemory = 24;  // places it remembers having looked
 
@@ -170,6 +179,7 @@ void Enemy::applyDamage(float amount) {
     }
     // A hit from any distance gives the shooter away.
     if (engine::GameObject* t = target.get()) noteSign(t->transform().position());
+    lastThreat_ = world().clock().time();
     if (coversWhenHit() && state_ != EnemyState::TakeCover) {
         glm::vec3 spot;
         if (findCover(lastKnown_, spot)) {
@@ -194,6 +204,7 @@ bool Enemy::hear(const glm::vec3& where, float loudness) {
     if (wallsBetween(world(), where, ear, most) > most) return false;
     // What it sees is better than what it hears.
     noteSign(sees_ ? lastKnown_ : where + randomFlat(d * kEarError));
+    lastThreat_ = world().clock().time();
     if (calm(state_)) setState(EnemyState::Alert);
     return true;
 }
@@ -238,6 +249,8 @@ std::vector<Enemy*> Enemy::squadMates() const {
 void Enemy::mateDown(int matesLeft) {
     ++matesLost_;
     if (matesLost_ < matesLeft + 1 || state_ == EnemyState::TakeCover || !known_) return;
+    // Back from cover to cover, or at least down behind the nearest.
+    if (moveToCover(true)) return;
     glm::vec3 spot;
     if (findCover(lastKnown_, spot)) {
         goal_ = spot;
@@ -448,6 +461,109 @@ glm::vec3 Enemy::flankPosition(const glm::vec3& at) {
     return fightingPosition(at);
 }
 
+float Enemy::coverHold() const { return kCoverTime; }
+float Enemy::openSpell() const { return 4.0f; }
+
+// Badly hurt, or the squad has lost as many as it has left.
+bool Enemy::losing() const {
+    if (hitPoints < maxHitPoints * 0.4f) return true;
+    if (squad == 0 || matesLost_ == 0) return false;
+    return matesLost_ >= int(squadMates().size());
+}
+
+// Off to the next cover spot, nearer the target or (`back`) further from it; false when no spot
+// fits, and it does not look again for a moment.
+bool Enemy::moveToCover(bool back) {
+    glm::vec3 spot;
+    if (!nextCover(lastKnown_, back, spot)) {
+        nextMove_ = world().clock().time() + kRetryCover;
+        return false;
+    }
+    goal_ = spot;
+    walking_ = false;
+    ++(back ? fallbacks_ : advances_);
+    setState(EnemyState::TakeCover);
+    return true;
+}
+
+// Of the spots out of sight of `at` a move away, the one nearest the distance it wants to
+// fight from next, that no comrade has and that it can walk to.
+bool Enemy::nextCover(const glm::vec3& at, bool back, glm::vec3& spot) const {
+    CoverSpots* cover = cover_.get();
+    if (!cover) return false;
+    const glm::vec3 me = transform().position();
+    const glm::vec3 eye = at + kEyeHeight;
+    const float now = glm::length(flat(me - at));
+    const float want = back ? now + kBound : std::max(holdDistance(), now - kBound);
+    std::vector<glm::vec3> taken;
+    for (Enemy* e : world().findObjectsOfType<Enemy>())
+        if (e != this && !e->dead_) {
+            taken.push_back(e->transform().position());
+            if (e->walking_) taken.push_back(e->goal_);
+        }
+    const engine::NavMesh* mesh = nav_ ? nav_->mesh() : nullptr;
+    const glm::vec3 lift{0, feetOffset(gameObject()), 0};
+    struct Pick {
+        float score;
+        glm::vec3 at;
+    };
+    std::vector<Pick> picks;
+    for (const glm::vec3& s : cover->spots()) {
+        const float hop = glm::length(flat(s - me));
+        const float d = glm::length(flat(s - at));
+        if (hop < kBoundLeast || hop > kBound * 1.5f) continue;
+        if (back ? d < now + kBoundLeast : (d > now - kBoundLeast || d < stopDistance)) continue;
+        picks.push_back({std::abs(d - want) + 0.5f * hop, s});
+    }
+    std::sort(picks.begin(), picks.end(),
+              [](const Pick& a, const Pick& b) { return a.score < b.score; });
+    for (const Pick& p : picks) {
+        if (std::any_of(taken.begin(), taken.end(), [&](const glm::vec3& t) {
+                return glm::length(flat(t - p.at)) < kSpotTaken;
+            }))
+            continue;
+        if (!cover->hides(p.at, eye)) continue;
+        if (mesh) {
+            auto way = mesh->path(me - lift, p.at - lift);
+            if (way.empty() || glm::length(flat(way.back() - p.at)) > 0.5f) continue;
+        }
+        spot = p.at;
+        return true;
+    }
+    return false;
+}
+
+// From where it stands towards `goal`, leg by leg: each next spot out of sight of `at`, as is
+// the middle of the leg to it (once it is out of sight itself), and nearer the goal.
+std::vector<glm::vec3> Enemy::planFlank(const glm::vec3& at, const glm::vec3& goal) const {
+    std::vector<glm::vec3> route;
+    CoverSpots* cover = cover_.get();
+    if (!cover) return route;
+    const glm::vec3 eye = at + kEyeHeight;
+    glm::vec3 here = transform().position();
+    for (int hop = 0; hop < kFlankHops; ++hop) {
+        const float left = glm::length(flat(goal - here));
+        if (left < 4.0f) break;
+        std::optional<glm::vec3> best;
+        float bestScore = std::numeric_limits<float>::max();
+        for (const glm::vec3& s : cover->spots()) {
+            const float leg = glm::length(flat(s - here));
+            const float after = glm::length(flat(goal - s));
+            const float score = after + 0.3f * leg;
+            if (leg < 2.0f || leg > kFlankHop || left - after < kBoundLeast || score >= bestScore)
+                continue;
+            if (glm::length(flat(s - at)) < stopDistance || !cover->hides(s, eye)) continue;
+            if (hop > 0 && !cover->blocked((here + s) * 0.5f, eye)) continue;
+            bestScore = score;
+            best = s;
+        }
+        if (!best) break;
+        route.push_back(*best);
+        here = *best;
+    }
+    return route;
+}
+
 bool Enemy::findCover(const glm::vec3& from, glm::vec3& spot) const {
     CoverSpots* cover = cover_.get();
     if (!cover) return false;
@@ -456,7 +572,7 @@ bool Enemy::findCover(const glm::vec3& from, glm::vec3& spot) const {
     float best = std::numeric_limits<float>::max();
     for (const glm::vec3& s : cover->spots()) {
         float d = glm::length(flat(s - me));
-        if (d > kCoverReach || d >= best || !cover->blocked(s, eye)) continue;
+        if (d > kCoverReach || d >= best || !cover->hides(s, eye)) continue;
         best = d;
         spot = s;
     }
@@ -574,6 +690,7 @@ void Enemy::think() {
     double now = world().clock().time();
     glm::vec3 me = transform().position();
     auto arrived = [&] { return !walking_ || glm::length(flat(goal_ - me)) < 1.0f; };
+    const bool underFire = now - lastThreat_ < kThreatMemory;
     if (sees_ && state_ != EnemyState::TakeCover) setState(EnemyState::Attack);
     if (state_ != EnemyState::Idle && state_ != EnemyState::Patrol) lastContact_ = now;
     if (t && now - lastContact_ > huntAfter) {
@@ -626,18 +743,37 @@ void Enemy::think() {
                 break;
             }
             face(sees_ ? t->transform().position() : lastKnown_);
-            if (!sees_ &&
-                now - lastSeen_ > (role == EnemyRole::Support ? kSuppressTime : kLoseSight)) {
+            // Out of sight a while, counted from its coming out of cover at the latest.
+            if (!sees_ && now - std::max(lastSeen_, stateSince_) >
+                              (role == EnemyRole::Support ? kSuppressTime : kLoseSight)) {
                 setState(EnemyState::Search);
                 break;
             }
             if (role == EnemyRole::Flanker && !calledFlank_) {
                 calledFlank_ = true;
+                flankRoute_ = planFlank(lastKnown_, flankPosition(lastKnown_));
+                flankStep_ = 0;
                 callOut("Flanking!");
             }
-            walkTo(role == EnemyRole::Flanker ? flankPosition(lastKnown_)
-                                              : fightingPosition(lastKnown_),
-                   fightingPace());
+            if (flankStep_ < flankRoute_.size()) {
+                // Round the side out of the target's sight, one hidden spot after another.
+                walkTo(flankRoute_[flankStep_], fightingPace() * 1.2f);
+                if (arrived() || glm::length(flat(flankRoute_[flankStep_] - me)) < 1.2f)
+                    ++flankStep_;
+            } else if (role != EnemyRole::Support && now >= nextMove_ && underFire &&
+                       moveToCover(losing())) {
+                break;
+            } else if (losing() || (underFire && sees_)) {
+                // Under fire it stands where it sees the target from, to shoot until it moves
+                // on; it gives no more ground to a fight it is losing.
+                halt();
+            } else if (underFire) {
+                walkTo(fightingPosition(lastKnown_), speed);  // out of cover, to get a sight
+            } else {
+                walkTo(role == EnemyRole::Flanker ? flankPosition(lastKnown_)
+                                                  : fightingPosition(lastKnown_),
+                       fightingPace());
+            }
             if (reloading() || now < nextShot_) break;
             if (sees_ && glm::length(flat(t->transform().position() - me)) <= range &&
                 facing(t->transform().position(), kAimCone)) {
@@ -657,8 +793,12 @@ void Enemy::think() {
                 face(lastKnown_);
                 // It stays down for its cover time from when it got there.
                 if (coverSince_ < stateSince_) coverSince_ = now;
-                if (now - coverSince_ > kCoverTime) setState(EnemyState::Attack);
+                if (now - coverSince_ > coverHold()) {
+                    nextMove_ = now + openSpell();
+                    setState(EnemyState::Attack);
+                }
             } else if (stateTime() > 8.0f) {
+                nextMove_ = now + openSpell();
                 setState(EnemyState::Attack);
             }
             break;

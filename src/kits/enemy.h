@@ -4,7 +4,9 @@
 // time has passed), by hearing (shots and blasts, fainter with distance and muffled by each wall
 // in between) and by being hit from any distance. It turns at a bounded rate and fires only once
 // it faces its target. Once it knows where the target is it fights: the first kit's soldier
-// rushes in and flanks, the second kit's keeps its distance and fights from cover. A soldier that
+// rushes in, the second kit's keeps its distance. Under fire both move up from one cover spot
+// to the next out of the target's sight (and back from cover to cover when the fight goes
+// against them), and a flanker goes round to the target's side by hidden spots. A soldier that
 // loses the target searches round where it last had a sign of it, wider the longer ago that
 // was; it never knows more than it saw, heard or felt. It walks the level's navigation mesh in
 // the level's crowd, so soldiers go round cover and keep apart. Needs a CharacterController on
@@ -130,6 +132,12 @@ class Enemy : public engine::Component, public Damageable {
     bool walking() const { return walking_; }
     // The chance that a shot fired now would hit, 0 to 1.
     float hitChance() const;
+    // The way round a flanker planned when its fight began: cover spots, each out of the
+    // target's sight, towards the target's side. Empty for the other roles, or with no such way.
+    const std::vector<glm::vec3>& flankRoute() const { return flankRoute_; }
+    // How many times it has moved to a cover spot nearer the target, and away from it.
+    long advances() const { return advances_; }
+    long fallbacks() const { return fallbacks_; }
 
     void applyDamage(float amount) override;
     // A noise at `where` of `loudness` (kShotLoudness: a rifle shot). True when it was heard:
@@ -147,6 +155,12 @@ class Enemy : public engine::Component, public Damageable {
     virtual float fightingPace() const { return speed; }
     // Whether it breaks off to take cover after being hit.
     virtual bool coversWhenHit() const { return false; }
+    // How near the target it means to fight from.
+    virtual float holdDistance() const { return stopDistance; }
+    // How long it stays down at a cover spot, and how long it fights in the open before it
+    // moves on to the next one.
+    virtual float coverHold() const;
+    virtual float openSpell() const;
     // The kit's own part of a death, after onDeath.
     virtual void died() {}
 
@@ -166,6 +180,10 @@ class Enemy : public engine::Component, public Damageable {
     void fire(glm::vec3 aim, const engine::GameObject* target);
     bool throwGrenade(const glm::vec3& at);
     glm::vec3 flankPosition(const glm::vec3& at);
+    std::vector<glm::vec3> planFlank(const glm::vec3& at, const glm::vec3& goal) const;
+    bool nextCover(const glm::vec3& at, bool back, glm::vec3& spot) const;
+    bool moveToCover(bool back);
+    bool losing() const;
     void callOut(const std::string& line);
     void mateDown(int matesLeft);
     std::vector<Enemy*> squadMates() const;
@@ -203,6 +221,12 @@ class Enemy : public engine::Component, public Damageable {
     bool hunting_ = false;
     std::vector<glm::vec3> searched_;  // where it has looked since the last sign
     double coverSince_ = -1;           // when it got to its cover
+    double nextMove_ = 0;              // when it next moves on to fresh cover
+    double lastThreat_ = -1e9;         // when it last heard the target fire or was hit
+    long advances_ = 0;
+    long fallbacks_ = 0;
+    std::vector<glm::vec3> flankRoute_;
+    std::size_t flankStep_ = 0;
     // Where the target has kept to since campSince_, as far as it knows.
     glm::vec3 campAt_{0.0f};
     double campSince_ = 0;

@@ -21,6 +21,9 @@ class FirstKitEnemy : public Enemy {
   protected:
     glm::vec3 fightingPosition(const glm::vec3& at) override;
     float fightingPace() const override { return speed * rushFactor; }
+    // Down briefly, and soon on to the next cover: it presses in.
+    float coverHold() const override { return 1.2f; }
+    float openSpell() const override { return 3.0f; }
     void died() override;
 };
 

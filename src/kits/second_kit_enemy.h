@@ -2,6 +2,7 @@
 // The second kit's enemy keeps its distance, falls back to cover when hit and drops its gun
 // where it dies. It pays its own bounty: on death it shows one of its reward objects at random
 // and adds 100 to 199 coins to the balance the game keeps, showing the new balance.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,8 @@ class SecondKitEnemy : public Enemy {
     glm::vec3 fightingPosition(const glm::vec3& at) override;
     // Only once badly hurt: until then it stands and trades shots.
     bool coversWhenHit() const override { return hitPoints < maxHitPoints * 0.5f; }
+    float holdDistance() const override { return std::max(stopDistance, range * keepAway); }
+    float openSpell() const override { return 5.0f; }
     void died() override;
 
   private:

@@ -487,3 +487,115 @@ TEST(EnemyCover, SpotsArePlacedOnesAndOnesFoundBesideTheWallsOnTheWalkableGround
     EXPECT_GE(behind, 1);
     EXPECT_FALSE(cover.blocked({0, 1, 8}, eye));
 }
+
+namespace {
+
+// Pillars that hide a body, in rows between the player at the origin and a soldier 34 units
+// off, who sees the player from the start.
+template <class E>
+E& soldierAcrossPillars(KitWorld& k) {
+    for (float x : {-7.0f, 0.0f, 7.0f, 14.0f})
+        for (float z : {8.0f, 15.0f, 22.0f, 29.0f}) k.wall({x, 1.5f, z}, {2, 3, 2});
+    auto& e = k.enemy<E>(5, 34);
+    e.transform().setEulerAngles({0, 180, 0});
+    e.speed = 3;
+    e.range = 40;
+    e.damage = 0;
+    return e;
+}
+
+bool hiddenFromPlayer(KitWorld& k, const glm::vec3& at) {
+    const glm::vec3 from = k.eye->transform().position();
+    auto hit = Physics::raycast(k.world, from, at - from, glm::length(at - from), k.player);
+    return hit && !hit->collider->gameObject().getComponent<kits::Enemy>();
+}
+
+}  // namespace
+
+// Where the soldier got down in cover over `seconds` while the player fired every second: its
+// distance to the player each time, and whether the player could see it there.
+struct CoverStops {
+    std::vector<float> distance;
+    std::vector<bool> hidden;
+};
+
+CoverStops coverStops(KitWorld& k, kits::Enemy& e, int seconds) {
+    CoverStops out;
+    int still = 0;
+    for (int frame = 0; frame < 60 * seconds; ++frame) {
+        // Loud enough to carry through a pillar across the whole field.
+        if (frame % 60 == 30) kits::makeNoise(k.world, k.player->transform().position(), 8);
+        k.frames(1);
+        glm::vec3 off = e.walkGoal() - e.transform().position();
+        bool there =
+            e.state() == kits::EnemyState::TakeCover && glm::length(glm::vec2(off.x, off.z)) < 1;
+        still = there ? still + 1 : 0;
+        if (still == 15) {
+            out.distance.push_back(flatDistance(e.gameObject(), *k.player));
+            out.hidden.push_back(hiddenFromPlayer(k, e.transform().position()));
+        }
+    }
+    return out;
+}
+
+// Under fire, both kits close in from one cover spot to the next, each out of the player's
+// sight, and fall back from cover to cover once badly hurt; a player who never fires is walked
+// straight up to.
+TEST(EnemyCover, BothKitsAdvanceFromCoverToCoverAndFallBackWhenHurt) {
+    for (int kit : {1, 2}) {
+        SCOPED_TRACE(kit);
+        KitWorld k;
+        kits::Enemy& e =
+            kit == 1 ? static_cast<kits::Enemy&>(soldierAcrossPillars<kits::FirstKitEnemy>(k))
+                     : soldierAcrossPillars<kits::SecondKitEnemy>(k);
+        CoverStops in = coverStops(k, e, 25);
+        EXPECT_GE(e.advances(), 2);
+        ASSERT_GE(in.distance.size(), 2u);
+        for (bool hidden : in.hidden) EXPECT_TRUE(hidden);
+        EXPECT_LT(in.distance.back(), in.distance.front() - 5);
+        EXPECT_GE(in.distance.back(), e.stopDistance - 0.5f);
+
+        e.applyDamage(e.hitPoints - 10);
+        CoverStops out = coverStops(k, e, 15);
+        EXPECT_GE(e.fallbacks(), 1);
+        ASSERT_GE(out.distance.size(), 1u);
+        for (bool hidden : out.hidden) EXPECT_TRUE(hidden);
+        EXPECT_GT(out.distance.back(), in.distance.back() + 3);
+    }
+    KitWorld k;
+    auto& e = soldierAcrossPillars<kits::FirstKitEnemy>(k);
+    k.frames(60 * 15);
+    EXPECT_EQ(e.advances(), 0);
+    EXPECT_LT(flatDistance(e.gameObject(), *k.player), e.stopDistance + 1.5f);
+}
+
+// A flanker plans its way round to the player's side over spots the player cannot see, and
+// walks it.
+TEST(EnemyCover, AFlankersRouteKeepsOutOfThePlayersSight) {
+    KitWorld k;
+    auto& e = soldierAcrossPillars<kits::FirstKitEnemy>(k);
+    e.role = kits::EnemyRole::Flanker;
+    e.range = 20;
+    k.frames(60);
+    ASSERT_EQ(e.state(), kits::EnemyState::Attack);
+    const auto route = e.flankRoute();
+    ASSERT_GE(route.size(), 2u);
+    for (std::size_t i = 0; i < route.size(); ++i) {
+        EXPECT_TRUE(hiddenFromPlayer(k, route[i])) << "point " << i;
+        if (i > 0) {
+            EXPECT_TRUE(hiddenFromPlayer(k, (route[i - 1] + route[i]) * 0.5f));
+        }
+    }
+    // It ends well off to the side of the player's line of fire (the player looks along +z),
+    // nearer than it began.
+    const glm::vec3 end = route.back();
+    EXPECT_GT(std::abs(end.x), std::abs(end.z) * 0.7f);
+    EXPECT_LT(glm::length(glm::vec2(end.x, end.z)), 30.0f);
+    bool reached = false;
+    for (int frame = 0; frame < 60 * 20 && !reached; ++frame) {
+        k.frames(1);
+        reached = glm::length(glm::vec2(e.transform().position().x - end.x,
+                                        e.transform().position().z - end.z)) < 1.5f;
+    }
+    EXPECT_TRUE(reached);
+}
