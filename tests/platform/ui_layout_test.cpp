@@ -110,7 +110,9 @@ TEST(UiLayout, AnAnchorKeepsAWidgetToItsEdgeOnAnyScreenShape) {
         {"kind": "image", "name": "tip", "anchor": "top-left", "at": [50, 700], "size": [80, 20]}
       ]},
       {"kind": "button", "name": "middle", "at": [640, 360], "size": [100, 100]},
-      {"kind": "shade", "name": "shade", "color": [0, 0, 0, 0.5], "shown": false}
+      {"kind": "shade", "name": "shade", "color": [0, 0, 0, 0.5], "shown": false},
+      {"kind": "image", "name": "backdrop", "fillsScreen": true, "at": [640, 360],
+       "size": [1280, 720], "picture": "bg", "raycastTarget": false}
     ]})",
                                             "anchors.json");
     for (const WidgetEntry& r : layout.roots()) buildWidget(h.world, r, nullptr);
@@ -137,9 +139,12 @@ TEST(UiLayout, AnAnchorKeepsAWidgetToItsEdgeOnAnyScreenShape) {
         EXPECT_EQ(glm::vec2(shown("right/fire", c.fit).x, shown("right/fire", c.fit).y), c.fire);
         EXPECT_EQ(glm::vec2(shown("right/tip", c.fit).x, shown("right/tip", c.fit).y), c.tip);
         EXPECT_EQ(glm::vec2(shown("middle", c.fit).x, shown("middle", c.fit).y), c.middle);
-        const ScreenRect shade = shown("shade", c.fit);
-        EXPECT_EQ(glm::vec4(shade.x, shade.y, shade.w, shade.h),
-                  glm::vec4(0, 0, c.fit.size.x, c.fit.size.y));
+        // A shade and a backdrop cover the whole screen, insets and all.
+        for (const char* whole : {"shade", "backdrop"}) {
+            const ScreenRect r = shown(whole, c.fit);
+            EXPECT_EQ(glm::vec4(r.x, r.y, r.w, r.h), glm::vec4(0, 0, c.fit.size.x, c.fit.size.y))
+                << whole;
+        }
     }
 
     // On the 20:9 screen a press where Fire shows finds it, and its drag comes in reference
@@ -184,6 +189,8 @@ TEST(UiLayout, ADamagedFileNamesTheFileTheWidgetAndTheField) {
          "widget 'notice/line': field 'fontSize': must be a number within a million of 0"},
         {[](json& d) { d["widgets"][0]["anchor"] = "middle"; },
          "widget 'panel': field 'anchor': must be one of centre, left, right"},
+        {[](json& d) { d["widgets"][0]["children"][1]["fillsScreen"] = true; },
+         "widget 'panel/ok': field 'fillsScreen': unknown for a button"},
         {[](json& d) { d["widgets"][0]["shown"] = "no"; },
          "widget 'panel': field 'shown': must be true or false"},
         {[](json& d) { d["widgets"][0]["children"] = 3; },

@@ -36,7 +36,7 @@ const std::vector<KindInfo>& kinds() {
         {WidgetKind::Shade, "shade", {"color"}},
         {WidgetKind::Text, "text", widgetFields({"text", "fontSize"})},
         {WidgetKind::Button, "button", widgetFields({"label", "interactable"})},
-        {WidgetKind::Image, "image", widgetFields({"picture"})},
+        {WidgetKind::Image, "image", widgetFields({"picture", "fillsScreen"})},
         {WidgetKind::Input, "input", widgetFields({"text", "placeholder", "password", "readOnly"})},
         {WidgetKind::Toggle, "toggle", widgetFields({"label", "isOn", "interactable"})},
     };
@@ -126,6 +126,7 @@ class EntryReader {
             item.fontSize = number(e["fontSize"], path, "fontSize");
             if (*item.fontSize <= 0) fail(path, "fontSize", "must be positive");
         }
+        item.fillsScreen = flag(e, "fillsScreen", path);
         item.password = flag(e, "password", path);
         item.readOnly = flag(e, "readOnly", path);
         item.interactable = flag(e, "interactable", path);
@@ -293,6 +294,7 @@ void makeWidget(GameObject& o, const WidgetEntry& s) {
             placeAt(o, *s.at);
             auto& i = addWidget<Image>(o, s);
             if (s.picture) i.picture = *s.picture;
+            if (s.fillsScreen) i.fillsScreen = *s.fillsScreen;
             break;
         }
         case WidgetKind::Input: {

@@ -74,6 +74,9 @@ struct WidgetEntry {
     std::optional<std::string> picture;
     std::optional<float> fontSize;
     std::optional<bool> password, readOnly, interactable, isOn;
+    // An image that covers the whole screen whatever its shape (a backdrop), its picture
+    // stretched; its place and size stand for the reference screen.
+    std::optional<bool> fillsScreen;
     std::vector<WidgetEntry> children;
 };
 
