@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libsodium-dev libglm-dev libcpp-httplib-dev libboost-dev libssl-dev openssl zlib1g-dev nginx-light \
 	libbrotli-dev libsdl2-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth clang \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
-	espeak-ng librsvg2-dev
+	espeak-ng librsvg2-dev libmimalloc-dev
 
 .PHONY: deps build test run bench levels-report sanitize clang fuzz mutants clean web web-test web-bench
 

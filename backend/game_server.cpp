@@ -1,6 +1,5 @@
 #include "backend/game_server.h"
 
-#include <malloc.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 
 #include "backend/access_log.h"
 #include "backend/address_shares.h"
+#include "backend/allocator.h"
 #include "backend/client_address.h"
 #include "backend/database.h"
 #include "backend/db_failure_store.h"
@@ -73,9 +73,10 @@ constexpr std::size_t kMaxRefusing = 64;
 // With every connection taken, one that has waited this long for a whole request is closed to
 // make room for a newcomer; a connection younger than this has had no time to be slow.
 constexpr std::chrono::milliseconds kShedAfter{1000};
-// The allocator keeps what closed connections freed, spread over its per-thread arenas, rather
-// than give it back to the system: once this many have closed it is told to, at most once a
-// check. The trim locks each arena in turn: some 10 ms after 3,000 closed, 45 ms after 10,000.
+// glibc's allocator keeps what closed connections freed, spread over its per-thread arenas,
+// rather than give it back to the system: once this many have closed it is told to, at most once
+// a check. The trim locks each arena in turn: some 10 ms after 3,000 closed, 45 ms after 10,000.
+// mimalloc gives pages back as they empty; it is told only to collect what it still holds.
 constexpr std::size_t kTrimAfterClosed = 256;
 constexpr std::chrono::milliseconds kTrimCheck{1000};
 // The TLS 1.2 suites: ECDHE with AES-GCM (fast where the CPU has AES instructions) or
@@ -834,7 +835,7 @@ net::awaitable<void> GameServer::Net::trimLoop() {
             if (closed_since_trim < kTrimAfterClosed) continue;
             closed_since_trim = 0;
         }
-        malloc_trim(0);
+        giveBackFreedMemory();
     }
 }
 
@@ -916,6 +917,7 @@ void GameServer::start() {
     // file-size limit: that write fails with EFBIG and its request gets a 500.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    tuneAllocator();
     const ServerConfig& c = options_.config;
     auto n = std::make_unique<Net>(c.ioThreads(), c.trusted_proxies);
     try {
