@@ -33,6 +33,8 @@ class Collider : public Component {
                                          float maxDistance) const;
     virtual bool overlapsSphere(const glm::vec3& c, float radius) const;
     virtual bool overlaps(const Collider& other) const;
+    // Whether `p` lies strictly inside the solid (a ray from there leaves it).
+    virtual bool contains(const glm::vec3& p) const;
     const std::string& tag() const;
 };
 
@@ -40,6 +42,43 @@ class BoxCollider : public Collider {
   public:
     glm::vec3 size{1.0f};
     Bounds bounds() const override;
+};
+
+// The solid under a ramp or a flight of stairs: a box whose top rises from its floor on one side
+// to its full height on the opposite side, evenly or in equal steps.
+struct Slope {
+    Bounds box;
+    int axis = 2;        // 0 (x) or 2 (z): the way it rises
+    bool rising = true;  // towards the box's max side along `axis`
+    int steps = 0;       // 0 for an even slope
+    // How far up the rise `p` is, from 0 at the foot to 1 at the top.
+    float along(const glm::vec3& p) const;
+    // The height of its top above (x, z) clamped into its footprint.
+    float heightAt(const glm::vec3& p) const;
+    // The box under its top at the footprint point nearest `p`: what a body standing at `p`
+    // stands on or walks into.
+    Bounds under(const glm::vec3& p) const;
+    bool contains(const glm::vec3& p) const;
+    std::optional<float> raycast(const glm::vec3& origin, const glm::vec3& dir,
+                                 float maxDistance) const;
+    // The boxes of its steps (one box for an even slope: its bounds).
+    std::vector<Bounds> stepBoxes() const;
+};
+
+// A ramp or stairs: walkable, and solid for bodies, shots and sight, with a sloped top.
+class RampCollider : public Collider {
+  public:
+    glm::vec3 size{1.0f};
+    int axis = 2;
+    bool rising = true;
+    int steps = 0;
+
+    Slope slope() const;
+    Bounds bounds() const override;
+    std::optional<float> raycast(const glm::vec3& origin, const glm::vec3& dir,
+                                 float maxDistance) const override;
+    bool overlapsSphere(const glm::vec3& c, float radius) const override;
+    bool contains(const glm::vec3& p) const override;
 };
 
 class SphereCollider : public Collider {
@@ -51,8 +90,10 @@ class SphereCollider : public Collider {
     bool overlapsSphere(const glm::vec3& c, float r) const override;
 };
 
-// Moves with collisions against the static (non-trigger, bodiless) box colliders of the scene
-// and against the other character controllers.
+// Moves with collisions against the static (non-trigger, bodiless) box and ramp colliders of the
+// scene and against the other character controllers. It steps up edges no higher than
+// `stepOffset` and, while on the ground, keeps to ground that falls away by no more than that
+// (down a ramp or stairs); past a higher drop it falls.
 class CharacterController : public Collider {
   public:
     float radius = 0.5f;
@@ -61,6 +102,7 @@ class CharacterController : public Collider {
 
     Bounds bounds() const override;
     // Moves by `motion` (world units), stopping at walls and floors; sets isGrounded.
+    // A motion that rises (a jump) does not keep to the ground.
     void move(const glm::vec3& motion);
     bool isGrounded() const { return grounded_; }
 
