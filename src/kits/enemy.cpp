@@ -22,6 +22,7 @@ constexpr float kCoverReach = 20.0f;   // how far it runs for cover
 constexpr float kNearbySense = 3.0f;   // this close it notices the target behind it too
 constexpr float kRepath = 0.75f;       // a goal moved this far is asked for again
 constexpr float kStuckTime = 1.0f;     // seconds without headway before it asks again
+constexpr float kMostClimb = 8.0f;     // units a second a body goes up or down at most
 // Each wall between a noise and the ear cuts how far it carries to a quarter (some 12 dB).
 constexpr float kWallMuffle = 4.0f;
 constexpr float kEarError = 0.1f;  // a noise is placed this far off, against its distance
@@ -656,6 +657,9 @@ void Enemy::stepBody() {
         step = flat(wanted - me);
         float most = std::max(speed, pace_) * 1.5f * dt + 0.05f;
         if (glm::length(step) > most) step = glm::normalize(step) * most;
+        // Up and down ramps, stairs, ladders and drops the body keeps to the agent's height.
+        step.y = std::clamp(wanted.y + feetOffset(gameObject()) - me.y, -kMostClimb * dt - 0.05f,
+                            kMostClimb * dt + 0.05f);
     } else if (walking_) {
         glm::vec3 to = flat(goal_ - me);
         float d = glm::length(to);
@@ -663,7 +667,7 @@ void Enemy::stepBody() {
     }
     // A body that has made no way for a while asks the crowd for its path afresh.
     double now = world().clock().time();
-    if (!walking_ || glm::length(flat(me - progressAt_)) > 0.5f) {
+    if (!walking_ || glm::length(me - progressAt_) > 0.5f) {
         progressAt_ = me;
         progressSince_ = now;
     } else if (now - progressSince_ > kStuckTime) {

@@ -17,6 +17,36 @@ constexpr std::size_t kMaxPatrolPoints = 16;
 // Every soldier weighs every spot when it looks for cover; more would cost frames.
 constexpr std::size_t kMaxCoverSpots = 64;
 
+// A ladder or a drop: its ends stand this close to a walkable top, fall at least this far, drop
+// at most this far and lie at most this far apart across the ground.
+constexpr float kOnTop = 0.3f;
+constexpr float kLeast = 0.5f;
+constexpr float kHighestDrop = 8;
+constexpr float kLinkSpan = 3;
+
+bool over(const glm::vec3& p, const glm::vec3& centre, const glm::vec3& size) {
+    return std::abs(p.x - centre.x) <= size.x / 2 && std::abs(p.z - centre.z) <= size.z / 2;
+}
+
+// Whether `p` stands on the ground, or on the top of a wall, a platform, a ramp or stairs.
+bool standsOnSomething(const LevelPlan& s, const glm::vec3& p) {
+    if (std::abs(p.y) <= kOnTop) return true;
+    for (const auto* list : {&s.walls, &s.platforms})
+        for (const LevelBox& b : *list)
+            if (over(p, b.center, b.size) && std::abs(b.center.y + b.size.y / 2 - p.y) <= kOnTop)
+                return true;
+    for (const auto* list : {&s.ramps, &s.stairs})
+        for (const LevelRamp& r : *list) {
+            const LevelBox b = r.box();
+            if (!over(p, b.center, b.size)) continue;
+            const int a = r.axis();
+            const float t = std::clamp((p[a] - r.from[a]) / (r.to[a] - r.from[a]), 0.0f, 1.0f);
+            if (std::abs(r.from.y + (r.to.y - r.from.y) * t - p.y) <= kOnTop + LevelPlan::kStepRise)
+                return true;
+        }
+    return false;
+}
+
 // Distance on the floor from a point to a box (0 inside it).
 float distanceToBox(const glm::vec3& p, const LevelBox& b) {
     const glm::vec2 d = glm::max(glm::abs(glm::vec2(p.x, p.z) - glm::vec2(b.center.x, b.center.z)) -
@@ -100,6 +130,85 @@ class LevelReader {
             if (b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0)
                 fail(at + ".size", "must be positive");
             out.push_back(b);
+        }
+        return out;
+    }
+
+    std::vector<LevelRamp> ramps(const json& o, const std::string& key,
+                                 const glm::vec2& arena) const {
+        std::vector<LevelRamp> out;
+        auto found = o.find(key);
+        if (found == o.end()) return out;
+        if (!found->is_array()) fail(key, "must be a list");
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            const json& r = (*found)[i];
+            std::string at = key + "[" + std::to_string(i) + "]";
+            if (!r.is_object()) fail(at, "must be an object");
+            LevelRamp ramp;
+            ramp.from = point(member(r, "from", at + ".from"), at + ".from", arena);
+            ramp.to = point(member(r, "to", at + ".to"), at + ".to", arena);
+            ramp.width = number(member(r, "width", at + ".width"), at + ".width");
+            const glm::vec3 d = ramp.to - ramp.from;
+            const bool alongX = std::abs(d.z) < 0.01f, alongZ = std::abs(d.x) < 0.01f;
+            if (alongX == alongZ)
+                fail(at,
+                     "must run straight along x or z: 'from' and 'to' share their x or their z");
+            if (d.y <= 0) fail(at + ".to", "must be higher than 'from'");
+            const float run = std::abs(alongX ? d.x : d.z);
+            if (d.y > run * LevelPlan::kSteepest)
+                fail(at, "too steep to walk: rises " + std::to_string(d.y) + " over " +
+                             std::to_string(run) + ", at most 30 degrees");
+            if (ramp.width < LevelPlan::kNarrowest)
+                fail(at + ".width", "must be at least 2 to walk on");
+            out.push_back(ramp);
+        }
+        return out;
+    }
+
+    // The platforms: boxes whose tops are wide enough to stand on.
+    std::vector<LevelBox> platforms(const json& o) const {
+        if (!o.contains("platforms")) return {};
+        std::vector<LevelBox> out = boxes(o, "platforms");
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (std::min(out[i].size.x, out[i].size.z) < LevelPlan::kNarrowest)
+                fail("platforms[" + std::to_string(i) + "].size",
+                     "must be at least 2 across and 2 deep to stand on");
+        return out;
+    }
+
+    std::vector<LevelLink> links(const json& o, const LevelPlan& s) const {
+        std::vector<LevelLink> out;
+        auto found = o.find("links");
+        if (found == o.end()) return out;
+        if (!found->is_array()) fail("links", "must be a list");
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            const json& l = (*found)[i];
+            std::string at = "links[" + std::to_string(i) + "]";
+            if (!l.is_object()) fail(at, "must be an object");
+            LevelLink link;
+            const std::string kind = text(l, "kind", at + ".kind");
+            if (kind == "ladder")
+                link.kind = LevelLink::Kind::Ladder;
+            else if (kind == "drop")
+                link.kind = LevelLink::Kind::Drop;
+            else
+                fail(at + ".kind", "must be ladder or drop");
+            link.from = point(member(l, "from", at + ".from"), at + ".from", s.arena);
+            link.to = point(member(l, "to", at + ".to"), at + ".to", s.arena);
+            const float drop = link.from.y - link.to.y;
+            if (link.kind == LevelLink::Kind::Ladder && drop > -kLeast)
+                fail(at + ".to", "a ladder's top must be at least 0.5 above its foot");
+            if (link.kind == LevelLink::Kind::Drop && (drop < kLeast || drop > kHighestDrop))
+                fail(at + ".to", "a drop must fall 0.5 to 8 below 'from'");
+            if (glm::length(glm::vec2(link.to.x - link.from.x, link.to.z - link.from.z)) >
+                kLinkSpan)
+                fail(at, "its ends must lie within 3 of each other across the ground");
+            for (const auto& [end, name] :
+                 {std::pair{link.from, ".from"}, std::pair{link.to, ".to"}})
+                if (!standsOnSomething(s, end))
+                    fail(at + name,
+                         "must stand on the ground, a wall, a platform, a ramp or stairs");
+            out.push_back(link);
         }
         return out;
     }
@@ -191,6 +300,10 @@ class LevelReader {
             fail("target", "missing (the car or bomb mission needs the place it leads to)");
         }
         s.walls = boxes(l, "walls");
+        s.platforms = platforms(l);
+        s.ramps = ramps(l, "ramps", s.arena);
+        s.stairs = ramps(l, "stairs", s.arena);
+        s.links = links(l, s);
         s.gameover = boxes(l, "gameover");
         for (std::size_t i = 0; i < s.gameover.size(); ++i)
             if (distanceToBox(s.spawnPosition, s.gameover[i]) < LevelPlan::kSpawnClearance)
@@ -209,6 +322,21 @@ class LevelReader {
 };
 
 }  // namespace
+
+int LevelRamp::axis() const { return std::abs(to.x - from.x) > std::abs(to.z - from.z) ? 0 : 2; }
+
+bool LevelRamp::rising() const { return to[axis()] > from[axis()]; }
+
+LevelBox LevelRamp::box() const {
+    const int a = axis(), across = 2 - a;
+    LevelBox b;
+    b.center = (from + to) / 2.0f;
+    b.center[across] = from[across];
+    b.size[a] = std::abs(to[a] - from[a]);
+    b.size[across] = width;
+    b.size.y = to.y - from.y;
+    return b;
+}
 
 float LevelPlan::sightLimit() const {
     for (const LevelWeather& w : kWeathers)

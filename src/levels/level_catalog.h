@@ -1,7 +1,8 @@
 #pragma once
-// The thirty levels as assets/levels.json describes them: arena, spawn point, walls, cover
-// spots, deadly ground and enemies with their patrol routes, with the level's mission kind, the
-// place its mission leads to, its briefing and its goal.
+// The thirty levels as assets/levels.json describes them: arena, spawn point, walls, raised
+// ground with its ramps, stairs, ladders and drops, cover spots, deadly ground and enemies with
+// their patrol routes, with the level's mission kind, the place its mission leads to, its
+// briefing and its goal.
 #include <array>
 #include <filesystem>
 #include <glm/glm.hpp>
@@ -38,6 +39,28 @@ struct LevelEnemy {
     std::vector<glm::vec3> patrol;
 };
 
+// A ramp or a flight of stairs: from the middle of its foot on the ground up to the middle of
+// its top edge, along x or z, as wide as `width`.
+struct LevelRamp {
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+    float width = 2;
+    // The box it fills, and which way it rises: axis 0 (x) or 2 (z), towards the box's max side
+    // or not.
+    LevelBox box() const;
+    int axis() const;
+    bool rising() const;
+};
+
+// A ladder (climbed both ways, `from` its foot, `to` its top) or a drop (jumped down only, from
+// `from` above to `to` below) that soldiers take between two walkable places.
+struct LevelLink {
+    enum class Kind { Ladder, Drop };
+    Kind kind = Kind::Ladder;
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+};
+
 // What the air of a level does to an enemy's eyes: how far it sees at most.
 struct LevelWeather {
     std::string_view name;
@@ -50,6 +73,12 @@ struct LevelPlan {
         "courtyard", "warehouse", "streets", "compound", "corridors", "rooftops"};
     // Deadly ground stays at least this far from the spawn point.
     static constexpr float kSpawnClearance = 8;
+    // Steeper than this a ramp or stairs cannot be walked up (tan 30 degrees).
+    static constexpr float kSteepest = 0.577f;
+    // Narrower than this a ramp, stairs or a platform leaves no room to walk on.
+    static constexpr float kNarrowest = 2;
+    // The rise of one step of stairs at most.
+    static constexpr float kStepRise = 0.2f;
     // The weathers a level can have; a level without one has clear air.
     static constexpr std::array<LevelWeather, 5> kWeathers = {
         {{"fog", 25}, {"mist", 30}, {"smoke", 20}, {"dark", 18}, {"sandstorm", 15}}};
@@ -66,6 +95,11 @@ struct LevelPlan {
     glm::vec3 spawnPosition{0.0f};
     float spawnYaw = 0;  // degrees about the vertical axis
     std::vector<LevelBox> walls;
+    // Raised walkable ground: roofs, decks, balconies.
+    std::vector<LevelBox> platforms;
+    std::vector<LevelRamp> ramps;
+    std::vector<LevelRamp> stairs;
+    std::vector<LevelLink> links;
     std::vector<LevelBox> gameover;
     std::vector<LevelEnemy> enemies;
     // Where the designer wants soldiers to get down behind something: where a body stands, as

@@ -1,6 +1,7 @@
 #include "levels/level_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/save_keys.h"
@@ -16,6 +17,7 @@
 #include "levels/gameover.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/physics/navigation.h"
 #include "platform/physics/physics.h"
 
 namespace {
@@ -39,6 +41,18 @@ engine::GameObject& box(engine::World& w, const std::string& name, const LevelBo
     o.transform().setPosition(b.center);
     o.addComponent<engine::BoxCollider>().size = b.size;
     return o;
+}
+
+void ramp(engine::World& w, const std::string& name, const LevelRamp& r, int steps,
+          engine::GameObject& parent) {
+    const LevelBox b = r.box();
+    engine::GameObject& o = w.createObject(name, &parent);
+    o.transform().setPosition(b.center);
+    auto& slope = o.addComponent<engine::RampCollider>();
+    slope.size = b.size;
+    slope.axis = r.axis();
+    slope.rising = r.rising();
+    slope.steps = steps;
 }
 
 // The soldier's body plays the clip of its state, looping, from the moment the state changes;
@@ -76,6 +90,25 @@ void LevelContent::build() {
     box(w, "floor", {{0, -0.5f, 0}, {plan->arena.x, 1, plan->arena.y}}, root);
     for (std::size_t i = 0; i < plan->walls.size(); ++i)
         box(w, "wall" + std::to_string(i + 1), plan->walls[i], root);
+    for (std::size_t i = 0; i < plan->platforms.size(); ++i)
+        box(w, "platform" + std::to_string(i + 1), plan->platforms[i], root);
+    for (std::size_t i = 0; i < plan->ramps.size(); ++i)
+        ramp(w, "ramp" + std::to_string(i + 1), plan->ramps[i], 0, root);
+    for (std::size_t i = 0; i < plan->stairs.size(); ++i) {
+        const LevelRamp& r = plan->stairs[i];
+        // Steps no higher than a walker steps up unaided.
+        int steps = std::max(
+            1, static_cast<int>(std::ceil((r.to.y - r.from.y) / LevelPlan::kStepRise - 1e-3f)));
+        ramp(w, "stairs" + std::to_string(i + 1), r, steps, root);
+    }
+    for (std::size_t i = 0; i < plan->links.size(); ++i) {
+        const LevelLink& l = plan->links[i];
+        auto& link =
+            w.createObject("link" + std::to_string(i + 1), &root).addComponent<engine::NavLink>();
+        link.link.from = l.from;
+        link.link.to = l.to;
+        link.link.bothWays = l.kind == LevelLink::Kind::Ladder;
+    }
     for (const LevelBox& g : plan->gameover) {
         engine::GameObject& o = box(w, "gameover", g, root);
         o.getComponent<engine::BoxCollider>()->isTrigger = true;

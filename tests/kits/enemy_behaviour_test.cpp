@@ -459,7 +459,7 @@ TEST(Navigation, PathsGoRoundAWallAndTheMeshHasNoGroundInsideIt) {
     for (const glm::vec3& p : path) EXPECT_FALSE(std::abs(p.x) < 6 && std::abs(p.z) < 0.5f);
     auto inside = mesh->nearest({0, 0, 0}, {0.2f, 0.5f, 0.2f});
     EXPECT_FALSE(inside);
-    EXPECT_FALSE(NavMesh::build({}));
+    EXPECT_FALSE(NavMesh::build(std::vector<Bounds>{}));
 }
 
 TEST(EnemyCover, SpotsArePlacedOnesAndOnesFoundBesideTheWallsOnTheWalkableGround) {

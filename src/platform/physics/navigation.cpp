@@ -17,6 +17,9 @@ namespace {
 
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPathPolys = 256;
+constexpr float kLinkReach = 1.0f;
+// How fast a body falls down a drop.
+constexpr float kDropSpeed = 6.0f;
 
 // Recast's steps each allocate their own structure; this frees whichever were made.
 struct RecastScratch {
@@ -40,22 +43,29 @@ bool within(const GameObject* o, const GameObject* root) {
     return false;
 }
 
-// Solid, unmoving boxes: the walls, floors and crates of a level.
-bool solidBox(const Collider& c) {
+// Solid, unmoving: the walls, floors, crates, ramps and stairs of a level.
+bool solid(const Collider& c) {
     return !c.destroyed() && c.isActiveAndEnabled() && !c.isTrigger &&
-           dynamic_cast<const BoxCollider*>(&c) && !c.gameObject().getComponent<Rigidbody>();
+           !c.gameObject().getComponent<Rigidbody>();
 }
 
 }  // namespace
 
 std::unique_ptr<NavMesh> NavMesh::build(const std::vector<Bounds>& boxes,
                                         const NavMeshSettings& s) {
-    if (boxes.empty()) return nullptr;
-    Bounds all = boxes.front();
-    for (const Bounds& b : boxes) {
+    return build(NavGeometry{boxes, {}, {}}, s);
+}
+
+std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& s) {
+    const std::vector<Bounds>& boxes = geometry.boxes;
+    if (boxes.empty() && geometry.slopes.empty()) return nullptr;
+    Bounds all = boxes.empty() ? geometry.slopes.front().box : boxes.front();
+    auto include = [&](const Bounds& b) {
         all.min = glm::min(all.min, b.min);
         all.max = glm::max(all.max, b.max);
-    }
+    };
+    for (const Bounds& b : boxes) include(b);
+    for (const Slope& slope : geometry.slopes) include(slope.box);
     all.max.y += s.agentHeight;  // room to stand on the highest top
 
     rcConfig cfg{};
@@ -86,8 +96,9 @@ std::unique_ptr<NavMesh> NavMesh::build(const std::vector<Bounds>& boxes,
                                          cfg.cs, cfg.ch))
         return nullptr;
     // Each box fills the cells under it from its bottom to its top, so nothing can stand inside
-    // a wall; its top is ground wherever there is room above it.
-    for (const Bounds& b : boxes) {
+    // a wall; its top is ground wherever there is room above it. A ramp's or stairs' top is
+    // as high as it is over the middle of each cell.
+    auto fill = [&](const Bounds& b, const Slope* slope) {
         auto cell = [&](float v, int axis, int limit) {
             return std::clamp(static_cast<int>(std::floor((v - cfg.bmin[axis]) / cfg.cs)), 0,
                               limit - 1);
@@ -100,11 +111,22 @@ std::unique_ptr<NavMesh> NavMesh::build(const std::vector<Bounds>& boxes,
         };
         unsigned short bottom = level(b.min.y), top = std::max<unsigned short>(level(b.max.y), 1);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x)
+            for (int x = x0; x <= x1; ++x) {
+                if (slope) {
+                    glm::vec3 middle{cfg.bmin[0] + (static_cast<float>(x) + 0.5f) * cfg.cs, 0,
+                                     cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs};
+                    top = std::max<unsigned short>(level(slope->heightAt(middle)), bottom + 1);
+                }
                 if (!rcAddSpan(&ctx, *r.solid, x, z, bottom, top, RC_WALKABLE_AREA,
                                cfg.walkableClimb))
-                    return nullptr;
-    }
+                    return false;
+            }
+        return true;
+    };
+    for (const Bounds& b : boxes)
+        if (!fill(b, nullptr)) return nullptr;
+    for (const Slope& slope : geometry.slopes)
+        if (!fill(slope.box, &slope)) return nullptr;
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *r.solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *r.solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *r.solid);
@@ -145,6 +167,27 @@ std::unique_ptr<NavMesh> NavMesh::build(const std::vector<Bounds>& boxes,
     p.detailVertsCount = r.detail->nverts;
     p.detailTris = r.detail->tris;
     p.detailTriCount = r.detail->ntris;
+    // Ladders and drops join the ground at each end within this reach of where they are set.
+    std::vector<float> linkVerts, linkRadii;
+    std::vector<unsigned short> linkFlags;
+    std::vector<unsigned char> linkAreas, linkDirs;
+    std::vector<unsigned int> linkIds;
+    for (std::size_t i = 0; i < geometry.links.size(); ++i) {
+        const OffMeshLink& l = geometry.links[i];
+        linkVerts.insert(linkVerts.end(), {l.from.x, l.from.y, l.from.z, l.to.x, l.to.y, l.to.z});
+        linkRadii.push_back(kLinkReach);
+        linkFlags.push_back(kWalkFlag);
+        linkAreas.push_back(RC_WALKABLE_AREA);
+        linkDirs.push_back(l.bothWays ? DT_OFFMESH_CON_BIDIR : 0);
+        linkIds.push_back(static_cast<unsigned int>(i));
+    }
+    p.offMeshConVerts = linkVerts.data();
+    p.offMeshConRad = linkRadii.data();
+    p.offMeshConFlags = linkFlags.data();
+    p.offMeshConAreas = linkAreas.data();
+    p.offMeshConDir = linkDirs.data();
+    p.offMeshConUserID = linkIds.data();
+    p.offMeshConCount = static_cast<int>(geometry.links.size());
     p.walkableHeight = s.agentHeight;
     p.walkableRadius = s.agentRadius;
     p.walkableClimb = s.agentClimb;
@@ -232,10 +275,19 @@ Navigation& Navigation::of(World& world, GameObject* root) {
 }
 
 void Navigation::build(GameObject* root) {
-    std::vector<Bounds> boxes;
-    for (Collider* c : world().colliders())
-        if (solidBox(*c) && (!root || within(&c->gameObject(), root))) boxes.push_back(c->bounds());
-    mesh_ = NavMesh::build(boxes);
+    NavGeometry geometry;
+    for (Collider* c : world().colliders()) {
+        if (!solid(*c) || (root && !within(&c->gameObject(), root))) continue;
+        if (dynamic_cast<const BoxCollider*>(c))
+            geometry.boxes.push_back(c->bounds());
+        else if (auto* ramp = dynamic_cast<const RampCollider*>(c))
+            geometry.slopes.push_back(ramp->slope());
+    }
+    for (NavLink* l : world().findObjectsOfType<NavLink>())
+        if (!l->destroyed() && (!root || within(&l->gameObject(), root)))
+            geometry.links.push_back(l->link);
+    links_ = geometry.links;
+    mesh_ = NavMesh::build(geometry);
     if (!mesh_) return;
     crowd_ = dtAllocCrowd();
     if (!crowd_ || !crowd_->init(kMaxAgents, 1.0f, &mesh_->detourMesh())) {
@@ -267,7 +319,9 @@ int Navigation::addAgent(const glm::vec3& at, float radius, float maxSpeed) {
 }
 
 void Navigation::removeAgent(int agent) {
-    if (crowd_ && agent >= 0) crowd_->removeAgent(agent);
+    if (!crowd_ || agent < 0) return;
+    crowd_->removeAgent(agent);
+    if (agent < kMaxAgents) crossings_[static_cast<std::size_t>(agent)].active = false;
 }
 
 void Navigation::setTarget(int agent, const glm::vec3& to) {
@@ -299,14 +353,101 @@ glm::vec3 Navigation::agentPosition(int agent) const {
 
 void Navigation::placeAgent(int agent, const glm::vec3& at) {
     dtCrowdAgent* a = crowd_ && agent >= 0 ? crowd_->getEditableAgent(agent) : nullptr;
-    if (!a || !a->active) return;
+    // On a link the crossing leads the body, not the other way round.
+    if (!a || !a->active || crossingLink(agent)) return;
     a->npos[0] = at.x;
     a->npos[2] = at.z;
 }
 
+bool Navigation::crossingLink(int agent) const {
+    return agent >= 0 && agent < kMaxAgents && crossings_[static_cast<std::size_t>(agent)].active;
+}
+
+// The crowd has just put the agent on a link and moved its path past it to the link's far end.
+// The crowd would slide the agent across in a moment; a body climbs a ladder and falls down a
+// drop, so the crossing is walked here: at the low end's spot it goes straight up or down.
+void Navigation::startCrossing(int agent, const glm::vec3& from) {
+    dtCrowdAgent* a = crowd_->getEditableAgent(agent);
+    const glm::vec3 end(a->corridor.getPos()[0], a->corridor.getPos()[1], a->corridor.getPos()[2]);
+    const OffMeshLink* best = nullptr;
+    glm::vec3 start{0.0f};
+    float nearest = 1e30f;
+    for (const OffMeshLink& l : links_)
+        for (bool forward : {true, false}) {
+            if (!forward && !l.bothWays) continue;
+            const glm::vec3 a0 = forward ? l.from : l.to, b0 = forward ? l.to : l.from;
+            const float d = glm::length(b0 - end) + glm::length(a0 - from);
+            if (d < nearest) nearest = d, best = &l, start = a0;
+        }
+    Crossing& c = crossings_[static_cast<std::size_t>(agent)];
+    c = Crossing{};
+    if (!best) return;
+    const float walk = std::max(a->params.maxSpeed, 0.5f);
+    const bool up = end.y > start.y;
+    const bool ladder = best->bothWays;
+    const float vertical = ladder ? std::max(best->verticalSpeed, 0.1f) : kDropSpeed;
+    const glm::vec3 turn =
+        up ? glm::vec3(start.x, end.y, start.z) : glm::vec3(end.x, start.y, end.z);
+    c.corners = {from, start, turn, end};
+    c.at = from;
+    c.speeds = {walk, up ? vertical : walk, up ? walk : vertical};
+    c.active = true;
+}
+
+void Navigation::stepCrossing(int agent, float dt) {
+    Crossing& c = crossings_[static_cast<std::size_t>(agent)];
+    dtCrowdAgent* a = crowd_->getEditableAgent(agent);
+    glm::vec3& at = c.at;
+    float left = dt;
+    while (c.leg + 1 < c.corners.size() && left > 0) {
+        const glm::vec3 next = c.corners[c.leg + 1];
+        const float speed = c.speeds[c.leg], gap = glm::length(next - at);
+        if (gap <= speed * left) {
+            left -= gap / speed;
+            at = next;
+            ++c.leg;
+        } else {
+            at += (next - at) / gap * speed * left;
+            left = 0;
+        }
+    }
+    rcVcopy(a->npos, &at.x);
+    for (float* v : {a->vel, a->dvel, a->nvel}) v[0] = v[1] = v[2] = 0;
+    // Held off the crowd's own sliding until the body is across.
+    if (c.leg + 1 >= c.corners.size()) {
+        a->state = DT_CROWDAGENT_STATE_WALKING;
+        c.active = false;
+    } else {
+        a->state = DT_CROWDAGENT_STATE_OFFMESH;
+    }
+}
+
 void Navigation::update() {
     float dt = world().clock().deltaTime();
-    if (crowd_ && dt > 0) crowd_->update(dt, nullptr);
+    if (!crowd_ || dt <= 0) return;
+    std::array<bool, kMaxAgents> walking{};
+    std::array<glm::vec3, kMaxAgents> before{};
+    for (int i = 0; i < kMaxAgents; ++i)
+        if (const dtCrowdAgent* a = crowd_->getAgent(i); a && a->active) {
+            walking[static_cast<std::size_t>(i)] = a->state == DT_CROWDAGENT_STATE_WALKING;
+            before[static_cast<std::size_t>(i)] = glm::vec3(a->npos[0], a->npos[1], a->npos[2]);
+        }
+    crowd_->update(dt, nullptr);
+    for (int i = 0; i < kMaxAgents; ++i) {
+        const dtCrowdAgent* a = crowd_->getAgent(i);
+        auto slot = static_cast<std::size_t>(i);
+        if (!a || !a->active) {
+            crossings_[slot].active = false;
+            continue;
+        }
+        if (!crossings_[slot].active && walking[slot] && a->state == DT_CROWDAGENT_STATE_OFFMESH) {
+            startCrossing(i, before[slot]);
+            // Already moved this frame by the crowd; the crossing starts from where it was.
+            if (crossings_[slot].active) stepCrossing(i, dt);
+        } else if (crossings_[slot].active) {
+            stepCrossing(i, dt);
+        }
+    }
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-// Walking round things: a navigation mesh built with Recast from a level's solid boxes, paths
-// over it with Detour, and a crowd of agents steered by DetourCrowd so that they go round cover
-// and keep apart from each other.
+// Walking round things: a navigation mesh built with Recast from a level's solid boxes, ramps and
+// stairs, paths over it with Detour (also over the level's ladders and drops), and a crowd of
+// agents steered by DetourCrowd so that they go round cover and keep apart from each other.
+#include <array>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
@@ -26,10 +27,37 @@ struct NavMeshSettings {
     float agentClimb = 0.3f;
 };
 
+// A way between two places of the mesh that is not walked over the ground: a ladder (climbed both
+// ways) or a drop (jumped down, one way). Both ends stand on walkable ground.
+struct OffMeshLink {
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+    bool bothWays = false;
+    // How fast a body goes up or down it, units a second.
+    float verticalSpeed = 1.5f;
+};
+
+// What a mesh is built from.
+struct NavGeometry {
+    std::vector<Bounds> boxes;
+    std::vector<Slope> slopes;
+    std::vector<OffMeshLink> links;
+};
+
+// A ladder or a drop of the level, on an object under the level's root; the navigation of the
+// level reads them when it builds.
+class NavLink : public Component {
+  public:
+    OffMeshLink link;
+};
+
 class NavMesh {
   public:
     // The walkable tops of `boxes` with room above them; nullptr when nothing is walkable.
     static std::unique_ptr<NavMesh> build(const std::vector<Bounds>& boxes,
+                                          const NavMeshSettings& settings = {});
+    // The same over ramps and stairs, joined by the links.
+    static std::unique_ptr<NavMesh> build(const NavGeometry& geometry,
                                           const NavMeshSettings& settings = {});
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
@@ -72,14 +100,28 @@ class Navigation : public Component {
     void setMaxSpeed(int agent, float maxSpeed);
     // Where the crowd moved the agent in its last step.
     glm::vec3 agentPosition(int agent) const;
+    // Whether the agent is on a ladder or a drop, where its body follows it up or down.
+    bool crossingLink(int agent) const;
     // Where the agent really is, once its body has moved (bodies stop at one another).
     void placeAgent(int agent, const glm::vec3& at);
 
     void update() override;
 
   private:
+    // An agent's way over a link: the corners it goes through and how fast on each leg.
+    struct Crossing {
+        bool active = false;
+        std::vector<glm::vec3> corners;
+        std::vector<float> speeds;
+        std::size_t leg = 0;
+        glm::vec3 at{0.0f};
+    };
     void build(GameObject* root);
+    void startCrossing(int agent, const glm::vec3& from);
+    void stepCrossing(int agent, float dt);
     std::unique_ptr<NavMesh> mesh_;
+    std::vector<OffMeshLink> links_;
+    std::array<Crossing, kMaxAgents> crossings_{};
     dtCrowd* crowd_ = nullptr;
 };
 
