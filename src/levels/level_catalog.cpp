@@ -159,7 +159,7 @@ class LevelReader {
                 fail(at, "too steep to walk: rises " + std::to_string(d.y) + " over " +
                              std::to_string(run) + ", at most 30 degrees");
             if (ramp.width < LevelPlan::kNarrowest)
-                fail(at + ".width", "must be at least 2 to walk on");
+                fail(at + ".width", "must be at least 3 to walk on");
             out.push_back(ramp);
         }
         return out;
@@ -172,7 +172,7 @@ class LevelReader {
         for (std::size_t i = 0; i < out.size(); ++i)
             if (std::min(out[i].size.x, out[i].size.z) < LevelPlan::kNarrowest)
                 fail("platforms[" + std::to_string(i) + "].size",
-                     "must be at least 2 across and 2 deep to stand on");
+                     "must be at least 3 across and 3 deep to stand on");
         return out;
     }
 

@@ -76,7 +76,7 @@ struct LevelPlan {
     // Steeper than this a ramp or stairs cannot be walked up (tan 30 degrees).
     static constexpr float kSteepest = 0.577f;
     // Narrower than this a ramp, stairs or a platform leaves no room to walk on.
-    static constexpr float kNarrowest = 2;
+    static constexpr float kNarrowest = 3;
     // The rise of one step of stairs at most.
     static constexpr float kStepRise = 0.2f;
     // The weathers a level can have; a level without one has clear air.

@@ -201,6 +201,7 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
     if (!dtCreateNavMeshData(&p, &data, &size)) return nullptr;
 
     std::unique_ptr<NavMesh> out(new NavMesh);
+    out->lift_ = cfg.ch;
     out->mesh_ = dtAllocNavMesh();
     if (!out->mesh_ || dtStatusFailed(out->mesh_->init(data, size, DT_TILE_FREE_DATA))) {
         if (!out->mesh_) dtFree(data);
@@ -348,7 +349,10 @@ void Navigation::setMaxSpeed(int agent, float maxSpeed) {
 
 glm::vec3 Navigation::agentPosition(int agent) const {
     const dtCrowdAgent* a = crowd_ && agent >= 0 ? crowd_->getAgent(agent) : nullptr;
-    return a ? glm::vec3(a->npos[0], a->npos[1], a->npos[2]) : glm::vec3(0);
+    if (!a) return glm::vec3(0);
+    // A body crossing a link goes where the crossing leads, which is on the ground already.
+    const float lift = crossingLink(agent) ? 0 : mesh_->lift();
+    return {a->npos[0], a->npos[1] - lift, a->npos[2]};
 }
 
 void Navigation::placeAgent(int agent, const glm::vec3& at) {

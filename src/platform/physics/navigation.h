@@ -19,12 +19,15 @@ namespace engine {
 
 struct NavMeshSettings {
     float cellSize = 0.3f;
-    float cellHeight = 0.2f;
+    // Fine enough in height that a ramp's cells differ by less than a climb on both sides of
+    // each, or Recast takes the ramp for a ledge.
+    float cellHeight = 0.1f;
     // Kept clear of walls: a little more than a body's radius, so that a body following the
     // crowd round a corner does not catch on it.
     float agentRadius = 0.7f;
     float agentHeight = 2.0f;
-    float agentClimb = 0.3f;
+    // A stair's step and a 30 degree ramp's rise over two cells.
+    float agentClimb = 0.4f;
 };
 
 // A way between two places of the mesh that is not walked over the ground: a ladder (climbed both
@@ -70,6 +73,8 @@ class NavMesh {
     std::vector<glm::vec3> path(const glm::vec3& from, const glm::vec3& to) const;
     int polygonCount() const;
 
+    // How far above the ground Recast lays the mesh: one cell height.
+    float lift() const { return lift_; }
     dtNavMesh& detourMesh() const { return *mesh_; }
     dtNavMeshQuery& query() const { return *query_; }
 
@@ -77,6 +82,7 @@ class NavMesh {
     NavMesh() = default;
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
+    float lift_ = 0;
 };
 
 // The navigation of one level: its mesh and the crowd walking on it, stepped once a frame.
@@ -98,7 +104,7 @@ class Navigation : public Component {
     void setTarget(int agent, const glm::vec3& to);
     void stop(int agent);
     void setMaxSpeed(int agent, float maxSpeed);
-    // Where the crowd moved the agent in its last step.
+    // Where the crowd moved the agent in its last step, on the ground.
     glm::vec3 agentPosition(int agent) const;
     // Whether the agent is on a ladder or a drop, where its body follows it up or down.
     bool crossingLink(int agent) const;

@@ -98,7 +98,7 @@ class CharacterController : public Collider {
   public:
     float radius = 0.5f;
     float height = 2.0f;
-    float stepOffset = 0.3f;
+    float stepOffset = 0.4f;  // as high as the navigation mesh lets a soldier climb
 
     Bounds bounds() const override;
     // Moves by `motion` (world units), stopping at walls and floors; sets isGrounded.
