@@ -73,7 +73,9 @@ LevelContents LevelView::collect(const engine::World& world) {
                 body = true;
             auto* col = dynamic_cast<engine::Collider*>(c.get());
             if (!col || moving) continue;
-            if (!col->isTrigger)
+            if (auto* ramp = dynamic_cast<engine::RampCollider*>(col); ramp && !col->isTrigger)
+                out.slopes.push_back(ramp->slope());
+            else if (!col->isTrigger)
                 out.solids.push_back(col->bounds());
             else if (hasLive<gameover>(*o))
                 out.deadly.push_back(col->bounds());
@@ -103,6 +105,7 @@ LevelProjection::LevelProjection(const LevelContents& contents, const WindowBox&
         hi = glm::max(hi, glm::vec2(p.x, p.z));
     };
     for (const auto& b : contents.solids) include(b.min), include(b.max);
+    for (const auto& s : contents.slopes) include(s.box.min), include(s.box.max);
     for (const auto& b : contents.triggers) include(b.min), include(b.max);
     for (const auto& b : contents.deadly) include(b.min), include(b.max);
     for (const auto& b : contents.bodies) include(b.position);
@@ -153,6 +156,7 @@ void LevelView::paint(const LevelContents& contents, const LevelProjection& view
     };
     // Lower boxes first, so walls and raised floors lie on the ground.
     std::vector<engine::Bounds> solids = contents.solids;
+    for (const auto& s : contents.slopes) solids.push_back(s.box);
     std::stable_sort(solids.begin(), solids.end(),
                      [](const auto& a, const auto& b) { return a.max.y < b.max.y; });
     for (const auto& b : solids) {

@@ -33,6 +33,7 @@ struct LevelPalette {
 
 struct LevelContents {
     std::vector<engine::Bounds> solids;    // static, non-trigger boxes: ground and walls
+    std::vector<engine::Slope> slopes;     // ramps and stairs
     std::vector<engine::Bounds> triggers;  // trigger volumes that do no harm
     std::vector<engine::Bounds> deadly;    // trigger volumes that end the game on entry
     struct Body {
@@ -50,8 +51,8 @@ struct LevelContents {
     std::vector<Marker> markers;
 
     bool empty() const {
-        return solids.empty() && triggers.empty() && deadly.empty() && bodies.empty() &&
-               markers.empty();
+        return solids.empty() && slopes.empty() && triggers.empty() && deadly.empty() &&
+               bodies.empty() && markers.empty();
     }
 };
 

@@ -230,6 +230,14 @@ FirstPersonScene FirstPersonScene::collect(const engine::World& world,
     }
 
     for (const auto& b : contents.solids) out.boxes.push_back({b, surfaceOf(b)});
+    // Stairs are their steps; a ramp is drawn as the wedge it is. Either looks like a box of
+    // its size would.
+    for (const auto& s : contents.slopes) {
+        if (s.steps > 0)
+            for (const auto& step : s.stepBoxes()) out.boxes.push_back({step, surfaceOf(s.box)});
+        else
+            out.ramps.push_back({s, surfaceOf(s.box)});
+    }
     out.deadlyZones = contents.deadly;
     // The player's own body is around the camera: it is not drawn.
     const engine::GameObject* self = eye;

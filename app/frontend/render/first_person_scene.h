@@ -108,7 +108,12 @@ struct FirstPersonScene {
     SceneFog fog;
     // The level's own sky, light, surfaces and air; plain daylight outside a level.
     LevelLook look;
-    std::vector<Box> boxes;
+    std::vector<Box> boxes;  // stairs among them, step by step
+    struct Ramp {
+        engine::Slope slope;
+        Surface surface;
+    };
+    std::vector<Ramp> ramps;
     std::vector<engine::Bounds> deadlyZones;
     std::vector<Figure> figures;
     std::vector<LevelContents::Body> bodies;

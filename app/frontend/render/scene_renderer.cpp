@@ -146,6 +146,42 @@ void MeshBuilder::box(const engine::Bounds& b, const Look& look) {
     box(b.center(), axes, look);
 }
 
+void MeshBuilder::wedge(const engine::Slope& s, const Look& look) {
+    const int a = s.axis == 0 ? 0 : 2, c = 2 - a;
+    const engine::Bounds& b = s.box;
+    const float foot = s.rising ? b.min[a] : b.max[a], head = s.rising ? b.max[a] : b.min[a];
+    auto at = [&](float along, float across, float y) {
+        glm::vec3 p{0.0f};
+        p[a] = along;
+        p[c] = across;
+        p.y = y;
+        return p;
+    };
+    const float lo = b.min.y, hi = b.max.y, c0 = b.min[c], c1 = b.max[c];
+    auto scale = [&](float u, float v) {
+        return look.tile > 0 ? glm::vec2(u, v) / look.tile : glm::vec2(1, 1);
+    };
+    const float run = std::abs(head - foot), width = c1 - c0;
+    const glm::vec3 top[4] = {at(foot, c0, lo), at(foot, c1, lo), at(head, c1, hi),
+                              at(head, c0, hi)};
+    glm::vec3 up = glm::normalize(glm::cross(top[1] - top[0], top[3] - top[0]));
+    if (up.y < 0) up = -up;
+    quad(top, up, look, scale(width, std::hypot(run, hi - lo)));
+    glm::vec3 back{0.0f};
+    back[a] = s.rising ? 1.0f : -1.0f;
+    const glm::vec3 end[4] = {at(head, c0, lo), at(head, c1, lo), at(head, c1, hi),
+                              at(head, c0, hi)};
+    quad(end, back, look, scale(width, hi - lo));
+    // The sides are triangles: a quad with its last two corners on one point.
+    for (float side : {c0, c1}) {
+        glm::vec3 out{0.0f};
+        out[c] = side == c0 ? -1.0f : 1.0f;
+        const glm::vec3 tri[4] = {at(foot, side, lo), at(head, side, lo), at(head, side, hi),
+                                  at(head, side, hi)};
+        quad(tri, out, look, scale(run, hi - lo));
+    }
+}
+
 void SceneRenderer::Mesh::upload(const MeshBuilder& b) {
     if (!vao) {
         glGenVertexArrays(1, &vao);
@@ -228,23 +264,20 @@ void SceneRenderer::buildMeshes(const FirstPersonScene& scene, double time) {
     // Floors, walls and containers repeat their texture every few units, in the level's own
     // kinds and tints; a crate's face shows one crate side.
     const LevelLook& level = scene.look;
-    for (const auto& b : scene.boxes) {
-        MeshBuilder::Look look{b.surface, {1, 1, 1, 0}, 0};
-        switch (b.surface) {
+    auto lookOf = [&](Surface surface) -> MeshBuilder::Look {
+        switch (surface) {
             case Surface::Floor:
-                look = {b.surface, {level.floorTint, 0}, 4, groundLayer(level.ground)};
-                break;
+                return {surface, {level.floorTint, 0}, 4, groundLayer(level.ground)};
             case Surface::Wall:
-                look = {b.surface, {level.wallTint, 0}, 4, facadeLayer(level.facade)};
-                break;
+                return {surface, {level.wallTint, 0}, 4, facadeLayer(level.facade)};
             case Surface::Metal:
-                look = {b.surface, {level.metalTint, 0}, 3};
-                break;
+                return {surface, {level.metalTint, 0}, 3};
             default:
-                break;
+                return {surface, {1, 1, 1, 0}, 0};
         }
-        opaque_.box(b.bounds, look);
-    }
+    };
+    for (const auto& b : scene.boxes) opaque_.box(b.bounds, lookOf(b.surface));
+    for (const auto& r : scene.ramps) opaque_.wedge(r.slope, lookOf(r.surface));
 
     // Deadly zones: hazard stripes over their floor and a red glow rising from their edges,
     // both pulsing.

@@ -42,6 +42,8 @@ class MeshBuilder {
     // A box around `centre` with half-extent vectors along its three axes.
     void box(const glm::vec3& centre, const glm::vec3 axes[3], const Look& look);
     void box(const engine::Bounds& bounds, const Look& look);
+    // A ramp: its sloped top, its sides and its high end.
+    void wedge(const engine::Slope& slope, const Look& look);
     // One quad, corners counter-clockwise, uv (0,0) at the first and (1,1) at the third.
     void quad(const glm::vec3 corners[4], const glm::vec3& normal, const Look& look,
               glm::vec2 uvScale = {1, 1});
