@@ -1,6 +1,7 @@
-// One headless frame of the busiest level with all its enemies alive, against the 16.7 ms of a
-// 60 fps frame (target: under 1%). The soldiers look, hear a shot from the player's place twice
-// a second and walk in their level's crowd.
+// One headless frame of each level with all its enemies alive, against the 16.7 ms of a 60 fps
+// frame (target: under 2%). The soldiers look, hear a shot from the player's place twice a
+// second and walk in their level's crowd. The levels with a countdown have it held, so that
+// they are timed in play as the others are.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "kits/enemy.h"
 #include "kits/player_health.h"
 #include "levels/level_catalog.h"
+#include "levels/mission_ai.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "scenes/game_play_scene.h"
@@ -18,33 +20,24 @@ namespace {
 
 constexpr double kFrameBudgetSeconds = 1.0 / 60;
 
-// The level with the most soldiers among those without a countdown: a level whose time runs
-// out would freeze after half a minute and time nothing but a paused game.
-int busiestLevel() {
-    const auto& levels = shippedLevels()->levels;
-    auto timed = [](const LevelPlan& l) {
-        return l.mission == "Mission2" || l.mission == "Mission4";
-    };
-    std::size_t best = 0;
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        if (!timed(levels[i]) &&
-            (timed(levels[best]) || levels[i].enemies.size() > levels[best].enemies.size()))
-            best = i;
-    return static_cast<int>(best) + 1;
+// A countdown that never runs out: the level keeps running however long the timing takes.
+void holdCountdown(engine::World& world) {
+    for (MissionAI* mission : world.findObjectsOfType<MissionAI>()) mission->timer = 1 << 30;
 }
 
-void BM_BusiestLevelFrame(benchmark::State& state) {
+void BM_LevelFrame(benchmark::State& state) {
     engine::Log::setEcho(false);
     engine::Log::setEnabled(false);
     SaveStore::resetInMemory();
     registerGamePlayScene();
-    int level = busiestLevel();
+    const int level = static_cast<int>(state.range(0));
     // The level is stored once the world (and with it the test store) exists, or the store
     // starts afresh and level 1 is played.
     engine::World world(engine::Services::forTests(1.7e9));
     SaveStore::setInt(save_keys::kLevel, level);
     world.loadScene("GamePlay");
     for (int i = 0; i < 3; ++i) world.frame(1.0f / 60);
+    holdCountdown(world);
     // The player cannot fall, so the level keeps running with every enemy walking and shooting.
     auto* health = world.find("Player")->getComponent<kits::PlayerHealth>();
     health->hitPoints = health->maxHitPoints = 1e9f;
@@ -77,5 +70,7 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)
+    ->DenseRange(1, static_cast<int>(LevelCatalog::kLevelCount))
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

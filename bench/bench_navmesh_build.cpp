@@ -1,5 +1,5 @@
-// Building one level's navigation mesh from its floor and walls, as the level does when it is
-// first shown: one case per shipped level.
+// Building one level's navigation mesh from its floor, walls, platforms, ramps, stairs and links,
+// as the level does when it is first shown: one case per shipped level (target: 30 ms at most).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,22 +9,13 @@
 
 namespace {
 
-std::vector<engine::Bounds> levelBoxes(const LevelPlan& plan) {
-    auto box = [](glm::vec3 centre, glm::vec3 size) {
-        return engine::Bounds{centre - size * 0.5f, centre + size * 0.5f};
-    };
-    std::vector<engine::Bounds> out{box({0, -0.5f, 0}, {plan.arena.x, 1, plan.arena.y})};
-    for (const LevelBox& w : plan.walls) out.push_back(box(w.center, w.size));
-    return out;
-}
-
 void BM_NavMeshBuild(benchmark::State& state) {
     const LevelPlan& plan =
         shippedLevels()->levels.at(static_cast<std::size_t>(state.range(0) - 1));
-    std::vector<engine::Bounds> boxes = levelBoxes(plan);
+    const engine::NavGeometry geometry = plan.navGeometry();
     int polygons = 0;
     for (auto _ : state) {
-        auto mesh = engine::NavMesh::build(boxes);
+        auto mesh = engine::NavMesh::build(geometry);
         if (!mesh) {
             state.SkipWithError("no mesh");
             return;
@@ -33,7 +24,9 @@ void BM_NavMeshBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(mesh);
     }
     state.counters["polygons"] = polygons;
-    state.counters["boxes"] = static_cast<double>(boxes.size());
+    state.counters["boxes"] = static_cast<double>(geometry.boxes.size());
+    state.counters["slopes"] = static_cast<double>(geometry.slopes.size());
+    state.counters["links"] = static_cast<double>(geometry.links.size());
 }
 
 }  // namespace

@@ -303,6 +303,9 @@ class LevelReader {
         s.platforms = platforms(l);
         s.ramps = ramps(l, "ramps", s.arena);
         s.stairs = ramps(l, "stairs", s.arena);
+        for (LevelRamp& r : s.stairs)
+            r.steps = std::max(
+                1, static_cast<int>(std::ceil((r.to.y - r.from.y) / LevelPlan::kStepRise - 1e-3f)));
         s.links = links(l, s);
         s.gameover = boxes(l, "gameover");
         for (std::size_t i = 0; i < s.gameover.size(); ++i)
@@ -337,6 +340,28 @@ LevelBox LevelRamp::box() const {
     b.size.y = to.y - from.y;
     return b;
 }
+
+engine::Slope LevelRamp::slope() const {
+    const LevelBox b = box();
+    return {{b.center - b.size / 2.0f, b.center + b.size / 2.0f}, axis(), rising(), steps};
+}
+
+engine::NavGeometry LevelPlan::navGeometry() const {
+    auto bounds = [](const LevelBox& b) {
+        return engine::Bounds{b.center - b.size / 2.0f, b.center + b.size / 2.0f};
+    };
+    engine::NavGeometry g;
+    g.boxes.push_back(bounds(floor()));
+    for (const auto* list : {&walls, &platforms})
+        for (const LevelBox& b : *list) g.boxes.push_back(bounds(b));
+    for (const auto* list : {&ramps, &stairs})
+        for (const LevelRamp& r : *list) g.slopes.push_back(r.slope());
+    for (const LevelLink& l : links)
+        g.links.push_back({l.from, l.to, l.kind == LevelLink::Kind::Ladder});
+    return g;
+}
+
+LevelBox LevelPlan::floor() const { return {{0, -0.5f, 0}, {arena.x, 1, arena.y}}; }
 
 float LevelPlan::sightLimit() const {
     for (const LevelWeather& w : kWeathers)

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/physics/navigation.h"
+
 // A damaged level file. The message names the file, the level (from 1) and the field.
 class LevelDataError : public std::runtime_error {
   public:
@@ -44,12 +46,14 @@ struct LevelEnemy {
 struct LevelRamp {
     glm::vec3 from{0.0f};
     glm::vec3 to{0.0f};
-    float width = 2;
+    float width = 3;
+    int steps = 0;  // 0 for a ramp; stairs have steps no higher than LevelPlan::kStepRise
     // The box it fills, and which way it rises: axis 0 (x) or 2 (z), towards the box's max side
     // or not.
     LevelBox box() const;
     int axis() const;
     bool rising() const;
+    engine::Slope slope() const;
 };
 
 // A ladder (climbed both ways, `from` its foot, `to` its top) or a drop (jumped down only, from
@@ -107,6 +111,11 @@ struct LevelPlan {
     std::vector<glm::vec3> cover;
     // How far an enemy sees at most in this level's air; unlimited in clear air.
     float sightLimit() const;
+    // What the level's navigation is built from: its floor, walls, platforms, ramps, stairs
+    // and links.
+    engine::NavGeometry navGeometry() const;
+    // The ground the arena stands on: its top at height 0.
+    LevelBox floor() const;
 };
 
 struct LevelCatalog {

@@ -1,7 +1,6 @@
 #include "levels/level_content.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "core/save_keys.h"
@@ -43,7 +42,7 @@ engine::GameObject& box(engine::World& w, const std::string& name, const LevelBo
     return o;
 }
 
-void ramp(engine::World& w, const std::string& name, const LevelRamp& r, int steps,
+void ramp(engine::World& w, const std::string& name, const LevelRamp& r,
           engine::GameObject& parent) {
     const LevelBox b = r.box();
     engine::GameObject& o = w.createObject(name, &parent);
@@ -52,7 +51,7 @@ void ramp(engine::World& w, const std::string& name, const LevelRamp& r, int ste
     slope.size = b.size;
     slope.axis = r.axis();
     slope.rising = r.rising();
-    slope.steps = steps;
+    slope.steps = r.steps;
 }
 
 // The soldier's body plays the clip of its state, looping, from the moment the state changes;
@@ -87,20 +86,15 @@ void LevelContent::awake() {
 void LevelContent::build() {
     engine::World& w = world();
     engine::GameObject& root = gameObject();
-    box(w, "floor", {{0, -0.5f, 0}, {plan->arena.x, 1, plan->arena.y}}, root);
+    box(w, "floor", plan->floor(), root);
     for (std::size_t i = 0; i < plan->walls.size(); ++i)
         box(w, "wall" + std::to_string(i + 1), plan->walls[i], root);
     for (std::size_t i = 0; i < plan->platforms.size(); ++i)
         box(w, "platform" + std::to_string(i + 1), plan->platforms[i], root);
     for (std::size_t i = 0; i < plan->ramps.size(); ++i)
-        ramp(w, "ramp" + std::to_string(i + 1), plan->ramps[i], 0, root);
-    for (std::size_t i = 0; i < plan->stairs.size(); ++i) {
-        const LevelRamp& r = plan->stairs[i];
-        // Steps no higher than a walker steps up unaided.
-        int steps = std::max(
-            1, static_cast<int>(std::ceil((r.to.y - r.from.y) / LevelPlan::kStepRise - 1e-3f)));
-        ramp(w, "stairs" + std::to_string(i + 1), r, steps, root);
-    }
+        ramp(w, "ramp" + std::to_string(i + 1), plan->ramps[i], root);
+    for (std::size_t i = 0; i < plan->stairs.size(); ++i)
+        ramp(w, "stairs" + std::to_string(i + 1), plan->stairs[i], root);
     for (std::size_t i = 0; i < plan->links.size(); ++i) {
         const LevelLink& l = plan->links[i];
         auto& link =

@@ -1,8 +1,9 @@
 #pragma once
 // The content of one level: floor, cover, raised ground (platforms, ramps, stairs, ladders and
-// drops), deadly ground, enemies with their patrol routes and the enemy counter. It is built the first time the level is shown, so the levels that are not
-// played cost nothing. Soldier N is "EnemyN"; its route, when it has one, is "EnemyNPatrol" with
-// the points "Point1", "Point2", ... in walking order, all children of the level's object.
+// drops), deadly ground, enemies with their patrol routes and the enemy counter. It is built the
+// first time the level is shown, so the levels that are not played cost nothing. Soldier N is
+// "EnemyN"; its route, when it has one, is "EnemyNPatrol" with the points "Point1", "Point2", ...
+// in walking order, all children of the level's object.
 #include <memory>
 #include <vector>
 

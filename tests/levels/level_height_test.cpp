@@ -42,7 +42,7 @@ LevelPlan roofLevel(Ways ways) {
     plan.arena = {30, 40};
     plan.platforms.push_back({{0, 1.5f, 10}, {8, 3, 8}});
     if (ways.ramp) plan.ramps.push_back({{0, 0, 0}, {0, 3, 6}, 3.5f});
-    if (ways.stairs) plan.stairs.push_back({{0, 0, 0}, {0, 3, 6}, 3.5f});
+    if (ways.stairs) plan.stairs.push_back({{0, 0, 0}, {0, 3, 6}, 3.5f, 15});
     if (ways.ladder) plan.links.push_back({LevelLink::Kind::Ladder, {0, 0, 15.2f}, {0, 3, 12.8f}});
     if (ways.drop) plan.links.push_back({LevelLink::Kind::Drop, {2.8f, 3, 10}, {5.5f, 0, 10}});
     return plan;
@@ -160,6 +160,7 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
     EXPECT_EQ(box.size, glm::vec3(6, 3, 3));
     EXPECT_EQ(plan.stairs[0].axis(), 0);
     EXPECT_TRUE(plan.stairs[0].rising());
+    EXPECT_EQ(plan.stairs[0].steps, 15);  // of 0.2 each
     ASSERT_EQ(plan.links.size(), 2u);
     EXPECT_EQ(plan.links[1].kind, LevelLink::Kind::Drop);
 }
