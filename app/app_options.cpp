@@ -16,13 +16,29 @@ bool toNumber(const std::string& text, double& out) {
         return false;
     }
 }
+
+// "L,R,T,B": four numbers of window pixels, none below 0.
+bool readInsets(const std::string& text, frontend::SafeArea& out) {
+    float* const sides[] = {&out.left, &out.right, &out.top, &out.bottom};
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t comma = i < 3 ? text.find(',', from) : text.size();
+        if (comma == std::string::npos) return false;
+        double d;
+        if (!toNumber(text.substr(from, comma - from), d) || d < 0 || d > 100000) return false;
+        *sides[i] = static_cast<float>(d);
+        from = comma + 1;
+    }
+    return true;
+}
 }  // namespace
 
 const char* AppOptions::usage() {
     return "usage: game [--headless] [--script FILE] [--data-dir DIR] [--settings FILE]\n"
            "            [--scene NAME] [--clock UNIX_SECONDS] [--server-base URL] [--ca-file "
            "FILE]\n"
-           "            [--width W --height H] [--screenshot FILE.png --frames N]\n";
+           "            [--width W --height H] [--safe-area LEFT,RIGHT,TOP,BOTTOM]\n"
+           "            [--screenshot FILE.png --frames N]\n";
 }
 
 std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& args,
@@ -52,7 +68,7 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& args
             o.headless = true;
             continue;
         }
-        bool takesValue = a == "--clock";
+        bool takesValue = a == "--clock" || a == "--safe-area";
         for (const auto& t : texts) takesValue = takesValue || a == t.first;
         for (const auto& n : integers) takesValue = takesValue || a == std::get<0>(n);
         if (!takesValue) {
@@ -74,6 +90,10 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& args
                 return std::nullopt;
             }
             *out = static_cast<int>(d);
+        }
+        if (a == "--safe-area" && !readInsets(v, o.safeArea)) {
+            error = "--safe-area needs four pixel counts of 0 or more: LEFT,RIGHT,TOP,BOTTOM";
+            return std::nullopt;
         }
         if (a == "--clock") {
             double t;

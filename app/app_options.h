@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/window/screen_mapping.h"
+
 struct AppOptions {
     bool headless = false;
     // Headless: script file, empty reads standard input. Windowed: a script to play in the
@@ -18,6 +20,9 @@ struct AppOptions {
     std::optional<std::string> caFile;      // overrides the settings' ca_file
     int width = 1280;
     int height = 720;
+    // Windowed: parts of the window to keep the controls clear of, window pixels, as a phone's
+    // notch and rounded corners would be.
+    frontend::SafeArea safeArea;
     std::filesystem::path screenshot;  // windowed: write a PNG after `frames` frames, then quit
     int frames = 0;
 

@@ -54,6 +54,28 @@ TEST_F(RunWindowedTest, ScreenshotFlagWritesThePictureAfterTheFrames) {
     EXPECT_FALSE(std::filesystem::exists(temp.path / "shot.png.partial"));
 }
 
+// --safe-area keeps the widgets clear of insets, as a phone's notch would have them.
+TEST_F(RunWindowedTest, TheSafeAreaKeepsAnEdgeWidgetClearOfItsInset) {
+    const glm::vec4 blue{0, 0, 1, 1};
+    Image& badge = image(world, "badge", {100, 360}, {100, 100}, blue);
+    badge.anchor = {0, 0.5f};
+    AppOptions options;
+    options.width = 640;
+    options.height = 360;
+    options.safeArea = {100, 0, 0, 0};
+    options.screenshot = temp.path / "shot.png";
+    options.frames = 2;
+
+    EXPECT_EQ(runWindowed(world, options), 0);
+    Picture p = readPng(options.screenshot);
+    const frontend::WindowBox where =
+        frontend::ScreenMapping(640, 360, options.safeArea).box(badge.rect(), badge.anchor);
+    EXPECT_GE(where.min.x, 100);
+    EXPECT_TRUE(looksLike(p.at((where.min + where.max) / 2.0f), blue));
+    // Where it would show without the inset, there is nothing.
+    EXPECT_FALSE(looksLike(p.at({50, 180}), blue));
+}
+
 void PrintTo(FrameCounter::Ending ending, std::ostream* os) {
     *os << (ending == FrameCounter::Ending::QuitButton ? "QuitButton" : "CloseWindow");
 }

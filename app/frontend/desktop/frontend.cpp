@@ -62,6 +62,7 @@ int runWindowed(engine::World& world, const AppOptions& options,
         std::cerr << "game: " << error << "\n";
         return 1;
     }
+    window->setSafeArea(options.safeArea);
     if (!options.script.empty())
         return runScript(world, *window, options, std::move(saved), std::move(earlier));
     const bool screenshot = !options.screenshot.empty();
