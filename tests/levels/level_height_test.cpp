@@ -297,3 +297,32 @@ TEST(LevelHeight, TheRoofsEdgeStopsAShotAtTheLegsOfASoldierOnIt) {
     EXPECT_EQ(first({0, 3.2f, 10}), w.level->findChild("platform1"));
     EXPECT_EQ(first({0, 4.8f, 10}), &soldier);
 }
+
+// Each block has levels with raised ground, and every way up of the shipped levels works: the
+// top of each ramp and stairs and both ends of each ladder and drop are reached from the spawn.
+TEST(LevelHeightFile, EveryBlockHasRaisedGroundAndEveryWayUpIsReachedFromTheSpawn) {
+    const auto& levels = shippedLevels()->levels;
+    int blocksWithHeight[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const LevelPlan& l = levels[i];
+        std::vector<glm::vec3> ends;
+        for (const auto* list : {&l.ramps, &l.stairs})
+            for (const LevelRamp& r : *list) ends.push_back(r.to);
+        for (const LevelLink& k : l.links) ends.insert(ends.end(), {k.from, k.to});
+        if (ends.empty()) continue;
+        ++blocksWithHeight[i / 10];
+        auto mesh = engine::NavMesh::build(l.navGeometry());
+        ASSERT_TRUE(mesh) << l.title;
+        const glm::vec3 spawn{l.spawnPosition.x, 0, l.spawnPosition.z};
+        for (const glm::vec3& end : ends) {
+            auto on = mesh->nearest(end, {1.0f, 0.5f, 1.0f});
+            ASSERT_TRUE(on) << l.title << ": nothing to stand on at " << end.x << " " << end.z;
+            auto path = mesh->path(spawn, *on);
+            ASSERT_FALSE(path.empty()) << l.title;
+            EXPECT_LT(glm::length(path.back() - *on), 0.3f)
+                << l.title << ": no way from the spawn to " << end.x << " " << end.y << " "
+                << end.z;
+        }
+    }
+    for (int block = 0; block < 3; ++block) EXPECT_GT(blocksWithHeight[block], 0) << block + 1;
+}

@@ -47,11 +47,29 @@ def _distance(p, box):
     return math.hypot(dx, dz)
 
 
+def _ramp_box(r):
+    """The block a ramp or stairs fills."""
+    (x1, y1, z1), (x2, y2, z2) = r["from"], r["to"]
+    along_x = abs(x2 - x1) > abs(z2 - z1)
+    sx, sz = (abs(x2 - x1), r["width"]) if along_x else (r["width"], abs(z2 - z1))
+    cx, cz = ((x1 + x2) / 2, z1) if along_x else (x1, (z1 + z2) / 2)
+    return {"center": [cx, (y1 + y2) / 2, cz], "size": [sx, y2 - y1, sz]}
+
+
 def problems(level, mission, moves):
     out = []
     walls = level["walls"]
-    sight = [_footprint(w) for w in walls if _top(w) >= EYE_HEIGHT + 0.1]
-    solid = [_footprint(w) for w in walls]
+    raised = level.get("platforms", [])
+    slopes = [_ramp_box(r) for r in level.get("ramps", []) + level.get("stairs", [])]
+    sight = [_footprint(w) for w in walls + raised if _top(w) >= EYE_HEIGHT + 0.1]
+    blocks = [(_footprint(w), _top(w)) for w in walls + raised + slopes]
+    solid = [b for b, _ in blocks]
+
+    def in_solid(q):
+        """Whether a body standing at q (its eye height up) is inside something: a roof under
+        its feet is what it stands on."""
+        feet = q[1] - 1.0
+        return any(_inside((q[0], q[2]), b, 0.4) and top > feet + 0.05 for b, top in blocks)
     w, d = level["arena"]
     sp = level["spawn"]["position"]
     spawn = (sp[0], sp[2])
@@ -64,11 +82,11 @@ def problems(level, mission, moves):
         p = (s["position"][0], s["position"][2])
         if not any(_segment_hits(spawn, p, b) for b in sight):
             out.append("soldier %d at %s is in sight of the spawn" % (i + 1, p))
-        if any(_inside(p, b, 0.4) for b in solid) or not inside_arena(p):
+        if in_solid(s["position"]) or not inside_arena(p):
             out.append("soldier %d stands in a wall or outside" % (i + 1))
-        for q in s.get("patrol", []):
-            q = (q[0], q[2])
-            if any(_inside(q, b, 0.4) for b in solid) or not inside_arena(q):
+        for q3 in s.get("patrol", []):
+            q = (q3[0], q3[2])
+            if in_solid(q3) or not inside_arena(q):
                 out.append("soldier %d: patrol point %s in a wall or outside" % (i + 1, q))
     for turn in (-10, 0, 10):
         a = yaw + math.radians(turn)

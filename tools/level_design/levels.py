@@ -277,14 +277,15 @@ def hill_outpost():
     L.spawn(-25, -31, face=(-25, 0))
     L.room(-18, -12, 18, 24, [("s", 10), ("n", -10), ("w", 14), ("e", -2)], h=2.2, width=4)
     L.room(-9, -3, 9, 15, [("e", 10), ("w", 0)], h=2.2, width=3.5)
-    L.box(0, 6, 5, 5, h=3)  # the bunker
+    L.platform(0, 6, 5, 5, h=3)  # the bunker, its roof a lookout
+    L.ladder(0, 2.3, 0, 4.6, 3)  # up its south wall
     L.box(-12, -22, 6, 3)
     L.box(10, -24, 4, 4)
     L.box(24, 4, 3, 8)
     L.box(-24, 10, 3, 6)
     L.low(20, -14, 2, 2, h=1.2)
     L.deadly(24, 28, 8, 6)  # the scree slope
-    L.soldier(0, 12, face=(0, 30), route=[(4, 12), (-4, 12)])
+    L.soldier(0, 6, face=(0, -30), route=[(0, 6, 3), (0, 12)], on=3)  # down the ladder and up
     L.soldier(-14, 0, face=(0, -30), route=[(-14, 0), (-14, 20), (14, 20), (14, 0)])
     L.soldier(-4, -1, face=(0, -20), roam=3)
     L.soldier(22, -8, face=(-20, -20), route=[(22, -8), (0, -18), (-20, -18), (-26, -22)])
@@ -374,13 +375,14 @@ def fog_harbor():
     L.wall(-28, 0, -17, 0, h=2.2)  # the quay wall
     L.wall(-5, 0, 28, 0, h=2.2)
     L.box(-20, 14, 8, 6)  # warehouses on the quay
-    L.box(14, 18, 6, 10)
+    L.platform(14, 18, 6, 10)  # its roof looks down the quay
+    L.ramp(5.5, 15, 11, 15, 3, stairs=True)
     L.box(-2, 26, 10, 6)
     L.box(-11, 8, 3, 3, h=2.5)  # a crane foot on the quay
     L.low(-20, 5, 3, 2)
     L.low(2, 6, 2, 3)
     L.soldier(-20, 22, face=(0, 0), route=[(-20, 22), (-15, 6), (-12, -12)])
-    L.soldier(14, 27, face=(0, 0), route=[(14, 27), (-6, 6), (-9, -8)])
+    L.soldier(14, 27, face=(0, 0), route=[(14, 27), (14, 20, 3), (-6, 6), (-9, -8)])  # over the roof
     L.soldier(-4, 33, face=(0, 0), route=[(-4, 33), (-24, 26), (-25, 6), (-14, 3)])
     L.soldier(24, 8, face=(0, 0), route=[(24, 8), (-4, 4), (-10, -16)])
     L.soldier(-25, 30, face=(0, 0), route=[(-25, 30), (-16, 8), (-13, -2)])
@@ -539,12 +541,13 @@ def mist_valley():
     L.box(20, -16, 6, 6)
     L.box(8, 12, 6, 4)  # the chapel across the bridge
     L.box(-12, 16, 6, 8)
-    L.box(22, 20, 8, 6)
+    L.platform(22, 20, 8, 6)  # a cottage with a flat roof
+    L.ramp(22, 11, 22, 17, 3)
     L.box(0, 28, 4, 4)
     L.low(5, 2, 1, 2)
     L.low(11, 2, 1, 2)
     L.soldier(-12, 26, face=(0, 0), route=[(-12, 26), (6, 6), (7, -14)])
-    L.soldier(20, 28, face=(0, 0), route=[(20, 28), (10, 6), (9, -12)])
+    L.soldier(20, 28, face=(0, 0), route=[(20, 28), (22, 21, 3), (10, 6), (9, -12)])  # over the roof
     L.soldier(12, 26, face=(0, 0), route=[(12, 26), (8, 4), (8, -10)])
     L.soldier(-22, -12, face=(0, 0), route=[(-22, -12), (0, -24)])
     L.soldier(24, -8, face=(0, 0), route=[(24, -8), (16, -22)])
@@ -766,7 +769,9 @@ def oil_field():
         for z in (-22, -6, 20):
             L.box(x, z, 3, 4, h=2.5)  # pump jacks
     L.wall(-20, 8, 30, 8, h=2)  # the pipeline
-    L.box(22, -24, 6, 6, h=3.5)  # derricks
+    L.platform(22, -24, 6, 6, h=3.5)  # derricks, one with a deck to watch from
+    L.ladder(22, -19.8, 22, -22, 3.5)
+    L.drop(19.8, -24, 3.5, 17.3, -24)
     L.box(-22, -12, 4, 4, h=3.5)
     L.deadly(7, -14, 6, 4)  # oil pits
     L.deadly(-7, 28, 6, 4)
@@ -777,7 +782,7 @@ def oil_field():
     L.soldier(-7, -28, face=(0, 0), roam=4)
     L.soldier(22, -4, face=(0, 0), route=[(22, -4), (22, 14), (0, 14)])
     L.soldier(7, 20, face=(0, 0), roam=3)
-    L.soldier(24, -33, face=(0, 0), roam=3)
+    L.soldier(22, -24, face=(0, 0), roam=1, on=3.5)  # the lookout on the deck
     L.soldier(-20, -30, face=(0, 0), roam=3)
     L.soldier(8, 0, face=(0, 0), roam=3)
     L.text(
@@ -975,7 +980,11 @@ def final_stand():
     L.spawn(27, -6, face=(0, -6))
     for x in (-18, 0, 18):
         for z in (-16, 4, 22):
-            L.box(x, z, 10, 10)  # the blocks
+            if (x, z) == (18, 4):
+                L.platform(x, z, 10, 10)  # a flat roof: a way over the block, dropping off its far side
+            else:
+                L.box(x, z, 10, 10)  # the blocks
+    L.ramp(18, 14.5, 18, 9, 3, stairs=True)  # up from the street north of it
     L.box(-9, -28, 4, 3, h=2.2)  # wrecks in the streets
     L.box(9, 13, 3, 4, h=2.2)
     L.box(9, -6, 3, 4, h=2.2)

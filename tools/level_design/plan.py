@@ -17,6 +17,11 @@ def r2(v):
     return int(v) if v == int(v) else v
 
 
+def up(on):
+    """The height a body stands at on ground `on` high."""
+    return r2(on + EYE) if on else EYE
+
+
 def yaw_towards(x, z, to):
     return r2(math.degrees(math.atan2(to[0] - x, to[1] - z)))
 
@@ -26,6 +31,10 @@ class Level:
         self.arena = arena
         self.layout = layout
         self.walls = []
+        self.platforms = []
+        self.ramps = []
+        self.stairs = []
+        self.links = []
         self.gameover = []
         self.soldiers = []
         self.spawn_at = None
@@ -80,6 +89,29 @@ class Level:
         """Cover a standing man sees and shoots over: sandbags, crates, a counter."""
         self.box(x, z, sx, sz, h)
 
+    def platform(self, x, z, sx, sz, h=3.0):
+        """A roof or a deck to stand on: a block whose top is walkable, 3 by 3 at least."""
+        self.platforms.append({"center": [r2(x), r2(h / 2), r2(z)], "size": [r2(sx), r2(h), r2(sz)]})
+
+    def ramp(self, x1, z1, x2, z2, h, width=3.0, base=0.0, stairs=False):
+        """A ramp (or stairs) from the middle of its foot at (x1, z1), `base` high, up to the
+        middle of its top edge at (x2, z2), `h` high: along x or along z, at most 30 degrees
+        steep, 3 wide at least."""
+        if x1 != x2 and z1 != z2:
+            raise ValueError("ramps run along x or along z")
+        (self.stairs if stairs else self.ramps).append(
+            {"from": [r2(x1), r2(base), r2(z1)], "to": [r2(x2), r2(h), r2(z2)], "width": r2(width)}
+        )
+
+    def ladder(self, x1, z1, x2, z2, h, base=0.0):
+        """A ladder soldiers climb both ways: its foot at (x1, z1) on the ground (or `base`
+        high), its top at (x2, z2) on the roof `h` high, within 3 m across."""
+        self.links.append({"kind": "ladder", "from": [r2(x1), r2(base), r2(z1)], "to": [r2(x2), r2(h), r2(z2)]})
+
+    def drop(self, x1, z1, h, x2, z2, base=0.0):
+        """Where soldiers jump down: from (x1, z1) on a roof `h` high to (x2, z2) below."""
+        self.links.append({"kind": "drop", "from": [r2(x1), r2(h), r2(z1)], "to": [r2(x2), r2(base), r2(z2)]})
+
     def deadly(self, x, z, sx, sz):
         self.gameover.append({"center": [r2(x), 1, r2(z)], "size": [r2(sx), 2, r2(sz)]})
 
@@ -89,16 +121,17 @@ class Level:
     def target(self, x, z):
         self.target_at = [r2(x), EYE, r2(z)]
 
-    def soldier(self, x, z, face=None, route=None, roam=None):
+    def soldier(self, x, z, face=None, route=None, roam=None, on=0.0):
         """One soldier at his post, facing a point; a route he walks round; how far he roams
-        from his post when he has no route."""
-        s = {"position": [r2(x), EYE, r2(z)]}
+        from his post when he has no route. He stands `on` a roof that high; a point of his
+        route is (x, z), or (x, z, height) where it is up on one."""
+        s = {"position": [r2(x), up(on), r2(z)]}
         if face is not None:
             s["yaw"] = yaw_towards(x, z, face)
         if roam is not None:
             s["patrolRadius"] = roam
         if route:
-            s["patrol"] = [[r2(px), EYE, r2(pz)] for px, pz in route]
+            s["patrol"] = [[r2(p[0]), up(p[2] if len(p) > 2 else 0), r2(p[1])] for p in route]
         self.soldiers.append(s)
 
     def text(self, briefing, goal):
@@ -107,7 +140,9 @@ class Level:
 
 # What the recipe owns; the rest of a level (title, mission, weather, the soldiers' kit and
 # strength, any field added later) is kept from the file as it stands.
-PLACE_FIELDS = ("layout", "arena", "spawn", "target", "walls", "gameover")
+PLACE_FIELDS = ("layout", "arena", "spawn", "target", "walls", "platforms", "ramps", "stairs", "links", "gameover")
+# The raised ground a level has only where its recipe draws some.
+HEIGHT_FIELDS = ("platforms", "ramps", "stairs", "links")
 SOLDIER_FIELDS = ("position", "yaw", "patrolRadius", "patrol")
 
 
@@ -121,6 +156,10 @@ def merge(old, level):
     if level.target_at:
         out["target"] = level.target_at
     out["walls"] = level.walls
+    for k in HEIGHT_FIELDS:
+        out.pop(k, None)
+        if getattr(level, k):
+            out[k] = getattr(level, k)
     out["gameover"] = level.gameover
     out.update(level.texts)
     old_soldiers = old.get("enemies", [])
@@ -138,7 +177,7 @@ def merge(old, level):
     return out
 
 
-ORDER = ("title", "layout", "briefing", "goal", "mission", "weather", "arena", "spawn", "target")
+ORDER = ("title", "layout", "briefing", "goal", "mission", "weather", "arena", "spawn", "target", "walls") + HEIGHT_FIELDS
 
 
 def dump(levels):

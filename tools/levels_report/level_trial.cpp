@@ -507,8 +507,8 @@ class StallWatch {
         for (const auto& [e, at] : was_) {
             if (e->dead() || !e->walking() || away(*e) <= 1.0f) continue;
             ++walking_;
+            // Up or down a ladder, a ramp or a drop is headway too.
             glm::vec3 moved = e->transform().position() - at;
-            moved.y = 0;
             // A fresh goal is a fresh try: a stall is counted from where it last set out.
             auto& [spell, goal] = spells_[e];
             if (glm::distance(goal, e->walkGoal()) > 0.5f) spell = 0;
