@@ -1,6 +1,7 @@
 #include "level_trial.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <limits>
@@ -317,8 +318,8 @@ struct Session {
 // taps on the shown controls, the movement pad and swipes.
 class TouchBot {
   public:
-    TouchBot(Session& s, std::uint32_t seed, bool camps)
-        : camps_(camps),
+    TouchBot(Session& s, std::uint32_t seed, Player style)
+        : style_(style),
           s_(s),
           screen_(s.world),
           plan_(shippedLevels()->levels.at(static_cast<std::size_t>(s.level - 1))),
@@ -335,10 +336,16 @@ class TouchBot {
         GameObject& me = *s_.player;
         glm::vec3 pos = me.transform().position();
         glm::vec3 eye = pos + kEye;
-        kits::Enemy* foe = visibleEnemy(eye);
+        const bool canWalk = s_.world.find("pnGamePlay/Movement") != nullptr;
+        if (style_ == Player::Walk) {
+            screen_.stick(canWalk ? glm::vec2(0, 1) : glm::vec2(0.0f));
+            screen_.beforeFrame();
+            return;
+        }
+        kits::Enemy* foe = style_ == Player::Hide ? nullptr : visibleEnemy(eye);
         if (foe != seen_) seen_ = foe, seenSince_ = now;
         const bool canShoot = s_.world.find("pnGamePlay/Fire") != nullptr;
-        const bool canWalk = s_.world.find("pnGamePlay/Movement") != nullptr;
+        if (style_ == Player::Competent) watchHealth(now, pos);
 
         std::optional<glm::vec3> goal = goalFor(now, pos);
         glm::vec3 heading{0.0f};
@@ -391,7 +398,8 @@ class TouchBot {
             // The pad moves relative to where the player faces.
             float rel = glm::radians(glm::degrees(std::atan2(heading.x, heading.z)) - yaw);
             push = {std::sin(rel), std::cos(rel)};
-            if (aiming && missionKills() && foeDistance(pos, foe) < engageRange_ * 0.6f)
+            if (aiming && missionKills() && style_ != Player::Rush && now >= coverUntil_ &&
+                foeDistance(pos, foe) < engageRange_ * 0.6f)
                 push = glm::vec2(0.0f);  // close enough: stand and shoot
         }
         if (now < unstickUntil_) push = glm::vec2(unstickSide_, -0.3f);
@@ -437,8 +445,67 @@ class TouchBot {
         return best;
     }
 
+    // Out of sight behind cover while it is being hurt: once it has lost a good part of its
+    // health in a moment, or is low and under fire, until its pursuers have lost it a while.
+    void watchHealth(double now, const glm::vec3& pos) {
+        const float hp = s_.hitPoints();
+        if (now >= nextSample_) {
+            hpWas_[sample_++ % hpWas_.size()] = hp;
+            nextSample_ = now + 0.5;
+        }
+        float lately = 0;
+        for (float h : hpWas_) lately = std::max(lately, h - hp);
+        const bool hurt = lately >= 12 || (hp < 40 && lately > 0);
+        if (hurt && now >= coverUntil_ && missionKills()) {
+            coverAt_ = hideSpot(pos, 20);
+            if (coverAt_) coverUntil_ = now + 4;
+            hpWas_.fill(hp);
+        } else if (hurt && coverAt_) {
+            coverUntil_ = std::max(coverUntil_, now + 2);
+        }
+    }
+
+    // The nearest place on foot within `reach` that no live soldier sees, if any.
+    std::optional<glm::vec3> hideSpot(const glm::vec3& pos, float reach) const {
+        std::vector<float> fromHere = grid_.distancesTo(pos);
+        std::vector<std::pair<float, glm::vec3>> cells;
+        glm::ivec2 c0 = grid_.cellOf(pos);
+        const int span = static_cast<int>(reach / FloorGrid::kCell);
+        for (int dk = -span; dk <= span; dk += 2)
+            for (int di = -span; di <= span; di += 2) {
+                glm::ivec2 c{c0.x + di, c0.y + dk};
+                float d = grid_.at(fromHere, c);
+                if (d == FloorGrid::kFar || d * FloorGrid::kCell > reach) continue;
+                cells.push_back({d, grid_.centreOf(c)});
+            }
+        std::sort(cells.begin(), cells.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<kits::Enemy*> foes = liveEnemies();
+        for (const auto& [d, at] : cells) {
+            (void)d;
+            bool seen = false;
+            for (kits::Enemy* e : foes) {
+                glm::vec3 from = e->transform().position() + kEye, to = at + kEye - from;
+                if (glm::length(to) > 60) continue;
+                auto hit =
+                    engine::Physics::raycast(s_.world, from, to, glm::length(to), &e->gameObject());
+                if (!hit || within(&hit->collider->gameObject(), s_.player)) {
+                    seen = true;
+                    break;
+                }
+            }
+            if (!seen) return at;
+        }
+        return std::nullopt;
+    }
+
     std::optional<glm::vec3> goalFor(double now, const glm::vec3& pos) {
-        if (camps_) return std::nullopt;
+        if (style_ == Player::Camp) return std::nullopt;
+        if (style_ == Player::Hide) {
+            if (!hideAt_ && canMove()) hideAt_ = hideSpot(pos, 40);
+            return hideAt_;
+        }
+        if (now < coverUntil_ && coverAt_) return coverAt_;
         const std::string& m = plan_.mission;
         if (m == "Mission2") return plan_.target;
         if (m == "Mission5") {
@@ -470,7 +537,9 @@ class TouchBot {
         return best;
     }
 
-    bool camps_;
+    bool canMove() const { return s_.world.find("pnGamePlay/Movement") != nullptr; }
+
+    Player style_;
     Session& s_;
     TouchScreen screen_;
     const LevelPlan& plan_;
@@ -480,7 +549,10 @@ class TouchBot {
     float aimOffset_ = 0;
     kits::Enemy* seen_ = nullptr;
     double seenSince_ = 0;
-    std::optional<glm::vec3> goalCell_, fleeTo_;
+    std::optional<glm::vec3> goalCell_, fleeTo_, hideAt_, coverAt_;
+    double coverUntil_ = 0, nextSample_ = 0;
+    std::array<float, 4> hpWas_{100, 100, 100, 100};  // health every half second, the last two
+    std::size_t sample_ = 0;
     std::vector<float> distances_;
     double replanAt_ = 0, stuckCheck_ = 0, unstickUntil_ = 0;
     float unstickSide_ = 1;
@@ -544,12 +616,31 @@ class StallWatch {
 
 }  // namespace
 
+const char* playerName(Player player) {
+    switch (player) {
+        case Player::Idle:
+            return "idle";
+        case Player::Walk:
+            return "walk";
+        case Player::Hide:
+            return "hide";
+        case Player::Camp:
+            return "camp";
+        case Player::Rush:
+            return "rush";
+        case Player::Touch:
+            return "touch";
+        case Player::Competent:
+            return "competent";
+    }
+    return "idle";
+}
+
 Outcome play(const Trial& trial) {
     Session s(trial.level, trial.seed);
     const float startHp = s.hitPoints();
     std::unique_ptr<TouchBot> bot;
-    if (trial.player != Player::Idle)
-        bot = std::make_unique<TouchBot>(s, trial.seed, trial.player == Player::Camp);
+    if (trial.player != Player::Idle) bot = std::make_unique<TouchBot>(s, trial.seed, trial.player);
     StallWatch stalls(s.world);
     double t = 0;
     while (!s.over() && t < trial.limit) {

@@ -1,15 +1,25 @@
 #pragma once
 // One level played from the start by a bot in a headless gameplay scene, and what came of it.
-// Three players are offered: one who never touches the screen; one who plays only through the
-// on-screen controls the level shows, with the presses, drags and swipes a touch screen gives;
-// and a camper, who plays the same controls but never leaves the spawn point, turning to shoot
-// whatever soldier comes into sight.
+// The bots play only through the on-screen controls the level shows, with the presses, drags
+// and swipes a touch screen gives, and read the level as a player reads the screen (where the
+// soldiers, the car and the bomb place are):
+// - idle never touches the screen;
+// - walk holds the movement pad full ahead from the start, touching nothing else;
+// - hide walks to the nearest place out of every soldier's sight and stays there, never firing;
+// - camp never leaves the spawn point, turning to shoot whatever soldier comes into sight;
+// - rush runs straight (by the shortest way) at the nearest soldier, firing at what it sees;
+// - touch goes for the nearest soldier (or the car, or the bomb place), stopping to shoot once
+//   it is close, with a human's reaction time and aim error;
+// - competent plays as touch does, and gets out of sight behind cover when it is being hurt,
+//   coming out again once its pursuers have lost it.
 #include <cstdint>
 #include <string>
 
 namespace level_trial {
 
-enum class Player { Idle, Touch, Camp };
+enum class Player { Idle, Walk, Hide, Camp, Rush, Touch, Competent };
+// "idle", "walk", ...
+const char* playerName(Player player);
 
 struct Outcome {
     bool won = false;

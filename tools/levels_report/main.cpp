@@ -1,5 +1,6 @@
-// The difficulty curve of the thirty levels, measured: every level played by an idle player and
-// by the touch bot over several seeds, written as docs/levels.md with its plot docs/levels.svg.
+// The difficulty curve of the thirty levels, measured: every level played by six bots (idle,
+// walk, hide, camp, rush and a competent player) over several seeds, written as docs/levels.md
+// with its plot docs/levels.svg.
 //
 //   levels_report [--seeds N] [--out DIR] [--level N]
 // With --level only that level is played and each run is printed; nothing is written.
@@ -18,20 +19,31 @@
 
 namespace {
 
+using level_trial::Player;
+
+// The bots of the report, in the order of its columns.
+constexpr Player kBots[] = {Player::Idle, Player::Walk, Player::Hide,
+                            Player::Camp, Player::Rush, Player::Competent};
+constexpr std::size_t kBotCount = std::size(kBots);
+constexpr std::size_t kCompetent = kBotCount - 1;
+
+// What one bot made of one level over the seeds.
+struct BotRow {
+    int wins = 0;
+    double medianWin = -1;    // seconds, over the won runs
+    double medianDamage = 0;  // hit points lost, over all runs
+};
+
 struct Row {
     int level = 0;
     const LevelPlan* plan = nullptr;
-    double idleDeath = -1;  // median seconds to the loss over the runs lost
-    int idleLosses = 0;
-    bool idleLost = false;  // every idle run was lost
-    int wins = 0;
     int seeds = 0;
-    double medianWin = -1;
-    double medianDamage = 0;
-    int campWins = 0;
-    // Soldiers on their way somewhere that made no way, over the bot's runs.
+    BotRow bots[kBotCount];
+    // Soldiers on their way somewhere that made no way, over every bot's runs.
     long stuckFrames = 0, walkingFrames = 0;
     double longestStall = 0;
+    double medianWin() const { return bots[kCompetent].medianWin; }
+    double medianDamage() const { return bots[kCompetent].medianDamage; }
 };
 
 double median(std::vector<double> v) {
@@ -56,10 +68,8 @@ std::string fixed(double v, int digits = 1) {
     return buf;
 }
 
-float enemyDamage(const LevelPlan& p) {
-    float sum = 0;
-    for (const LevelEnemy& e : p.enemies) sum += e.damage;
-    return sum;
+std::string percent(long part, long whole) {
+    return fixed(whole ? 100.0 * double(part) / double(whole) : 0.0, 2) + "%";
 }
 
 // Median win time and median damage taken per level, on one plot, with the block bounds.
@@ -67,8 +77,8 @@ std::string svg(const std::vector<Row>& rows) {
     const double w = 900, h = 420, left = 60, right = 60, top = 30, bottom = 50;
     double maxTime = 10, maxDamage = 10;
     for (const Row& r : rows) {
-        maxTime = std::max(maxTime, r.medianWin);
-        maxDamage = std::max(maxDamage, r.medianDamage);
+        maxTime = std::max(maxTime, r.medianWin());
+        maxDamage = std::max(maxDamage, r.medianDamage());
     }
     maxTime = std::ceil(maxTime / 10) * 10;
     maxDamage = std::ceil(maxDamage / 10) * 10;
@@ -100,8 +110,8 @@ std::string svg(const std::vector<Row>& rows) {
         s << "<text x=\"" << w - right + 6 << "\" y=\"" << yd(vd) + 4 << "\" fill=\"#c0392b\">"
           << vd << "</text>\n";
     }
-    s << "<text x=\"" << left << "\" y=\"" << h - 28 << "\" fill=\"#1f5fbf\">median win time "
-      << "(s, left)</text>\n<text x=\"" << w - right << "\" y=\"" << h - 28
+    s << "<text x=\"" << left << "\" y=\"" << h - 28 << "\" fill=\"#1f5fbf\">competent bot: "
+      << "median win time (s, left)</text>\n<text x=\"" << w - right << "\" y=\"" << h - 28
       << "\" text-anchor=\"end\" fill=\"#c0392b\">median damage taken (right)</text>\n";
     auto line = [&](auto value, auto y, const char* colour) {
         std::string path;
@@ -115,75 +125,88 @@ std::string svg(const std::vector<Row>& rows) {
         s << "<path d=\"" << path << "\" fill=\"none\" stroke=\"" << colour
           << "\" stroke-width=\"2\"/>\n";
     };
-    line([](const Row& r) { return r.medianWin; }, yt, "#1f5fbf");
-    line([](const Row& r) { return r.medianDamage; }, yd, "#c0392b");
+    line([](const Row& r) { return r.medianWin(); }, yt, "#1f5fbf");
+    line([](const Row& r) { return r.medianDamage(); }, yd, "#c0392b");
     s << "</svg>\n";
     return s.str();
 }
 
-std::string markdown(const std::vector<Row>& rows, int seeds, double idleLimit) {
+// One bot's cell: its wins, its median win time and its median damage.
+std::string cell(const BotRow& b, int seeds) {
+    std::string out = std::to_string(b.wins) + "/" + std::to_string(seeds);
+    if (b.medianWin >= 0) out += ", " + fixed(b.medianWin, 0) + " s";
+    return out + ", " + fixed(b.medianDamage, 0) + " hp";
+}
+
+std::string markdown(const std::vector<Row>& rows, int seeds, double limit) {
     std::ostringstream s;
     s << "# The thirty levels and their difficulty\n\n"
       << "Written by `make levels-report` (tools/levels_report), which plays every level in the "
-         "headless gameplay scene with two players: an idle one who never touches the screen "
-         "(up to "
-      << idleLimit
-      << " s of game time, the same seeds), and the touch bot, which plays only through the "
-         "controls the level "
-         "shows: taps on Fire, the movement pad held and dragged, and swipes over the view to "
-         "look round, as the window hands a touch screen's input to the game. A camper plays "
-         "the same controls without ever leaving the spawn point, turning to shoot each soldier "
-         "that comes into sight. Each level is played by the bots with "
+         "headless gameplay scene with six bots, each for up to "
+      << limit
+      << " s of game time. Every bot plays only through the controls the level shows (taps on "
+         "Fire, the movement pad held and dragged, swipes over the view to look round), as the "
+         "window hands a touch screen's input to the game:\n\n"
+         "- **idle** never touches the screen;\n"
+         "- **walk** holds the movement pad full ahead from the start;\n"
+         "- **hide** walks to the nearest place out of every soldier's sight and stays there, "
+         "never firing;\n"
+         "- **camp** never leaves the spawn point, turning to shoot each soldier that comes into "
+         "sight;\n"
+         "- **rush** runs by the shortest way at the nearest soldier, firing at what it sees;\n"
+         "- **competent** goes for the nearest soldier (or the car, or the bomb place) by the "
+         "shortest way, stops to shoot once close, with a human's reaction time (0.15 to 0.45 "
+         "s) and aim error, and gets out of sight behind cover while it is being hurt.\n\n"
+         "Each level is played by each bot with "
       << seeds
       << " seeds (the seed sets the bot's reaction time, turning speed and aim, and the "
-         "enemies' own chances). Win time and damage are medians over the won runs; damage is "
-         "the hit points the bot lost.\n\n"
+         "enemies' own chances). A cell gives the wins, the median win time over the won runs "
+         "and the median damage taken (hit points) over all runs.\n\n"
       << "![difficulty curve](levels.svg)\n\n";
     for (int block = 0; block < 3; ++block) {
         s << "## Block " << block + 1 << " (levels " << block * 10 + 1 << " to " << block * 10 + 10
-          << ")\n\n"
-          << "| Level | Title | Layout | Mission | Enemies | Enemy damage per volley | Idle lost "
-             "(median time) | Bot wins | Bot median win | Bot median damage | Camper wins | "
-             "Soldiers stuck |\n"
-          << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+          << ")\n\n| Level | Title | Layout | Mission | Enemies |";
+        for (Player p : kBots) s << " " << level_trial::playerName(p) << " |";
+        s << " Soldiers stuck |\n|---|---|---|---|---|";
+        for (std::size_t b = 0; b < kBotCount; ++b) s << "---|";
+        s << "---|\n";
         for (const Row& r : rows) {
             if ((r.level - 1) / 10 != block) continue;
             s << "| " << r.level << " | " << r.plan->title << " | " << r.plan->layout << " | "
               << r.plan->mission << ": " << missionWords(r.plan->mission) << " | "
-              << r.plan->enemies.size() << " | " << fixed(enemyDamage(*r.plan)) << " | "
-              << r.idleLosses << "/" << r.seeds
-              << (r.idleLosses ? ", median " + fixed(r.idleDeath) + " s" : std::string()) << " | "
-              << r.wins << "/" << r.seeds << " | "
-              << (r.medianWin >= 0 ? fixed(r.medianWin) + " s" : std::string("-")) << " | "
-              << (r.medianWin >= 0 ? fixed(r.medianDamage) : std::string("-")) << " | "
-              << r.campWins << "/" << r.seeds << " | "
-              << fixed(r.walkingFrames ? 100.0 * double(r.stuckFrames) / double(r.walkingFrames)
-                                       : 0.0,
-                       2)
-              << "%, longest " << fixed(r.longestStall) << " s |\n";
+              << r.plan->enemies.size() << " |";
+            for (const BotRow& b : r.bots) s << " " << cell(b, r.seeds) << " |";
+            s << " " << percent(r.stuckFrames, r.walkingFrames) << ", longest "
+              << fixed(r.longestStall) << " s |\n";
         }
         s << "\n";
     }
-    s << "## By block\n\n| Block | Median win time | Median damage taken | Bot win rate | Idle "
-         "player lost | Camper won | Soldiers stuck |\n|---|---|---|---|---|---|---|\n";
+    s << "## By block\n\nWins of each bot over the block's runs, the competent bot's median win "
+         "time over its won runs on levels without a time limit, and the soldiers' stalls.\n\n"
+         "| Block |";
+    for (Player p : kBots) s << " " << level_trial::playerName(p) << " wins |";
+    s << " Competent median win (untimed) | Soldiers stuck |\n|---|";
+    for (std::size_t b = 0; b < kBotCount; ++b) s << "---|";
+    s << "---|---|\n";
     for (int block = 0; block < 3; ++block) {
-        std::vector<double> times, damage;
-        int wins = 0, runs = 0, idleLost = 0, campWins = 0;
+        int wins[kBotCount] = {}, runs = 0;
+        std::vector<double> untimed;
         long stuck = 0, walking = 0;
         for (const Row& r : rows) {
             if ((r.level - 1) / 10 != block) continue;
-            if (r.medianWin >= 0) times.push_back(r.medianWin), damage.push_back(r.medianDamage);
-            wins += r.wins;
+            for (std::size_t b = 0; b < kBotCount; ++b) wins[b] += r.bots[b].wins;
             runs += r.seeds;
-            idleLost += r.idleLosses;
-            campWins += r.campWins;
+            const std::string& m = r.plan->mission;
+            if ((m == "Mission1" || m == "Mission3" || m == "Mission6") && r.medianWin() >= 0)
+                untimed.push_back(r.medianWin());
             stuck += r.stuckFrames;
             walking += r.walkingFrames;
         }
-        s << "| " << block + 1 << " | " << fixed(median(times)) << " s | " << fixed(median(damage))
-          << " | " << wins << "/" << runs << " | " << idleLost << "/" << runs << " | " << campWins
-          << "/" << runs << " | "
-          << fixed(walking ? 100.0 * double(stuck) / double(walking) : 0.0, 2) << "% |\n";
+        s << "| " << block + 1 << " |";
+        for (int w : wins)
+            s << " " << w << "/" << runs << " (" << fixed(100.0 * w / std::max(runs, 1), 0)
+              << "%) |";
+        s << " " << fixed(median(untimed)) << " s | " << percent(stuck, walking) << " |\n";
     }
     return s.str();
 }
@@ -207,7 +230,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const double idleLimit = 180;
+    // Long enough for a careful win on the biggest level.
+    const double limit = 240;
     auto catalog = shippedLevels();
     std::vector<Row> rows;
     const int count = static_cast<int>(catalog->levels.size());
@@ -220,50 +244,39 @@ int main(int argc, char** argv) {
         Row r;
         r.level = n;
         r.plan = &catalog->levels[static_cast<std::size_t>(n - 1)];
-        std::vector<double> deaths;
-        for (int k = 1; k <= seeds; ++k) {
-            auto o = level_trial::play(
-                {n, level_trial::Player::Idle, static_cast<std::uint32_t>(k), idleLimit});
-            if (o.lost) deaths.push_back(o.seconds);
-        }
-        r.idleLosses = static_cast<int>(deaths.size());
-        r.idleLost = r.idleLosses == seeds;
-        r.idleDeath = median(deaths);
-        std::vector<double> times, damage;
-        for (int k = 1; k <= seeds; ++k) {
-            auto o = level_trial::play(
-                {n, level_trial::Player::Touch, static_cast<std::uint32_t>(k), 150});
-            if (o.won) times.push_back(o.seconds), damage.push_back(o.damageTaken);
-            r.stuckFrames += o.stuckFrames;
-            r.walkingFrames += o.walkingFrames;
-            r.longestStall = std::max(r.longestStall, o.longestStall);
-            if (only)
-                std::cerr << "  seed " << k << ": "
-                          << (o.won    ? "won"
-                              : o.lost ? "lost"
-                                       : "limit")
-                          << " at " << fixed(o.seconds) << " s, damage " << fixed(o.damageTaken)
-                          << ", soldiers stuck " << o.stuckFrames << " of " << o.walkingFrames
-                          << " walking frames, longest " << fixed(o.longestStall) << " s\n";
-        }
-        for (int k = 1; k <= seeds; ++k) {
-            auto o = level_trial::play(
-                {n, level_trial::Player::Camp, static_cast<std::uint32_t>(k), 150});
-            r.campWins += o.won;
-        }
         r.seeds = seeds;
-        r.wins = static_cast<int>(times.size());
-        r.medianWin = median(times);
-        r.medianDamage = damage.empty() ? 0 : median(damage);
-        std::cerr << "level " << n << ": idle lost " << r.idleLosses << "/" << seeds << " median "
-                  << fixed(r.idleDeath) << " s; bot " << r.wins << "/" << seeds << " median "
-                  << fixed(r.medianWin) << " s damage " << fixed(r.medianDamage) << "; camper won "
-                  << r.campWins << "/" << seeds << "\n";
+        std::cerr << "level " << n << ":";
+        for (std::size_t b = 0; b < kBotCount; ++b) {
+            std::vector<double> times, damage;
+            for (int k = 1; k <= seeds; ++k) {
+                auto o = level_trial::play({n, kBots[b], static_cast<std::uint32_t>(k), limit});
+                if (o.won) times.push_back(o.seconds);
+                damage.push_back(o.damageTaken);
+                r.stuckFrames += o.stuckFrames;
+                r.walkingFrames += o.walkingFrames;
+                r.longestStall = std::max(r.longestStall, o.longestStall);
+                if (only)
+                    std::cerr << "\n  " << level_trial::playerName(kBots[b]) << " seed " << k
+                              << ": "
+                              << (o.won    ? "won"
+                                  : o.lost ? "lost"
+                                           : "limit")
+                              << " at " << fixed(o.seconds) << " s, damage " << fixed(o.damageTaken)
+                              << ", soldiers stuck " << o.stuckFrames << " of " << o.walkingFrames
+                              << " walking frames, longest " << fixed(o.longestStall) << " s";
+            }
+            BotRow& row = r.bots[b];
+            row.wins = static_cast<int>(times.size());
+            row.medianWin = median(times);
+            row.medianDamage = median(damage);
+            std::cerr << " " << level_trial::playerName(kBots[b]) << " " << cell(row, seeds) << ";";
+        }
+        std::cerr << " stuck " << percent(r.stuckFrames, r.walkingFrames) << "\n";
         rows.push_back(r);
     }
     if (only) return 0;
     std::filesystem::create_directories(out);
-    std::ofstream(out / "levels.md") << markdown(rows, seeds, idleLimit);
+    std::ofstream(out / "levels.md") << markdown(rows, seeds, limit);
     std::ofstream(out / "levels.svg") << svg(rows);
     std::cerr << "wrote " << (out / "levels.md").string() << " and "
               << (out / "levels.svg").string() << "\n";
