@@ -1,6 +1,7 @@
 #include "frontend/render/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -22,6 +23,7 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in float aLayer;
 layout(location = 4) in vec4 aColor;
 uniform mat4 uViewProjection;
+uniform int uMode;
 out vec3 vPosition;
 out vec3 vNormal;
 out vec3 vUv;
@@ -32,6 +34,8 @@ void main() {
     vUv = vec3(aUv, aLayer);
     vColor = aColor;
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
+    // The sky lies behind everything: drawn last, it fills only what nothing else covered.
+    if (uMode == 2) gl_Position.z = gl_Position.w;
 }
 )";
 
@@ -117,7 +121,11 @@ void MeshBuilder::quad(const glm::vec3 corners[4], const glm::vec3& normal, cons
     const glm::vec2 uv[4] = {{0, 0}, {uvScale.x, 0}, {uvScale.x, uvScale.y}, {0, uvScale.y}};
     const float layer = float(look.layer >= 0 ? look.layer : int(look.surface));
     for (int i = 0; i < 4; ++i) vertices.push_back({corners[i], normal, uv[i], layer, look.color});
-    for (GLuint i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+    const bool clockwise =
+        glm::dot(glm::cross(corners[1] - corners[0], corners[2] - corners[0]), normal) < 0;
+    for (GLuint i :
+         clockwise ? std::array{0u, 2u, 1u, 0u, 3u, 2u} : std::array{0u, 1u, 2u, 0u, 2u, 3u})
+        indices.push_back(base + i);
 }
 
 void MeshBuilder::box(const glm::vec3& c, const glm::vec3 axes[3], const Look& look) {
@@ -528,37 +536,48 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     glUniform1i(program_.uniform("uTextures"), 0);
     // The level's haze gives way to the scene's fog.
     setLight(scene.look, scene.look.sunDirection, scene.fog.on ? 0 : scene.look.hazeDensity);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    setFrameUniforms(viewProjection, scene, 2, cam.position);
-    if (!scene.fog.on) {
-        glDisable(GL_DEPTH_TEST);
-        buildSky(scene.look, cam);
-        skyMesh_.upload(sky_);
-        skyMesh_.draw();
-    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
+    // Solid things show only their front faces: the faces turned away are hidden behind them
+    // anyway, and a software rasteriser would still shade each of them. The world is
+    // left-handed, so a face wound counter-clockwise round its normal is clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
 
     setFrameUniforms(viewProjection, scene, 0, cam.position);
     glUniform1f(program_.uniform("uAlpha"), 1);
     opaqueMesh_.upload(opaque_);
     opaqueMesh_.draw();
+    glDisable(GL_CULL_FACE);
     // Stripes lie on the floor: pulled towards the camera so they win the depth test.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2, -4);
     decalMesh_.upload(decals_);
     decalMesh_.draw();
     glDisable(GL_POLYGON_OFFSET_FILL);
+    if (!scene.fog.on) {
+        // After the solid things, so only the sky that shows is shaded.
+        glUniform1i(program_.uniform("uMode"), 2);
+        glDepthMask(GL_FALSE);
+        buildSky(scene.look, cam);
+        skyMesh_.upload(sky_);
+        skyMesh_.draw();
+        glDepthMask(GL_TRUE);
+        glUniform1i(program_.uniform("uMode"), 0);
+    }
 
     // The fallen fading away, each at its own opacity over what is behind it.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
     for (std::size_t i = 0; i < fadingCount_; ++i) {
         glUniform1f(program_.uniform("uAlpha"), fading_[i].second);
         fadingMesh_.upload(fading_[i].first);
         fadingMesh_.draw();
     }
+    glDisable(GL_CULL_FACE);
     glUniform1f(program_.uniform("uAlpha"), 1);
     glDisable(GL_BLEND);
     drawGlow(glowMesh_, glow_);
@@ -570,8 +589,12 @@ void SceneRenderer::draw(const FirstPersonScene& scene, const glm::ivec4& viewpo
     setFrameUniforms(gunProjection, scene, 0, glm::vec3(0));
     glUniform1i(program_.uniform("uFog"), 0);
     setLight(scene.look, {0.4f, -0.8f, -0.4f}, 0);
+    // The gun's camera space is right-handed: its front faces stay counter-clockwise.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     gunMesh_.upload(gun_);
     gunMesh_.draw();
+    glDisable(GL_CULL_FACE);
     drawGlow(gunGlowMesh_, gunGlow_);
 
     glBindVertexArray(0);

@@ -44,7 +44,8 @@ class MeshBuilder {
     void box(const engine::Bounds& bounds, const Look& look);
     // A ramp: its sloped top, its sides and its high end.
     void wedge(const engine::Slope& slope, const Look& look);
-    // One quad, corners counter-clockwise, uv (0,0) at the first and (1,1) at the third.
+    // One quad, corners in order round it, uv (0,0) at the first and (1,1) at the third. Its
+    // triangles wind counter-clockwise seen from the side `normal` points to: its front face.
     void quad(const glm::vec3 corners[4], const glm::vec3& normal, const Look& look,
               glm::vec2 uvScale = {1, 1});
     void clear() { vertices.clear(), indices.clear(); }
