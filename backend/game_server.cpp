@@ -386,7 +386,9 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
         net_.drained.notify_all();
     }
 
-    net::awaitable<void> run();
+    // Makes the connection's handshake, then serves its requests; the connection lives as long
+    // as something waits on it.
+    static void start(std::shared_ptr<Connection> self);
 
     // On the connection's own executor: a connection waiting for (more of) a request is cut
     // off; one carrying out or answering a request ends after its answer. `force` cuts it off
@@ -418,6 +420,7 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     }
 
   private:
+    struct EndUnlessHandedOn;
     void waitingSince(SteadyClock::time_point at) {
         waiting_since_.store(at.time_since_epoch().count(), std::memory_order_relaxed);
     }
@@ -439,6 +442,17 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     // operations: a request nearly always arrives in one piece, and each of those would queue
     // one more completion.
     net::awaitable<void> read(Parser& parser, bool whole, beast::error_code& ec);
+    net::awaitable<void> handshake();
+    // Waits for the client's next request with a plain handler: an idle connection holds no
+    // coroutine frame, only this wait and the watchdog's.
+    static void awaitRequest(std::shared_ptr<Connection> self);
+    // Serves requests while the client has sent some, then waits for the next again.
+    net::awaitable<void> serve();
+    // Reads one request from what the client sent, carries it out and answers it; whether the
+    // connection goes on to the next. `served` counts the requests answered.
+    net::awaitable<bool> serveOne(int64_t& served);
+    // Ends the connection: the watchdog stops and the socket closes.
+    void end();
     // The request carried out on the worker pool of its kind.
     net::awaitable<Answer> carryOut(const Request& request, const std::string& path);
     net::awaitable<void> write(const Request& request, const Answer& answer, bool keep_alive,
@@ -452,7 +466,8 @@ class GameServer::Connection : public std::enable_shared_from_this<Connection> {
     TlsSocket stream_;
     net::steady_timer watchdog_;
     SteadyClock::time_point deadline_;
-    bool finished_ = false;  // the loop has ended; the watchdog stops
+    bool finished_ = false;  // the connection has ended; the watchdog stops
+    int64_t served_ = 0;     // requests answered
     std::string address_;
     std::string counted_as_;  // the address as connections_per_address counts it (IPv6 by /64)
     std::string client_;  // of the request being served: the peer, or whom a trusted proxy names
@@ -478,98 +493,150 @@ std::shared_ptr<GameServer::Connection> GameServer::Net::slowest(SteadyClock::ti
     return found ? connections[found].lock() : nullptr;
 }
 
-net::awaitable<void> GameServer::Connection::run() {
-    const ServerConfig& c = server_.options_.config;
-    const auto header_time = std::chrono::seconds(c.header_timeout_seconds);
-    const auto body_time = std::chrono::seconds(c.body_timeout_seconds);
-    const auto idle_time = std::chrono::seconds(c.keep_alive_seconds);
-    tcp::socket& tcp = stream_.next_layer();
-    beast::error_code ec;
+// However a coroutine of the connection ends, an exception included, the connection ends with
+// it, unless it handed the connection on to the next wait.
+struct GameServer::Connection::EndUnlessHandedOn {
+    Connection& c;
+    bool handed_on = false;
+    ~EndUnlessHandedOn() {
+        if (!handed_on) c.end();
+    }
+};
 
-    expiresAfter(header_time);
-    watch(shared_from_this());
-    // However the loop ends, the watchdog ends with it rather than hold the connection open.
-    struct StopWatch {
-        Connection& c;
-        ~StopWatch() {
-            c.finished_ = true;
-            // Cancelling fails only when the system's timer calls do; the watchdog then ends
-            // at its deadline instead.
-            try {
-                c.watchdog_.cancel();
-            } catch (const std::exception&) {
-            }
-        }
-    } stop_watch{*this};
+void GameServer::Connection::start(std::shared_ptr<Connection> self) {
+    self->expiresAfter(std::chrono::seconds(self->server_.options_.config.header_timeout_seconds));
+    watch(self);
+    auto executor = self->stream_.get_executor();
+    net::co_spawn(
+        executor, [self = std::move(self)]() { return self->handshake(); }, net::detached);
+}
+
+net::awaitable<void> GameServer::Connection::handshake() {
+    EndUnlessHandedOn ender{*this};
+    beast::error_code ec;
     co_await stream_.handshake(ec);
     if (ec) co_return;
-    for (int64_t served = 0;;) {
-        reading_ = true;
-        if (served > 0) waitingSince(SteadyClock::now());
-        if (net_.stopping) break;
-        if (buffer_.size() == 0) {
-            // Idle between requests; the header's deadline starts with its first byte.
-            expiresAfter(served == 0 ? header_time : idle_time);
-            // An idle connection holds no buffer: there may be thousands of them.
-            buffer_.shrink_to_fit();
-            co_await stream_.waitReadable(ec);
-            if (ec) break;
-            std::size_t n = co_await stream_.readSome(buffer_.prepare(kReadChunk), ec);
-            if (ec) break;
-            buffer_.commit(n);
-        }
-        Parser parser;
-        parser.header_limit(static_cast<std::uint32_t>(c.max_header_bytes));
-        parser.body_limit(static_cast<std::uint64_t>(c.body_limit_bytes));
-        expiresAfter(header_time);
-        co_await read(parser, false, ec);
-        const SteadyClock::time_point started = SteadyClock::now();
-        const Request& request = parser.get();
-        const std::string path = pathOf(request.target());
-        client_ = net_.clients.of(address_, joinedField(request, "X-Forwarded-For"));
+    ender.handed_on = true;
+    awaitRequest(shared_from_this());
+}
 
-        std::optional<Answer> answer;
-        bool ends = true;  // the connection ends after this answer
-        if (ec) {
-            answer = unreadable(path, ec);
-        } else if ((answer = refusedHeader(request, path, c))) {
-        } else if (refused_) {
-            answer = serverBusy(path);
-        } else {
-            if (request[http::field::expect] == "100-continue") {
-                static constexpr std::string_view kGoOn = "HTTP/1.1 100 Continue\r\n\r\n";
-                expiresAfter(body_time);
-                co_await stream_.write(net::buffer(kGoOn), ec);
-                if (ec) break;
-            }
-            expiresAfter(body_time);
-            co_await read(parser, true, ec);
-            if (ec) {
-                answer = unreadable(path, ec);
-            } else {
-                reading_ = false;
-                waitingSince(SteadyClock::time_point::max());
-                noDeadline();
-                answer = co_await carryOut(request, path);
-                ends = !request.keep_alive();
-            }
-        }
-        if (!answer) break;
-        ++served;
-        bool keep_alive = !ends && !net_.stopping && served < c.keep_alive_max_requests;
-        std::size_t bytes_in = request.body().size();
-        reading_ = false;
-        co_await write(request, *answer, keep_alive, ec);
-        log(request, path, *answer, bytes_in, started);
-        if (ec) break;
-        if (!keep_alive) {
-            if (ends) co_await linger();
-            break;
-        }
+void GameServer::Connection::awaitRequest(std::shared_ptr<Connection> self) {
+    Connection& c = *self;
+    const ServerConfig& config = c.server_.options_.config;
+    c.reading_ = true;
+    if (c.net_.stopping) {
+        c.end();
+        return;
     }
+    // The header's deadline starts with its first byte.
+    c.expiresAfter(std::chrono::seconds(c.served_ == 0 ? config.header_timeout_seconds
+                                                       : config.keep_alive_seconds));
+    // An idle connection holds no buffer: there may be thousands of them.
+    c.buffer_.shrink_to_fit();
+    auto serve = [](std::shared_ptr<Connection> self) {
+        auto executor = self->stream_.get_executor();
+        net::co_spawn(
+            executor, [self = std::move(self)]() { return self->serve(); }, net::detached);
+    };
+    if (c.stream_.pending()) {
+        serve(std::move(self));
+        return;
+    }
+    c.stream_.next_layer().async_wait(
+        tcp::socket::wait_read, [self = std::move(self), serve](beast::error_code ec) mutable {
+            if (ec)
+                self->end();
+            else
+                serve(std::move(self));
+        });
+}
+
+net::awaitable<void> GameServer::Connection::serve() {
+    EndUnlessHandedOn ender{*this};
+    beast::error_code ec;
+    std::size_t n = co_await stream_.readSome(buffer_.prepare(kReadChunk), ec);
+    if (ec) co_return;
+    buffer_.commit(n);
+    do {
+        if (!co_await serveOne(served_)) co_return;
+        reading_ = true;
+        waitingSince(SteadyClock::now());
+        if (net_.stopping) co_return;
+    } while (buffer_.size() > 0);
+    ender.handed_on = true;
+    awaitRequest(shared_from_this());
+}
+
+void GameServer::Connection::end() {
+    finished_ = true;
+    // Cancelling fails only when the system's timer calls do; the watchdog then ends at its
+    // deadline instead.
+    try {
+        watchdog_.cancel();
+    } catch (const std::exception&) {
+    }
+    tcp::socket& tcp = stream_.next_layer();
     beast::error_code ignored;
     tcp.shutdown(tcp::socket::shutdown_both, ignored);
     tcp.close(ignored);
+}
+
+// A coroutine of its own, so that its frame (the parser, the request, the answer) is held only
+// while a request is under way and not by every idle connection.
+net::awaitable<bool> GameServer::Connection::serveOne(int64_t& served) {
+    const ServerConfig& c = server_.options_.config;
+    const auto header_time = std::chrono::seconds(c.header_timeout_seconds);
+    const auto body_time = std::chrono::seconds(c.body_timeout_seconds);
+    beast::error_code ec;
+    Parser parser;
+    parser.header_limit(static_cast<std::uint32_t>(c.max_header_bytes));
+    parser.body_limit(static_cast<std::uint64_t>(c.body_limit_bytes));
+    expiresAfter(header_time);
+    co_await read(parser, false, ec);
+    const SteadyClock::time_point started = SteadyClock::now();
+    const Request& request = parser.get();
+    const std::string path = pathOf(request.target());
+    client_ = net_.clients.of(address_, joinedField(request, "X-Forwarded-For"));
+
+    std::optional<Answer> answer;
+    bool ends = true;  // the connection ends after this answer
+    if (ec) {
+        answer = unreadable(path, ec);
+    } else if ((answer = refusedHeader(request, path, c))) {
+    } else if (refused_) {
+        answer = serverBusy(path);
+    } else {
+        if (request[http::field::expect] == "100-continue") {
+            static constexpr std::string_view kGoOn = "HTTP/1.1 100 Continue\r\n\r\n";
+            expiresAfter(body_time);
+            co_await stream_.write(net::buffer(kGoOn), ec);
+            if (ec) co_return false;
+        }
+        expiresAfter(body_time);
+        co_await read(parser, true, ec);
+        if (ec) {
+            answer = unreadable(path, ec);
+        } else {
+            reading_ = false;
+            waitingSince(SteadyClock::time_point::max());
+            noDeadline();
+            answer = co_await carryOut(request, path);
+            ends = !request.keep_alive();
+        }
+    }
+    if (!answer) co_return false;
+    ++served;
+    bool keep_alive = !ends && !net_.stopping && served < c.keep_alive_max_requests;
+    std::size_t bytes_in = request.body().size();
+    reading_ = false;
+    co_await write(request, *answer, keep_alive, ec);
+    log(request, path, *answer, bytes_in, started);
+    if (ec) co_return false;
+    if (!keep_alive) {
+        if (ends) co_await linger();
+        co_return false;
+    }
+    co_return true;
 }
 
 void GameServer::Connection::watch(std::shared_ptr<Connection> self) {
@@ -897,16 +964,15 @@ net::awaitable<void> GameServer::Net::acceptLoop(GameServer& server) {
         // never-freed reactor records: mixed in, those would pin the freed pages of every
         // connection that ever closed.
         auto executor = socket.get_executor();
-        net::post(executor, [&server, &n, executor, socket = std::move(socket),
-                             address = std::move(address), refused]() mutable {
+        net::post(executor, [&server, &n, socket = std::move(socket), address = std::move(address),
+                             refused]() mutable {
             auto connection =
                 std::make_shared<Connection>(server, n, std::move(socket), address, refused);
             {
                 std::lock_guard lock(n.mutex);
                 n.connections[connection.get()] = connection;
             }
-            net::co_spawn(
-                executor, [connection]() { return connection->run(); }, net::detached);
+            Connection::start(std::move(connection));
         });
     }
 }

@@ -46,12 +46,6 @@ net::awaitable<void> TlsSocket::write(net::const_buffer data, error_code& ec) {
     ec = {};
 }
 
-net::awaitable<void> TlsSocket::waitReadable(error_code& ec) {
-    ec = {};
-    if (SSL_has_pending(ssl_) == 1) co_return;
-    co_await socket_.async_wait(Socket::wait_read, net::redirect_error(net::use_awaitable, ec));
-}
-
 net::awaitable<std::size_t> TlsSocket::drive(Step step, void* data, std::size_t size,
                                              error_code& ec) {
     while (true) {

@@ -36,8 +36,9 @@ class TlsSocket {
     // All of `data`.
     boost::asio::awaitable<void> write(boost::asio::const_buffer data,
                                        boost::system::error_code& ec);
-    // Until the client has sent something more, holding no buffer meanwhile.
-    boost::asio::awaitable<void> waitReadable(boost::system::error_code& ec);
+    // Whether OpenSSL holds bytes of the client's that it has not handed out yet: then the
+    // socket may have nothing more to read while a request is there all the same.
+    bool pending() const { return SSL_has_pending(ssl_) == 1; }
 
   private:
     enum class Step { kHandshake, kRead, kWrite };
