@@ -113,7 +113,10 @@ class LevelReader {
 
     // A point on the level's floor: inside the arena.
     glm::vec3 point(const json& v, const std::string& field, const glm::vec2& arena) const {
-        glm::vec3 p = vec<3>(v, field);
+        return inside(vec<3>(v, field), field, arena);
+    }
+
+    glm::vec3 inside(const glm::vec3& p, const std::string& field, const glm::vec2& arena) const {
         if (std::abs(p.x) >= arena.x / 2 || std::abs(p.z) >= arena.y / 2)
             fail(field, "must lie inside the arena");
         return p;
@@ -230,6 +233,35 @@ class LevelReader {
         out.yaw = numberOr(e, "yaw", 0, at + ".yaw");
         out.patrolRadius = numberOr(e, "patrolRadius", out.patrolRadius, at + ".patrolRadius");
         if (out.patrolRadius < 0) fail(at + ".patrolRadius", "must not be negative");
+        if (auto it = e.find("squad"); it != e.end()) {
+            const float squad = number(*it, at + ".squad");
+            if (squad < 1 || squad > 99 || squad != std::floor(squad))
+                fail(at + ".squad", "must be a whole number from 1 to 99");
+            out.squad = static_cast<int>(squad);
+        }
+        if (auto it = e.find("role"); it != e.end()) {
+            if (!it->is_string() || std::find(LevelPlan::kRoles.begin(), LevelPlan::kRoles.end(),
+                                              it->get<std::string>()) == LevelPlan::kRoles.end())
+                fail(at + ".role", "must be one of assault, flanker, support, grenadier");
+            out.role = it->get<std::string>();
+        }
+        if (auto it = e.find("ambush"); it != e.end()) {
+            const std::string field = at + ".ambush";
+            if (!it->is_object()) fail(field, "must be a box (center and size)");
+            LevelBox b{vec<3>(member(*it, "center", field + ".center"), field + ".center"),
+                       vec<3>(member(*it, "size", field + ".size"), field + ".size")};
+            if (b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0)
+                fail(field + ".size", "must be positive");
+            inside(b.center, field + ".center", arena);
+            out.ambush = b;
+        }
+        if (auto it = e.find("arrivesAfter"); it != e.end()) {
+            const float after = number(*it, at + ".arrivesAfter");
+            // Past the longest timed mission nobody would ever meet it.
+            if (after <= 0 || after > 600)
+                fail(at + ".arrivesAfter", "must be more than 0 and at most 600 seconds");
+            out.arrivesAfter = after;
+        }
         if (auto it = e.find("patrol"); it != e.end()) {
             const std::string field = at + ".patrol";
             if (!it->is_array() || it->size() < 2 || it->size() > kMaxPatrolPoints)

@@ -39,6 +39,15 @@ struct LevelEnemy {
     // The points the soldier walks between while it has not found the player, in order and
     // round again; empty for one who holds its post.
     std::vector<glm::vec3> patrol;
+    // The squad it fights in (from 1) and its part there; unset, the level deals them out in
+    // fours in the order its soldiers are listed.
+    std::optional<int> squad;
+    std::optional<std::string> role;  // one of LevelPlan::kRoles
+    // An ambusher keeps still and silent until the player steps into this box (or it is hit).
+    std::optional<LevelBox> ambush;
+    // A reinforcement: counted with the others from the start, it enters at its position this
+    // many seconds of game time into the level.
+    std::optional<float> arrivesAfter;
 };
 
 // A ramp or a flight of stairs: from the middle of its foot on the ground up to the middle of
@@ -83,6 +92,9 @@ struct LevelPlan {
     static constexpr float kNarrowest = 3;
     // The rise of one step of stairs at most.
     static constexpr float kStepRise = 0.2f;
+    // A soldier's part in its squad, as the level file names it.
+    static constexpr std::array<std::string_view, 4> kRoles = {"assault", "flanker", "support",
+                                                               "grenadier"};
     // The weathers a level can have; a level without one has clear air.
     static constexpr std::array<LevelWeather, 5> kWeathers = {
         {{"fog", 25}, {"mist", 30}, {"smoke", 20}, {"dark", 18}, {"sandstorm", 15}}};

@@ -12,6 +12,7 @@
 #include "kits/enemy_marker.h"
 #include "kits/first_kit_enemy.h"
 #include "kits/second_kit_enemy.h"
+#include "levels/encounters.h"
 #include "levels/enemy_left.h"
 #include "levels/gameover.h"
 #include "platform/engine/log.h"
@@ -123,6 +124,26 @@ void LevelContent::addEnemy(const LevelEnemy& e, int number) {
     o.tag = "Soldier";
     o.transform().setPosition(e.position);
     o.transform().setEulerAngles({0, e.yaw, 0});
+    if (e.arrivesAfter) {
+        auto& later = o.addComponent<Reinforcement>();
+        later.after = *e.arrivesAfter;
+        later.arrive = [this, e, number](engine::GameObject& body) { arm(body, e, number); };
+    } else {
+        arm(o, e, number);
+    }
+    // The soldier's patrol route, as points on the level the enemy's walker reads in order.
+    if (!e.patrol.empty()) {
+        engine::GameObject& route =
+            w.createObject("Enemy" + std::to_string(number) + "Patrol", &gameObject());
+        for (std::size_t i = 0; i < e.patrol.size(); ++i)
+            w.createObject("Point" + std::to_string(i + 1), &route)
+                .transform()
+                .setPosition(e.patrol[i]);
+    }
+}
+
+void LevelContent::arm(engine::GameObject& o, const LevelEnemy& e, int number) {
+    engine::World& w = world();
     o.addComponent<engine::CharacterController>();
     w.createObject("MapMarker", &o).addComponent<kits::EnemyMarker>();
     kits::Enemy* enemy = nullptr;
@@ -152,24 +173,22 @@ void LevelContent::addEnemy(const LevelEnemy& e, int number) {
     enemy->patrolRadius = e.patrolRadius;
     // Fog, smoke, dust and the dark cut how far the soldiers see.
     enemy->sightRange = std::min(enemy->sightRange, plan->sightLimit());
-    // The soldiers fight in squads of four in the order the level lists them, each with its
-    // part; the grenadier carries two grenades, except where the player is held at a post and
-    // could not get away from one.
+    // The soldiers fight in the squads and parts the level gives them; where it gives none, in
+    // squads of four in the order the level lists them. The grenadier carries two grenades,
+    // except where the player is held at a post and could not get away from one.
     constexpr kits::EnemyRole kRoles[] = {kits::EnemyRole::Assault, kits::EnemyRole::Flanker,
                                           kits::EnemyRole::Support, kits::EnemyRole::Grenadier};
-    enemy->squad = (number - 1) / 4 + 1;
+    enemy->squad = e.squad.value_or((number - 1) / 4 + 1);
     enemy->role = kRoles[(number - 1) % 4];
+    for (std::size_t r = 0; r < LevelPlan::kRoles.size(); ++r)
+        if (e.role && *e.role == LevelPlan::kRoles[r]) enemy->role = kRoles[r];
     enemy->grenades =
         enemy->role == kits::EnemyRole::Grenadier && plan->mission != "Mission3" ? 2 : 0;
     enemy->target = player;
     poseByState(o, *enemy);
-    // The soldier's patrol route, as points on the level the enemy's walker reads in order.
-    if (!e.patrol.empty()) {
-        engine::GameObject& route =
-            w.createObject("Enemy" + std::to_string(number) + "Patrol", &gameObject());
-        for (std::size_t i = 0; i < e.patrol.size(); ++i)
-            w.createObject("Point" + std::to_string(i + 1), &route)
-                .transform()
-                .setPosition(e.patrol[i]);
+    if (e.ambush) {
+        auto& hold = o.addComponent<Ambush>();
+        hold.box = *e.ambush;
+        hold.player = player;
     }
 }

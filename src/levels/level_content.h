@@ -3,7 +3,8 @@
 // drops), deadly ground, enemies with their patrol routes and the enemy counter. It is built the
 // first time the level is shown, so the levels that are not played cost nothing. Soldier N is
 // "EnemyN"; its route, when it has one, is "EnemyNPatrol" with the points "Point1", "Point2", ...
-// in walking order, all children of the level's object.
+// in walking order, all children of the level's object. A reinforcement's "EnemyN" is there (and
+// counted) from the start; its body comes when it arrives.
 #include <memory>
 #include <vector>
 
@@ -27,4 +28,6 @@ class LevelContent : public engine::Component {
   private:
     void build();
     void addEnemy(const LevelEnemy& e, int number);
+    // The soldier's body, kit and part in its squad, on its object.
+    void arm(engine::GameObject& o, const LevelEnemy& e, int number);
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kits/enemy.h"
+#include "levels/encounters.h"
 #include "levels/mission_ai.h"
 #include "levels/mission_trigger.h"
 #include "platform/engine/log.h"
@@ -84,11 +85,21 @@ void MissionSetup::buildBomb() {
 
 void MissionSetup::start() {
     if (!ai_ || (ai_->mission != Mission::Mission3 && ai_->mission != Mission::Mission6)) return;
-    // Each soldier of the level who dies is one kill of the mission.
-    for (engine::GameObject* child : gameObject().children())
-        if (child->tag == "Soldier")
-            if (auto* enemy = child->getComponent<kits::Enemy>())
-                enemy->onDeath.add([ai = ai_] {
-                    if (ai) ai->MissionDone();
-                });
+    // Each soldier of the level who dies is one kill of the mission; a reinforcement from when
+    // it arrives.
+    auto countDeath = [ai = ai_](engine::GameObject& soldier) {
+        if (auto* enemy = soldier.getComponent<kits::Enemy>())
+            enemy->onDeath.add([ai] {
+                if (ai) ai->MissionDone();
+            });
+    };
+    for (engine::GameObject* child : gameObject().children()) {
+        if (child->tag != "Soldier") continue;
+        if (auto* later = child->getComponent<Reinforcement>(); later && !later->hasArrived())
+            later->arrived.add([countDeath, soldier = child->handle()] {
+                if (soldier) countDeath(*soldier);
+            });
+        else
+            countDeath(*child);
+    }
 }

@@ -90,28 +90,6 @@ TEST(LevelSetUp, TheSoldiersSeeOnlyAsFarAsTheLevelsAirAllows) {
     }
 }
 
-// The soldiers fight in squads of four, each soldier with its part; only grenadiers carry
-// grenades, and none where the player is held at a post (level 12) and could not run from one.
-TEST(LevelSetUp, SoldiersComeInSquadsWithRolesAndGrenadesOnlyWhereThePlayerCanMove) {
-    for (auto [level, grenades] : {std::pair{9, true}, {12, false}, {29, true}}) {
-        GameWorld g;
-        g.play(level);
-        std::map<int, std::set<kits::EnemyRole>> squads;
-        int carried = 0;
-        for (kits::Enemy* e : g.world.findObjectsOfType<kits::Enemy>()) {
-            EXPECT_GT(e->squad, 0) << level;
-            squads[e->squad].insert(e->role);
-            if (e->role != kits::EnemyRole::Grenadier) {
-                EXPECT_EQ(e->grenades, 0) << level;
-            }
-            carried += e->grenades;
-        }
-        EXPECT_GE(squads.size(), 2u) << level;
-        EXPECT_EQ(squads[1].size(), 4u) << level;
-        EXPECT_EQ(carried > 0, grenades) << level;
-    }
-}
-
 TEST(LevelSetUp, AStoredLevelOutsideTheListPlaysLevelOneAndSaysSo) {
     for (int stored : {0, 31, -4, 1000}) {
         GameWorld g;

@@ -234,6 +234,29 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
                  json::array({json::array({0, 1, 0}), json::array({0, 1, -99})});
          },
          "level 4: field 'enemies[1].patrol[1]': must lie inside the arena"},
+        {[](json& d) { d["levels"][2]["enemies"][0]["squad"] = 0; },
+         "level 3: field 'enemies[0].squad': must be a whole number from 1 to 99"},
+        {[](json& d) { d["levels"][2]["enemies"][1]["squad"] = 1.5; },
+         "level 3: field 'enemies[1].squad': must be a whole number"},
+        {[](json& d) { d["levels"][2]["enemies"][0]["role"] = "sniper"; },
+         "level 3: field 'enemies[0].role': must be one of assault, flanker, support, grenadier"},
+        {[](json& d) {
+             d["levels"][3]["enemies"][0]["ambush"] = {{"center", {0, 1, 0}}, {"size", {4, 0, 4}}};
+         },
+         "level 4: field 'enemies[0].ambush.size': must be positive"},
+        {[](json& d) {
+             d["levels"][3]["enemies"][0]["ambush"] = {{"center", {0, 1, 90}}, {"size", {4, 2, 4}}};
+         },
+         "level 4: field 'enemies[0].ambush.center': must lie inside the arena"},
+        {[](json& d) {
+             d["levels"][3]["enemies"][1]["ambush"] = json::array({1, 2});
+         },
+         "level 4: field 'enemies[1].ambush': must be a box"},
+        // A reinforcement that never comes would leave the level unwinnable.
+        {[](json& d) { d["levels"][4]["enemies"][0]["arrivesAfter"] = 0; },
+         "level 5: field 'enemies[0].arrivesAfter': must be more than 0 and at most 600"},
+        {[](json& d) { d["levels"][4]["enemies"][0]["arrivesAfter"] = 601; },
+         "level 5: field 'enemies[0].arrivesAfter': must be more than 0 and at most 600"},
         // Deadly ground next to the spawn point would end the level on its first step.
         {[](json& d) {
              auto& l = d["levels"][7];

@@ -80,7 +80,7 @@ def problems(level, mission, moves):
 
     for i, s in enumerate(level["enemies"]):
         p = (s["position"][0], s["position"][2])
-        if not any(_segment_hits(spawn, p, b) for b in sight):
+        if not s.get("arrivesAfter") and not any(_segment_hits(spawn, p, b) for b in sight):
             out.append("soldier %d at %s is in sight of the spawn" % (i + 1, p))
         if in_solid(s["position"]) or not inside_arena(p):
             out.append("soldier %d stands in a wall or outside" % (i + 1))
@@ -88,6 +88,10 @@ def problems(level, mission, moves):
             q = (q3[0], q3[2])
             if in_solid(q3) or not inside_arena(q):
                 out.append("soldier %d: patrol point %s in a wall or outside" % (i + 1, q))
+    for c in level.get("cover", []):
+        q = (c[0], c[2])
+        if any(_inside(q, b, 0.3) for b in solid) or not inside_arena(q):
+            out.append("cover spot %s in a wall or outside" % (q,))
     for turn in (-10, 0, 10):
         a = yaw + math.radians(turn)
         far = (spawn[0] + 10 * math.sin(a), spawn[1] + 10 * math.cos(a))

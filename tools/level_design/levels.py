@@ -48,9 +48,10 @@ def boot_camp():
         L.wall(x, 14, x, 26)  # range lanes
     L.wall(-18, 28, 11, 28, h=3.5)  # the butts
     L.deadly(18, 18, 6, 6)  # grenade pit
-    L.soldier(-6.5, -18.5, face=(0, -10), roam=6)
-    L.soldier(-3, 10, face=(-10, -16), route=[(-3, 10), (-10, -16), (-11, -26.5), (-16.5, -26.5), (4, -20)])
-    L.soldier(-0.5, -27.5, face=(10, -20), roam=6)
+    L.soldier(-6.5, -18.5, face=(0, -10), roam=6, squad=1, role="support")
+    L.soldier(-3, 10, face=(-10, -16), route=[(-3, 10), (-10, -16), (-11, -26.5), (-16.5, -26.5), (4, -20)], squad=1, role="assault")
+    L.soldier(-0.5, -27.5, face=(10, -20), roam=6, squad=1, role="flanker")
+    L.cover((-6, -12.2), (-6, -7.2), (-6, -2.2), (7, -6), (0, 8.2), (12, -16.8))
     L.text(
         "Training ground. Three instructors play the enemy on the drill yard. Step out of the "
         "kit shed, use the hurdles and the climbing wall as cover and put all three down. "
@@ -78,9 +79,10 @@ def border_post():
     L.low(-2.5, -4, 2, 1, h=1.0)  # barrier posts
     L.low(2.5, -4, 2, 1, h=1.0)
     L.deadly(-16, 30, 10, 4)  # the ravine
-    L.soldier(-12, 20, face=(0, 0), route=[(-12, 20), (-2, 0), (-2, -17)])
-    L.soldier(14, 27, face=(0, 0), route=[(14, 27), (2, 2), (2, -18)])
-    L.soldier(0, 30, face=(0, 0), route=[(0, 30), (6, 8), (0, -15)])
+    L.soldier(-12, 20, face=(0, 0), route=[(-12, 20), (-2, 0), (-2, -17)], squad=1, role="assault")
+    L.soldier(14, 27, face=(0, 0), route=[(14, 27), (2, 2), (2, -18)], squad=1, role="flanker")
+    L.soldier(0, 30, face=(0, 0), route=[(0, 30), (6, 8), (0, -15)], squad=1, role="support")
+    L.cover((0, 16.2), (-9, 10.2), (10, 26.2), (-2.5, -3.2), (2.5, -3.2), (-9, 2))
     L.text(
         "You hold the customs booth at the frontier fence and cannot move. Three smugglers "
         "will come through the gate in the fence, one way or another. Turn, aim and drop each.",
@@ -103,10 +105,11 @@ def supply_depot():
     L.box(22, 0, 3, 7, h=2.8)  # the raiders' truck
     L.low(17, -3, 1.5, 1.5, h=1.2)
     L.deadly(15, 29, 6, 4)  # the acid store
-    L.soldier(9, -17, face=(-9, -17), route=[(9, -17), (-9, -17), (-9, -28), (9, -28)])
-    L.soldier(21, 17, face=(3, 17), route=[(21, 17), (3, 17), (3, 5), (21, 5)])
-    L.soldier(-3, 27, face=(0, 0), roam=8)
-    L.soldier(27, -3, face=(0, -3), roam=4)
+    L.soldier(9, -17, face=(-9, -17), route=[(9, -17), (-9, -17), (-9, -28), (9, -28)], squad=1, role="assault")
+    L.soldier(21, 17, face=(3, 17), route=[(21, 17), (3, 17), (3, 5), (21, 5)], squad=1, role="flanker")
+    L.soldier(-3, 27, face=(0, 0), roam=8, squad=2, role="support")
+    L.soldier(27, -3, face=(0, -3), roam=4, squad=2, role="grenadier")
+    L.cover((17, -1.8), (22, 4.2), (5, 3.8), (-3, 10.5), (9, -13.5), (-15, -10.5))
     L.text(
         "Four raiders are looting the container depot. Two minutes until their truck leaves: "
         "hunt them down between the container rows before it does.",
@@ -133,10 +136,11 @@ def dry_riverbed():
     L.box(-16, -22, 6, 4)  # the irrigation hut
     L.box(2, -20, 2.5, 4, h=2.2)  # a tractor
     L.deadly(-25, 0, 8, 10)  # the minefield on the west bank
-    L.soldier(0, 17, face=(0, 0), route=[(0, 17), (0, 8), (-20, -14), (10, -28)])
-    L.soldier(10, -12, face=(20, -20), route=[(10, -12), (26, -14), (26, -21)])
-    L.soldier(-8, 0, face=(0, -20), roam=7)
-    L.soldier(21, 20, face=(0, 0), route=[(21, 20), (24, -16), (-2, -16)])
+    L.soldier(0, 17, face=(0, 0), route=[(0, 17), (0, 8), (-20, -14), (10, -28)], squad=1, role="assault")
+    L.soldier(10, -12, face=(20, -20), route=[(10, -12), (26, -14), (26, -21)], squad=2, role="grenadier")
+    L.soldier(-8, 0, face=(0, -20), roam=7, squad=1, role="support", ambush=(-6, -1, 28, 12))
+    L.soldier(21, 20, face=(0, 0), route=[(21, 20), (24, -16), (-2, -16)], squad=2, role="flanker")
+    L.cover((-10, 6.8), (4, 6.8), (-14, 1.8), (0, 2.8), (12, 0.3), (-6, 10.8))
     L.text(
         "A four-man patrol camps at the farm across the dry river. The west bank is mined. "
         "Cross the riverbed from boulder to boulder and take out all four.",
@@ -161,11 +165,12 @@ def radio_tower():
     L.box(14, 25, 4, 4, h=2.5)  # the dish
     L.box(-5.5, 24, 2, 2)  # a transformer by the shed
     L.deadly(18, -9, 5, 6)  # the floor caved in by the east office
-    L.soldier(0, -1, face=(0, -20), route=[(0, -1), (-5, 9), (5, 9)])
-    L.soldier(13, -1, face=(0, 20), route=[(13, -1), (-4, 21), (-9, 28), (-15, 28)])
-    L.soldier(-6, 31.6, face=(0, 0), roam=5)
-    L.soldier(10, -16, face=(-18, -8), route=[(10, -16), (-18, -8), (-18, 10)])
-    L.soldier(-3.5, 22.5, face=(0, 0), roam=6)
+    L.soldier(0, -1, face=(0, -20), route=[(0, -1), (-5, 9), (5, 9)], squad=2, role="assault")
+    L.soldier(13, -1, face=(0, 20), route=[(13, -1), (-4, 21), (-9, 28), (-15, 28)], squad=1, role="assault")
+    L.soldier(-6, 31.6, face=(0, 0), roam=5, squad=1, role="support")
+    L.soldier(10, -16, face=(-18, -8), route=[(10, -16), (-18, -8), (-18, 10)], squad=2, role="grenadier")
+    L.soldier(-3.5, 22.5, face=(0, 0), roam=6, squad=1, role="flanker")
+    L.cover((-5, -3.9), (5, -3.9), (-7.9, 0), (16, -12.8), (-16, -12.8), (16, 18.8))
     L.text(
         "Five gunmen hold the radio station. The mast stands in a fence with four gaps; the "
         "offices lie south of it. Work round the fence and clear the station. The floor by "
@@ -197,10 +202,11 @@ def old_quarry():
     L.box(2, 27, 4, 3)
     L.box(12, -26, 2, 2, h=3)  # the crusher's pillar
     L.target(-20, 27)
-    L.soldier(0, -6, face=(0, -20), route=[(0, -6), (-20, -20), (8, -20), (12, -30), (19, -30)])
-    L.soldier(20, 9, face=(8, 10), route=[(22, 9), (9, 10), (9, 26)])
-    L.soldier(-13, 28, face=(-20, 20), roam=5)
-    L.soldier(10, -25.7, face=(0, -10), roam=6)
+    L.soldier(0, -6, face=(0, -20), route=[(0, -6), (-20, -20), (8, -20), (12, -30), (19, -30)], squad=1, role="assault")
+    L.soldier(20, 9, face=(8, 10), route=[(22, 9), (9, 10), (9, 26)], squad=2, role="flanker")
+    L.soldier(-13, 28, face=(-20, 20), roam=5, squad=2, role="support")
+    L.soldier(10, -25.7, face=(0, -10), roam=6, squad=1, role="grenadier")
+    L.cover((-18, -13.2), (10, -13.2), (-10, 4.8), (20, 4.8), (-20, 18.8), (10, 18.8))
     L.text(
         "The quarry's ammunition store sits on the top terrace. You carry a charge and no "
         "gun. Each ledge wall has one way up; mind the pits. Plant the charge by the store "
@@ -229,11 +235,12 @@ def checkpoint_echo():
     L.box(2, -22, 6, 6)
     L.box(2, 22, 6, 6)
     L.deadly(-6, 27, 6, 5)  # a collapsed cellar
-    L.soldier(-19, -20, face=(-19, -10), route=[(-19, -20), (-19, -8), (0, -10), (8, -2)])
-    L.soldier(-19, 20, face=(-19, 10), route=[(-19, 20), (-19, 8), (0, 10), (8, 2)])
-    L.soldier(-20.5, 0, face=(-20, 10), route=[(-20.5, 0), (-20.5, 8), (-8, 8), (4, 0)])
-    L.soldier(-2, -27, face=(10, -27), route=[(-2, -27), (14, -20), (14, -6)])
-    L.soldier(-2, 27, face=(10, 27), route=[(-2, 27), (14, 20), (14, 6)])
+    L.soldier(-19, -20, face=(-19, -10), route=[(-19, -20), (-19, -8), (0, -10), (8, -2)], squad=1, role="assault")
+    L.soldier(-19, 20, face=(-19, 10), route=[(-19, 20), (-19, 8), (0, 10), (8, 2)], squad=2, role="assault")
+    L.soldier(-20.5, 0, face=(-20, 10), route=[(-20.5, 0), (-20.5, 8), (-8, 8), (4, 0)], squad=2, role="support", arrives=35)
+    L.soldier(-2, -27, face=(10, -27), route=[(-2, -27), (14, -20), (14, -6)], squad=1, role="flanker")
+    L.soldier(-2, 27, face=(10, 27), route=[(-2, 27), (14, 20), (14, 6)], squad=2, role="flanker")
+    L.cover((7.8, -6), (7.8, 7), (-4.2, 0), (12.3, -11), (12.3, 11))
     L.text(
         "Checkpoint Echo is overrun. You are pinned in the gatehouse and cannot move; five "
         "insurgents will come out of the houses and across the yard. Hold the gate.",
@@ -256,11 +263,12 @@ def cargo_yard():
     L.box(16, 22, 4, 4)
     L.low(-20, -33, 2, 2, h=1.2)
     L.deadly(-19, 38 - 5, 6, 4)  # the turntable pit
-    L.soldier(-4, 12, face=(-4, -10), route=[(-4, 12), (-4, -14), (4, -14), (4, 14)])
-    L.soldier(-12, -12, face=(-12, 12), route=[(-12, -12), (-12, 30), (-20, 14)])
-    L.soldier(12, 14, face=(0, 0), roam=6)
-    L.soldier(-20, -10, face=(0, 0), roam=5)
-    L.soldier(4, 30, face=(0, 0), roam=6)
+    L.soldier(-4, 12, face=(-4, -10), route=[(-4, 12), (-4, -14), (4, -14), (4, 14)], squad=1, role="assault")
+    L.soldier(-12, -12, face=(-12, 12), route=[(-12, -12), (-12, 30), (-20, 14)], squad=1, role="flanker")
+    L.soldier(12, 14, face=(0, 0), roam=6, squad=2, role="grenadier")
+    L.soldier(-20, -10, face=(0, 0), roam=5, squad=1, role="support", ambush=(-20, -10, 6, 14))
+    L.soldier(4, 30, face=(0, 0), roam=6, squad=2, role="assault")
+    L.cover((-8, -21.5), (0, -9.5), (8, -19.5), (-16, 12.5), (0, 3.5), (16, 5.5))
     L.text(
         "Five hijackers hide between the wagons of the rail yard. Two minutes before their "
         "train pulls out. Cross between the wagons with care.",
@@ -285,12 +293,13 @@ def hill_outpost():
     L.box(-24, 10, 3, 6)
     L.low(20, -14, 2, 2, h=1.2)
     L.deadly(24, 28, 8, 6)  # the scree slope
-    L.soldier(0, 6, face=(0, -30), route=[(0, 6, 3), (0, 12)], on=3)  # down the ladder and up
-    L.soldier(-14, 0, face=(0, -30), route=[(-14, 0), (-14, 20), (14, 20), (14, 0)])
-    L.soldier(-4, -1, face=(0, -20), roam=3)
-    L.soldier(22, -8, face=(-20, -20), route=[(22, -8), (0, -18), (-20, -18), (-26, -22)])
-    L.soldier(-24, 24, face=(0, 0), roam=5)
-    L.soldier(12, 30, face=(0, 0), roam=5)
+    L.soldier(0, 6, face=(0, -30), route=[(0, 6, 3), (0, 12)], on=3, squad=1, role="support")  # down the ladder and up
+    L.soldier(-14, 0, face=(0, -30), route=[(-14, 0), (-14, 20), (14, 20), (14, 0)], squad=2, role="assault")
+    L.soldier(-4, -1, face=(0, -20), roam=3, squad=1, role="grenadier")
+    L.soldier(22, -8, face=(-20, -20), route=[(22, -8), (0, -18), (-20, -18), (-26, -22)], squad=2, role="flanker")
+    L.soldier(-24, 24, face=(0, 0), roam=5, squad=3, role="assault", arrives=40)
+    L.soldier(12, 30, face=(0, 0), roam=5, squad=3, role="flanker", arrives=40)
+    L.cover((-16.8, 6), (16.8, 10), (0, -10.8), (6, 22.8), (-7.8, 8), (7.8, 4))
     L.text(
         "Six soldiers hold the hill outpost: two rings of sandbag walls round a bunker. Break "
         "into each ring through its gaps and take out all six. The scree in the north-east "
@@ -317,13 +326,14 @@ def fuel_farm():
     L.target(0, 28)
     L.deadly(26, -6, 6, 8)  # the spill
     L.deadly(-26, 8, 6, 6)
-    L.soldier(-12, -11, face=(-12, 10), route=[(-12, -11), (12, -11), (12, 3), (-12, 3)])
-    L.soldier(0, 14, face=(0, -30), route=[(0, 14), (24, 14), (24, -26), (0, -26)])
-    L.soldier(-5, 25, face=(0, -30), roam=3)
-    L.soldier(24, -14, face=(-20, -26), route=[(24, -14), (-14, -26)])
-    L.soldier(24, 26, face=(0, 0), roam=4)
-    L.soldier(-22, 25, face=(0, 0), roam=4)
-    L.soldier(16, 24, face=(0, 0), roam=4)
+    L.soldier(-12, -11, face=(-12, 10), route=[(-12, -11), (12, -11), (12, 3), (-12, 3)], squad=1, role="assault")
+    L.soldier(0, 14, face=(0, -30), route=[(0, 14), (24, 14), (24, -26), (0, -26)], squad=1, role="flanker")
+    L.soldier(-5, 25, face=(0, -30), roam=3, squad=2, role="assault")
+    L.soldier(24, -14, face=(-20, -26), route=[(24, -14), (-14, -26)], squad=1, role="support")
+    L.soldier(24, 26, face=(0, 0), roam=4, squad=2, role="support")
+    L.soldier(-22, 25, face=(0, 0), roam=4, squad=2, role="flanker")
+    L.soldier(16, 24, face=(0, 0), roam=4, squad=2, role="grenadier")
+    L.cover((-14, -14), (2, -14), (14, -14), (-12, 18.8), (-12, 25.8), (10, 25.8))
     L.text(
         "Unarmed and spotted: your car waits behind the fuel farm's inner fence. Seven guards "
         "walk between the tanks. Slip through the tank rows out of their sight and reach the "
@@ -349,11 +359,12 @@ def night_raid():
     L.box(-2, 12, 2, 2, h=3.5)  # the flagpole's plinth
     L.low(0, -6, 6, 1)
     L.deadly(16, 11, 6, 5)  # the latrine pit
-    L.soldier(-15, 18, face=(0, 18), route=[(-15, 18), (-4, 18), (-4, 30), (6, 30)])
-    L.soldier(-15, 4, face=(0, 4), roam=2)
-    L.soldier(-15, -10, face=(0, -10), roam=2)
-    L.soldier(-15, -24, face=(0, -24), route=[(-15, -24), (4, -30), (4, 20)])
-    L.soldier(20, -17, face=(0, -17), roam=4)
+    L.soldier(-15, 18, face=(0, 18), route=[(-15, 18), (-4, 18), (-4, 30), (6, 30)], squad=1, role="assault")
+    L.soldier(-15, 4, face=(0, 4), roam=2, squad=1, role="support")
+    L.soldier(-15, -10, face=(0, -10), roam=2, squad=1, role="flanker")
+    L.soldier(-15, -24, face=(0, -24), route=[(-15, -24), (4, -30), (4, 20)], squad=2, role="assault")
+    L.soldier(20, -17, face=(0, -17), roam=4, squad=2, role="grenadier")
+    L.cover((0, -4.8), (-2, 13.3), (9.5, -24), (9.5, -10), (9.5, 4))
     L.text(
         "Night raid on the barracks. In the dark neither side sees far. Five soldiers are "
         "waking in the huts along the parade ground; clear them hut by hut.",
@@ -381,12 +392,13 @@ def fog_harbor():
     L.box(-11, 8, 3, 3, h=2.5)  # a crane foot on the quay
     L.low(-20, 5, 3, 2)
     L.low(2, 6, 2, 3)
-    L.soldier(-20, 22, face=(0, 0), route=[(-20, 22), (-15, 6), (-12, -12)])
-    L.soldier(14, 27, face=(0, 0), route=[(14, 27), (14, 20, 3), (-6, 6), (-9, -8)])  # over the roof
-    L.soldier(-4, 33, face=(0, 0), route=[(-4, 33), (-24, 26), (-25, 6), (-14, 3)])
-    L.soldier(24, 8, face=(0, 0), route=[(24, 8), (-4, 4), (-10, -16)])
-    L.soldier(-25, 30, face=(0, 0), route=[(-25, 30), (-16, 8), (-13, -2)])
-    L.soldier(22, 32, face=(0, 0), route=[(22, 32), (20, 6), (-8, -4)])
+    L.soldier(-20, 22, face=(0, 0), route=[(-20, 22), (-15, 6), (-12, -12)], squad=1, role="assault")
+    L.soldier(14, 27, face=(0, 0), route=[(14, 27), (14, 20, 3), (-6, 6), (-9, -8)], squad=2, role="assault")  # over the roof
+    L.soldier(-4, 33, face=(0, 0), route=[(-4, 33), (-24, 26), (-25, 6), (-14, 3)], squad=1, role="flanker")
+    L.soldier(24, 8, face=(0, 0), route=[(24, 8), (-4, 4), (-10, -16)], squad=2, role="flanker")
+    L.soldier(-25, 30, face=(0, 0), route=[(-25, 30), (-16, 8), (-13, -2)], squad=1, role="support")
+    L.soldier(22, 32, face=(0, 0), route=[(22, 32), (20, 6), (-8, -4)], squad=2, role="support")
+    L.cover((-20, 6.3), (2, 7.8), (-11, 9.8), (-16, 0.8), (-2, 0.8))
     L.text(
         "You hold the head of the pier in fog and cannot move. Six dockers with rifles will "
         "come along the quay and down the pier to you. Keep turning and firing; the water "
@@ -411,13 +423,14 @@ def silent_docks():
     L.box(-18, -6, 4, 8)
     L.low(20, 25, 3, 2)
     L.low(-2, -22, 2, 2)
-    L.soldier(-4, 24, face=(0, 0), route=[(-4, 24), (-12, 2), (-10, -20)])
-    L.soldier(12, -16, face=(0, 0), route=[(12, -16), (20, -14), (12, 22)])
-    L.soldier(-14, 8, face=(0, 0), roam=4)
-    L.soldier(10, 24, face=(0, 0), roam=5)
-    L.soldier(-2, -27, face=(20, -20), route=[(-2, -27), (10, -28), (22, -18)])
-    L.soldier(24, 27, face=(0, 0), roam=3)
-    L.soldier(-22, 28, face=(0, 0), roam=3)
+    L.soldier(-4, 24, face=(0, 0), route=[(-4, 24), (-12, 2), (-10, -20)], squad=1, role="assault")
+    L.soldier(12, -16, face=(0, 0), route=[(12, -16), (20, -14), (12, 22)], squad=2, role="assault")
+    L.soldier(-14, 8, face=(0, 0), roam=4, squad=1, role="support")
+    L.soldier(10, 24, face=(0, 0), roam=5, squad=2, role="grenadier")
+    L.soldier(-2, -27, face=(20, -20), route=[(-2, -27), (10, -28), (22, -18)], squad=3, role="flanker")
+    L.soldier(24, 27, face=(0, 0), roam=3, squad=2, role="support")
+    L.soldier(-22, 28, face=(0, 0), roam=3, squad=1, role="flanker")
+    L.cover((-8, -10.2), (-8, 15.8), (-0.5, -6), (-0.5, 10), (20, 23.8))
     L.text(
         "Seven guards at the dry dock, fog rolling in off the sea. A ship's hull fills the "
         "dock; its flooded end is a drop into the water. Two minutes before the alarm rings.",
@@ -444,13 +457,14 @@ def marsh_camp():
     L.box(-18, 30, 6, 4)
     L.low(-2, -20, 2, 2)
     L.low(-22, 14, 2, 2)
-    L.soldier(2, -26, face=(-10, -30), route=[(2, -26), (-8, -32), (2, -18)])
-    L.soldier(-22, 4, face=(0, 0), roam=3)
-    L.soldier(4, 6, face=(0, 0), route=[(4, 6), (-2, 12), (4, 30)])
-    L.soldier(-4, -8, face=(0, 0), roam=2)
-    L.soldier(20, 24, face=(0, 0), roam=4)
-    L.soldier(-20, 22, face=(0, 0), roam=4)
-    L.soldier(22, -6, face=(0, -30), route=[(22, -4), (22, 6), (8, 32)])
+    L.soldier(2, -26, face=(-10, -30), route=[(2, -26), (-8, -32), (2, -18)], squad=1, role="assault")
+    L.soldier(-22, 4, face=(0, 0), roam=3, squad=2, role="assault")
+    L.soldier(4, 6, face=(0, 0), route=[(4, 6), (-2, 12), (4, 30)], squad=1, role="flanker")
+    L.soldier(-4, -8, face=(0, 0), roam=2, squad=1, role="support", ambush=(-4, -4, 10, 10))
+    L.soldier(20, 24, face=(0, 0), roam=4, squad=3, role="support")
+    L.soldier(-20, 22, face=(0, 0), roam=4, squad=2, role="grenadier")
+    L.soldier(22, -6, face=(0, -30), route=[(22, -4), (22, 6), (8, 32)], squad=3, role="assault")
+    L.cover((2, -4.3), (20, -2.3), (6, 18.8), (-22, -9.3), (-18, 27.8), (-2, -18.8))
     L.text(
         "Seven soldiers in the marsh camp, spread over the dry islands. The mud between them "
         "swallows whoever steps in. Keep to the paths and take out all seven.",
@@ -479,14 +493,15 @@ def foggy_ridge():
     L.low(6, 4, 2, 2)
     L.low(-8, 20, 2, 2)
     L.deadly(-24, -6, 8, 10)  # the cliff edge
-    L.soldier(4, 23, face=(-10, 23), route=[(4, 23), (-12, 23), (-20, 18)])
-    L.soldier(4, 5, face=(-10, 5), route=[(4, 5), (-10, 4), (-10, -20), (4, -17)])
-    L.soldier(18, 12, face=(0, 0), roam=4)
-    L.soldier(4, -28, face=(-20, -28), route=[(4, -28), (-20, -30), (-20, -16)])
-    L.soldier(20, -10, face=(0, 0), roam=4)
-    L.soldier(24, 26, face=(0, 0), roam=4)
-    L.soldier(22, -28, face=(0, 0), roam=4)
-    L.soldier(8, -8, face=(0, 0), roam=3)
+    L.soldier(4, 23, face=(-10, 23), route=[(4, 23), (-12, 23), (-20, 18)], squad=1, role="assault")
+    L.soldier(4, 5, face=(-10, 5), route=[(4, 5), (-10, 4), (-10, -20), (4, -17)], squad=1, role="flanker")
+    L.soldier(18, 12, face=(0, 0), roam=4, squad=1, role="grenadier")
+    L.soldier(4, -28, face=(-20, -28), route=[(4, -28), (-20, -30), (-20, -16)], squad=2, role="assault")
+    L.soldier(20, -10, face=(0, 0), roam=4, squad=2, role="support")
+    L.soldier(24, 26, face=(0, 0), roam=4, squad=3, role="assault", arrives=50)
+    L.soldier(22, -28, face=(0, 0), roam=4, squad=2, role="flanker")
+    L.soldier(8, -8, face=(0, 0), roam=3, squad=1, role="support")
+    L.cover((-0.8, -17), (-0.8, 5), (-0.8, 23), (6, 5.3), (10, 14.8), (14, 1.8))
     L.text(
         "Eight gunmen hold the village behind the ridge. Three passes cut through the ridge; "
         "take one, then clear the houses. The cliff edge on the west side is a long fall.",
@@ -511,13 +526,14 @@ def dark_warehouse():
     L.deadly(-18, -24, 6, 6)  # the open lift shaft
     L.deadly(22, -28, 4, 8)
     L.target(14, 31)
-    L.soldier(-2, -2, face=(0, -20), route=[(-2, -2), (-2, -28), (-12, -24), (-10, 14)])
-    L.soldier(6, 14, face=(0, -20), route=[(6, 14), (6, -25), (14, -25), (14, 14)])
-    L.soldier(22, 14, face=(0, 0), roam=4)
-    L.soldier(18, 31, face=(0, 0), roam=3)
-    L.soldier(-14, 28, face=(0, 0), route=[(-14, 28), (-12, -2), (-18, -2)])
-    L.soldier(6, 31, face=(0, 0), roam=3)
-    L.soldier(22, -4, face=(0, 0), roam=4)
+    L.soldier(-2, -2, face=(0, -20), route=[(-2, -2), (-2, -28), (-12, -24), (-10, 14)], squad=1, role="assault")
+    L.soldier(6, 14, face=(0, -20), route=[(6, 14), (6, -25), (14, -25), (14, 14)], squad=1, role="flanker")
+    L.soldier(22, 14, face=(0, 0), roam=4, squad=2, role="assault")
+    L.soldier(18, 31, face=(0, 0), roam=3, squad=3, role="support", ambush=(14, 31, 12, 8))
+    L.soldier(-14, 28, face=(0, 0), route=[(-14, 28), (-12, -2), (-18, -2)], squad=1, role="support")
+    L.soldier(6, 31, face=(0, 0), roam=3, squad=3, role="assault", ambush=(14, 31, 12, 8))
+    L.soldier(22, -4, face=(0, 0), roam=4, squad=2, role="grenadier")
+    L.cover((-6, -9.3), (10, -9.3), (2, 12.8), (18, 12.8), (-16, 7.7), (10, 26.8))
     L.text(
         "The arms store fills one great shed of racks. No gun: slip along the aisles to the "
         "loading dock at the far north-east end, plant the charge there and get 8 m clear "
@@ -546,14 +562,15 @@ def mist_valley():
     L.box(0, 28, 4, 4)
     L.low(5, 2, 1, 2)
     L.low(11, 2, 1, 2)
-    L.soldier(-12, 26, face=(0, 0), route=[(-12, 26), (6, 6), (7, -14)])
-    L.soldier(20, 28, face=(0, 0), route=[(20, 28), (22, 21, 3), (10, 6), (9, -12)])  # over the roof
-    L.soldier(12, 26, face=(0, 0), route=[(12, 26), (8, 4), (8, -10)])
-    L.soldier(-22, -12, face=(0, 0), route=[(-22, -12), (0, -24)])
-    L.soldier(24, -8, face=(0, 0), route=[(24, -8), (16, -22)])
-    L.soldier(-20, 30, face=(0, 0), route=[(-20, 30), (4, 8), (5, -16)])
-    L.soldier(26, 32, face=(0, 0), route=[(26, 32), (12, 8), (11, -16)])
-    L.soldier(-22, -28, face=(0, 0), route=[(-24, -30), (0, -28)])
+    L.soldier(-12, 26, face=(0, 0), route=[(-12, 26), (6, 6), (7, -14)], squad=1, role="assault")
+    L.soldier(20, 28, face=(0, 0), route=[(20, 28), (22, 21, 3), (10, 6), (9, -12)], squad=1, role="flanker")  # over the roof
+    L.soldier(12, 26, face=(0, 0), route=[(12, 26), (8, 4), (8, -10)], squad=1, role="support")
+    L.soldier(-22, -12, face=(0, 0), route=[(-22, -12), (0, -24)], squad=3, role="assault")
+    L.soldier(24, -8, face=(0, 0), route=[(24, -8), (16, -22)], squad=3, role="flanker")
+    L.soldier(-20, 30, face=(0, 0), route=[(-20, 30), (4, 8), (5, -16)], squad=2, role="assault")
+    L.soldier(26, 32, face=(0, 0), route=[(26, 32), (12, 8), (11, -16)], squad=2, role="flanker")
+    L.soldier(-22, -28, face=(0, 0), route=[(-24, -30), (0, -28)], squad=3, role="support", arrives=45)
+    L.cover((5, 3.3), (11, 3.3), (8, 14.3), (-12, -15.2), (20, -12.7))
     L.text(
         "Cornered in the tollhouse at the south end of the valley bridge, in the mist. You "
         "cannot leave it. Eight men will come over the bridge and along the near bank; the "
@@ -581,14 +598,15 @@ def smoke_yard():
     L.low(20, 8, 2, 3)
     L.deadly(-19, 28, 8, 6)  # the slag heap
     L.deadly(0, -28, 8, 5)
-    L.soldier(-4, 8, face=(0, 0), route=[(-4, 8), (-4, 24), (8, 24)])
-    L.soldier(-18, 2, face=(0, 0), roam=4)
-    L.soldier(18, -14, face=(0, 0), roam=4)
-    L.soldier(2, -10, face=(0, 0), route=[(2, -10), (20, 2), (20, 18)])
-    L.soldier(-10, -12, face=(0, 0), roam=4)
-    L.soldier(8, -28, face=(0, 0), roam=3)
-    L.soldier(-20, -28, face=(0, 0), roam=3)
-    L.soldier(14, 4, face=(0, 0), roam=3)
+    L.soldier(-4, 8, face=(0, 0), route=[(-4, 8), (-4, 24), (8, 24)], squad=1, role="assault")
+    L.soldier(-18, 2, face=(0, 0), roam=4, squad=2, role="assault")
+    L.soldier(18, -14, face=(0, 0), roam=4, squad=3, role="assault")
+    L.soldier(2, -10, face=(0, 0), route=[(2, -10), (20, 2), (20, 18)], squad=1, role="flanker")
+    L.soldier(-10, -12, face=(0, 0), roam=4, squad=2, role="grenadier")
+    L.soldier(8, -28, face=(0, 0), roam=3, squad=3, role="support")
+    L.soldier(-20, -28, face=(0, 0), roam=3, squad=3, role="flanker")
+    L.soldier(14, 4, face=(0, 0), roam=3, squad=1, role="support")
+    L.cover((-6.7, 18), (0.7, 12), (-7.7, -2), (6.7, -6), (-0.7, -20), (0, 5.3))
     L.text(
         "Smoke from the furnaces fills the factory yard. Eight saboteurs hide among the "
         "furnaces and chimneys, two minutes before they light the fuses.",
@@ -612,15 +630,16 @@ def blackout_base():
     L.low(2, 22, 3, 1)
     L.low(24, -2, 2, 3)
     L.deadly(24, 24, 6, 6)  # the transformer yard
-    L.soldier(-4, 14, face=(0, 0), route=[(-4, 14), (-12, 24), (-6, 30)])
-    L.soldier(-8, -14, face=(0, 0), roam=4)
-    L.soldier(14, -14, face=(0, 0), roam=4)
-    L.soldier(-20, -2, face=(0, 0), route=[(-20, -2), (4, -2), (24, 6)])
-    L.soldier(24, 12, face=(0, 0), roam=3)
-    L.soldier(10, -2, face=(0, 0), roam=3)
-    L.soldier(-22, -28, face=(0, 0), roam=3)
-    L.soldier(24, -28, face=(0, 0), roam=3)
-    L.soldier(0, -28, face=(0, 0), roam=3)
+    L.soldier(-4, 14, face=(0, 0), route=[(-4, 14), (-12, 24), (-6, 30)], squad=1, role="assault")
+    L.soldier(-8, -14, face=(0, 0), roam=4, squad=2, role="assault")
+    L.soldier(14, -14, face=(0, 0), roam=4, squad=2, role="grenadier")
+    L.soldier(-20, -2, face=(0, 0), route=[(-20, -2), (4, -2), (24, 6)], squad=1, role="flanker")
+    L.soldier(24, 12, face=(0, 0), roam=3, squad=3, role="support")
+    L.soldier(10, -2, face=(0, 0), roam=3, squad=1, role="support")
+    L.soldier(-22, -28, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(24, -28, face=(0, 0), roam=3, squad=3, role="flanker", arrives=50)
+    L.soldier(0, -28, face=(0, 0), roam=3, squad=3, role="assault")
+    L.cover((-10, 17.8), (2, 20.8), (8.5, 10), (-8, 4.8), (24, -3.8))
     L.text(
         "The power is down at the base and it is dark. Nine soldiers in the hangars and "
         "along the fences, who see no further than you. All of them.",
@@ -644,16 +663,17 @@ def last_light():
     L.low(19, 20, 2, 2)
     L.target(16, 36)
     L.deadly(-19, 20, 6, 6)  # the bomb crater
-    L.soldier(0, -10, face=(0, -30), route=[(0, -10), (0, 20)])
-    L.soldier(-20.5, 12, face=(0, 0), route=[(-20.5, 12), (-17, 30)])
-    L.soldier(19, -12, face=(0, 0), route=[(19, -12), (19, 30)])
-    L.soldier(0, 30, face=(0, 0), roam=3)
-    L.soldier(-4, -28, face=(0, 0), route=[(-4, -28), (18, -30)])
-    L.soldier(4, 20, face=(0, 0), roam=3)
-    L.soldier(-2, 36, face=(0, 0), roam=3)
-    L.soldier(19, 4, face=(0, 0), roam=3)
-    L.soldier(-21, 36, face=(0, 0), roam=3)
-    L.soldier(10, 36, face=(0, 0), roam=2)
+    L.soldier(0, -10, face=(0, -30), route=[(0, -10), (0, 20)], squad=1, role="assault")
+    L.soldier(-20.5, 12, face=(0, 0), route=[(-20.5, 12), (-17, 30)], squad=1, role="flanker")
+    L.soldier(19, -12, face=(0, 0), route=[(19, -12), (19, 30)], squad=1, role="flanker")
+    L.soldier(0, 30, face=(0, 0), roam=3, squad=2, role="assault")
+    L.soldier(-4, -28, face=(0, 0), route=[(-4, -28), (18, -30)], squad=1, role="support")
+    L.soldier(4, 20, face=(0, 0), roam=3, squad=2, role="support")
+    L.soldier(-2, 36, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(19, 4, face=(0, 0), roam=3, squad=2, role="grenadier")
+    L.soldier(-21, 36, face=(0, 0), roam=3, squad=3, role="support")
+    L.soldier(10, 36, face=(0, 0), roam=2, squad=3, role="assault")
+    L.cover((-5.5, -15), (5.5, 1), (-5.5, 17), (5.5, 23), (1.8, 4))
     L.text(
         "No weapon, ten guards, fog at last light. The car waits at the far end of the high "
         "street, past two rows of houses. Keep to the back lanes. Thirty seconds.",
@@ -680,13 +700,14 @@ def desert_front():
     L.low(0, -28, 3, 1.5)
     L.box(14, -27, 2, 2, h=2.5)  # a sandbagged post by the dugout
     L.deadly(-26, 30, 8, 8)  # the minefield
-    L.soldier(-10, 26, face=(0, 0), route=[(-10, 26), (10, 10), (10, -24), (14, -32), (21.5, -32)])
-    L.soldier(18, 8, face=(0, 0), roam=4)
-    L.soldier(-16, -4, face=(0, 0), roam=4)
-    L.soldier(4, 14, face=(0, 0), roam=4)
-    L.soldier(-24, 24, face=(0, 0), route=[(-24, 14), (-4, 14), (-4, -10)])
-    L.soldier(26, -25.5, face=(0, 0), roam=5)
-    L.soldier(12, -25.5, face=(0, 0), roam=6)
+    L.soldier(-10, 26, face=(0, 0), route=[(-10, 26), (10, 10), (10, -24), (14, -32), (21.5, -32)], squad=1, role="assault")
+    L.soldier(18, 8, face=(0, 0), roam=4, squad=2, role="support")
+    L.soldier(-16, -4, face=(0, 0), roam=4, squad=3, role="assault", ambush=(-16, -8, 14, 16))
+    L.soldier(4, 14, face=(0, 0), roam=4, squad=2, role="assault")
+    L.soldier(-24, 24, face=(0, 0), route=[(-24, 14), (-4, 14), (-4, -10)], squad=3, role="flanker")
+    L.soldier(26, -25.5, face=(0, 0), roam=5, squad=1, role="support")
+    L.soldier(12, -25.5, face=(0, 0), roam=6, squad=1, role="grenadier")
+    L.cover((-20, -17.2), (8, -17.2), (-6, 2.8), (22, 2.8), (-16, 20.8), (12, 20.8), (-12, -8.7))
     L.text(
         "The front line runs through the desert trenches. Seven veterans with long rifles "
         "hold three lines of them; fight round each bend. The north-west corner is mined.",
@@ -710,14 +731,15 @@ def sand_storm():
     L.deadly(-26, 26, 6, 8)
     L.low(-6, 8, 2, 2)
     L.low(8, 8, 2, 2)
-    L.soldier(-16, 20, face=(0, 0), route=[(-16, 20), (-6, 4)])
-    L.soldier(0, 26, face=(0, 0), route=[(0, 26), (2, 8)])
-    L.soldier(16, 20, face=(0, 0), route=[(16, 20), (6, 5)])
-    L.soldier(-24, -2, face=(0, 0), route=[(-24, -2), (-8, 2)])
-    L.soldier(24, -2, face=(0, 0), route=[(24, -2), (8, 2)])
-    L.soldier(-14, -24, face=(0, 0), route=[(-14, -24), (-8, 4)])
-    L.soldier(14, -26, face=(0, 0), route=[(14, -26), (8, 4)])
-    L.soldier(0, 32, face=(0, 0), route=[(0, 32), (-3, 6)])
+    L.soldier(-16, 20, face=(0, 0), route=[(-16, 20), (-6, 4)], squad=1, role="assault")
+    L.soldier(0, 26, face=(0, 0), route=[(0, 26), (2, 8)], squad=1, role="flanker")
+    L.soldier(16, 20, face=(0, 0), route=[(16, 20), (6, 5)], squad=1, role="support")
+    L.soldier(-24, -2, face=(0, 0), route=[(-24, -2), (-8, 2)], squad=2, role="assault")
+    L.soldier(24, -2, face=(0, 0), route=[(24, -2), (8, 2)], squad=2, role="flanker")
+    L.soldier(-14, -24, face=(0, 0), route=[(-14, -24), (-8, 4)], squad=3, role="assault")
+    L.soldier(14, -26, face=(0, 0), route=[(14, -26), (8, 4)], squad=3, role="support")
+    L.soldier(0, 32, face=(0, 0), route=[(0, 32), (-3, 6)], squad=1, role="assault", arrives=40)
+    L.cover((-16, 13.8), (0, 19.8), (16, 13.8), (-16.8, -2), (16.8, -2), (-6, 9.3), (8, 9.3))
     L.text(
         "Sand storm at the oasis. You are dug in at the well house and cannot move; eight "
         "raiders will come out of the dust from the tents all round you.",
@@ -742,15 +764,16 @@ def canyon_pass():
     L.box(-12, 15, 3, 3)
     L.box(4, 30, 4, 3)
     L.deadly(18, 14, 6, 6)  # a crevasse
-    L.soldier(-16, -13, face=(0, 0), route=[(-16, -13), (14, -13)])
-    L.soldier(-16, 1, face=(0, 0), route=[(-16, 1), (16, 1)])
-    L.soldier(14, 15, face=(0, 0), roam=3)
-    L.soldier(-16, 30, face=(0, 0), roam=4)
-    L.soldier(16, 30, face=(0, 0), roam=4)
-    L.soldier(-4, 15, face=(0, 0), roam=3)
-    L.soldier(0, -13, face=(0, 0), roam=3)
-    L.soldier(18, -1, face=(0, 0), roam=3)
-    L.soldier(-18, -26, face=(0, 0), route=[(-18, -24), (16, -24), (16, -34)])
+    L.soldier(-16, -13, face=(0, 0), route=[(-16, -13), (14, -13)], squad=1, role="assault")
+    L.soldier(-16, 1, face=(0, 0), route=[(-16, 1), (16, 1)], squad=2, role="assault")
+    L.soldier(14, 15, face=(0, 0), roam=3, squad=3, role="support")
+    L.soldier(-16, 30, face=(0, 0), roam=4, squad=4, role="assault")
+    L.soldier(16, 30, face=(0, 0), roam=4, squad=4, role="flanker", arrives=40)
+    L.soldier(-4, 15, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(0, -13, face=(0, 0), roam=3, squad=1, role="support")
+    L.soldier(18, -1, face=(0, 0), roam=3, squad=2, role="grenadier")
+    L.soldier(-18, -26, face=(0, 0), route=[(-18, -24), (16, -24), (16, -34)], squad=1, role="flanker")
+    L.cover((-6, -11.2), (8, 2.8), (-12, 16.8), (4, 32), (16, -25.8))
     L.text(
         "Nine defenders hold the winding canyon pass. Its walls fold left and right: every "
         "fold is a blind corner. Two minutes before their reinforcements arrive.",
@@ -776,15 +799,16 @@ def oil_field():
     L.deadly(7, -14, 6, 4)  # oil pits
     L.deadly(-7, 28, 6, 4)
     L.deadly(22, 24, 6, 6)
-    L.soldier(-14, 0, face=(0, 0), route=[(-14, 0), (-28, 4), (-24, 20)])
-    L.soldier(0, -14, face=(0, 0), roam=4)
-    L.soldier(14, -14, face=(0, 0), roam=4)
-    L.soldier(-7, -28, face=(0, 0), roam=4)
-    L.soldier(22, -4, face=(0, 0), route=[(22, -4), (22, 14), (0, 14)])
-    L.soldier(7, 20, face=(0, 0), roam=3)
-    L.soldier(22, -24, face=(0, 0), roam=1, on=3.5)  # the lookout on the deck
-    L.soldier(-20, -30, face=(0, 0), roam=3)
-    L.soldier(8, 0, face=(0, 0), roam=3)
+    L.soldier(-14, 0, face=(0, 0), route=[(-14, 0), (-28, 4), (-24, 20)], squad=1, role="assault")
+    L.soldier(0, -14, face=(0, 0), roam=4, squad=2, role="assault")
+    L.soldier(14, -14, face=(0, 0), roam=4, squad=2, role="support")
+    L.soldier(-7, -28, face=(0, 0), roam=4, squad=3, role="assault")
+    L.soldier(22, -4, face=(0, 0), route=[(22, -4), (22, 14), (0, 14)], squad=2, role="grenadier")
+    L.soldier(7, 20, face=(0, 0), roam=3, squad=1, role="support")
+    L.soldier(22, -24, face=(0, 0), roam=1, on=3.5, squad=3, role="flanker")  # the lookout on the deck
+    L.soldier(-20, -30, face=(0, 0), roam=3, squad=3, role="support")
+    L.soldier(8, 0, face=(0, 0), roam=3, squad=1, role="flanker")
+    L.cover((0, 7.1), (14, 7.1), (-14, -24.3), (0, -8.3), (14, -8.3), (-22, -14.3))
     L.text(
         "Nine guards across the oil field. The pipeline cuts it in two; the pump jacks are "
         "the only cover on either side, and the oil pits are deadly. Take out all nine.",
@@ -797,7 +821,8 @@ def oil_field():
 def airstrip():
     # A runway with hangars along one side: wide open in the middle, cover at the edges.
     L = Level((52, 66), "courtyard")
-    L.room(18, -18, 26, -10, [("w", -14)], width=4)  # the fuel shed
+    L.wall(17, -9, 26, -9)  # the fuel shed, open to the apron
+    L.wall(19, -18, 26, -18)
     L.spawn(22, -14, face=(0, -14))
     for z in (-18, 0, 18):
         L.room(-26, z - 6, -14, z + 6, [("n", -20)], width=5)  # hangars
@@ -809,16 +834,17 @@ def airstrip():
     L.box(20, 8, 4, 4, h=3.5)  # the control tower
     L.box(14, 24, 6, 4)
     L.deadly(-4, 28, 8, 4)  # the jet blast pad
-    L.soldier(-20, -18, face=(0, 0), roam=2)
-    L.soldier(-20, 0, face=(0, 0), roam=2)
-    L.soldier(-20, 18, face=(0, 0), roam=2)
-    L.soldier(-8, -24, face=(0, 0), route=[(-8, -24), (4, -28), (14, -24)])
-    L.soldier(4, 16, face=(0, 0), route=[(4, 16), (20, 16), (20, 0)])
-    L.soldier(20, 12, face=(0, 0), roam=3)
-    L.soldier(10, -4, face=(0, 0), roam=4)
-    L.soldier(-8, 26, face=(0, 0), roam=3)
-    L.soldier(14, 28, face=(0, 0), roam=2)
-    L.soldier(-8, -28, face=(0, 0), roam=3)
+    L.soldier(-20, -18, face=(0, 0), roam=2, squad=1, role="assault", ambush=(-20, -18, 12, 12))
+    L.soldier(-20, 0, face=(0, 0), roam=2, squad=1, role="support", ambush=(-20, 0, 12, 12))
+    L.soldier(-20, 18, face=(0, 0), roam=2, squad=1, role="flanker", ambush=(-20, 18, 12, 12))
+    L.soldier(-8, -24, face=(0, 0), route=[(-8, -24), (4, -28), (14, -24)], squad=2, role="assault")
+    L.soldier(4, 16, face=(0, 0), route=[(4, 16), (20, 16), (20, 0)], squad=2, role="flanker")
+    L.soldier(20, 12, face=(0, 0), roam=3, squad=2, role="support")
+    L.soldier(4, -21, face=(0, 0), roam=4, squad=2, role="grenadier")
+    L.soldier(-8, 26, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(14, 28, face=(0, 0), roam=2, squad=3, role="support", arrives=45)
+    L.soldier(-8, -28, face=(0, 0), roam=3, squad=3, role="flanker")
+    L.cover((-2, -12), (4, 10.2), (8, -23.3), (17.7, 8), (14, 21.8))
     L.text(
         "Ten men guard the airstrip: three in the hangars on the west side, the rest round "
         "the planes on the apron and the control tower. Leave none.",
@@ -848,15 +874,16 @@ def iron_bridge():
     L.low(0, -10, 2, 2)
     L.low(2, 16, 2, 2)
     L.target(-14, 28)
-    L.soldier(18, 26, face=(0, -30), route=[(18, 26), (20, 32), (8, 32)])
-    L.soldier(6, 31, face=(0, 0), roam=3)
-    L.soldier(14, 30, face=(0, 0), roam=4)
-    L.soldier(20, -6, face=(0, 0), route=[(20, -6), (12, -8), (20, -28)])
-    L.soldier(-6.2, -28.2, face=(0, 0), roam=5)
-    L.soldier(16, 14, face=(0, 0), roam=3)
-    L.soldier(22, 25, face=(0, 0), roam=3)
-    L.soldier(-20, -14, face=(0, 0), roam=3)
-    L.soldier(20, -20, face=(0, 0), roam=3)
+    L.soldier(18, 26, face=(0, -30), route=[(18, 26), (20, 32), (8, 32)], squad=1, role="assault")
+    L.soldier(6, 31, face=(0, 0), roam=3, squad=1, role="support")
+    L.soldier(14, 30, face=(0, 0), roam=4, squad=1, role="grenadier")
+    L.soldier(20, -6, face=(0, 0), route=[(20, -6), (12, -8), (20, -28)], squad=2, role="assault")
+    L.soldier(-6.2, -28.2, face=(0, 0), roam=5, squad=2, role="support")
+    L.soldier(16, 14, face=(0, 0), roam=3, squad=1, role="flanker")
+    L.soldier(22, 25, face=(0, 0), roam=3, squad=1, role="assault")
+    L.soldier(-20, -14, face=(0, 0), roam=3, squad=2, role="flanker")
+    L.soldier(20, -20, face=(0, 0), roam=3, squad=2, role="assault")
+    L.cover((-6.2, 24), (-16, 16.7), (14, 19.7), (0, -8.7), (-14, -10.7))
     L.text(
         "The enemy's explosives wait across the river. One iron bridge crosses it and the "
         "water is deadly. No gun: cross the bridge, plant your charge by the far bank's "
@@ -884,16 +911,17 @@ def ruined_town():
     L.low(-4, 6, 2, 1)
     L.low(5, -2, 2, 1)
     L.deadly(-26, -28, 6, 6)  # a bomb crater
-    L.soldier(-16, -14, face=(0, 0), route=[(-16, -14), (-4, 4)])
-    L.soldier(16, -14, face=(0, 0), route=[(16, -14), (4, 4)])
-    L.soldier(0, -30, face=(0, 0), route=[(0, -30), (0, 0)])
-    L.soldier(-24, 6, face=(0, 0), route=[(-24, 6), (-8, 10)])
-    L.soldier(24, 6, face=(0, 0), route=[(24, 6), (8, 10)])
-    L.soldier(-21, -21, face=(0, 0), route=[(-21, -21), (-7, 0)])
-    L.soldier(21, -21, face=(0, 0), route=[(21, -21), (7, 0)])
-    L.soldier(-3, -30, face=(0, 0), route=[(-3, -30), (-2, -4)])
-    L.soldier(3, -30, face=(0, 0), route=[(3, -30), (2, -4)])
-    L.soldier(0, -28, face=(0, 0), route=[(0, -28), (0, 2)])
+    L.soldier(-16, -14, face=(0, 0), route=[(-16, -14), (-4, 4)], squad=1, role="assault")
+    L.soldier(16, -14, face=(0, 0), route=[(16, -14), (4, 4)], squad=2, role="assault")
+    L.soldier(0, -30, face=(0, 0), route=[(0, -30), (0, 0)], squad=3, role="assault")
+    L.soldier(-24, 6, face=(0, 0), route=[(-24, 6), (-8, 10)], squad=4, role="assault", arrives=30)
+    L.soldier(24, 6, face=(0, 0), route=[(24, 6), (8, 10)], squad=4, role="support", arrives=30)
+    L.soldier(-21, -21, face=(0, 0), route=[(-21, -21), (-7, 0)], squad=1, role="flanker")
+    L.soldier(21, -21, face=(0, 0), route=[(21, -21), (7, 0)], squad=2, role="flanker")
+    L.soldier(-3, -30, face=(0, 0), route=[(-3, -30), (-2, -4)], squad=3, role="support")
+    L.soldier(3, -30, face=(0, 0), route=[(3, -30), (2, -4)], squad=3, role="flanker")
+    L.soldier(0, -28, face=(0, 0), route=[(0, -28), (0, 2)], squad=3, role="support")
+    L.cover((-14, -4.8), (14, -4.8), (0, -20.8), (-16, 6.3), (16, 4.3), (-4, 6.8))
     L.text(
         "Pinned in the ruins of a house at the north end of town. You cannot move. Ten "
         "fighters close in through the rubble from the south, east and west.",
@@ -909,7 +937,7 @@ def command_post():
     L.room(21, 25, 32, 33, [("w", 29)], width=6)  # the radio hut
     L.spawn(26.5, 29, face=(0, 29))
     L.room(-22, -24, 22, 18, [("s", 14), ("n", -14), ("w", -4)], width=4)  # the outer wall
-    L.room(-12, -14, 12, 8, [("e", 2), ("n", 8)], width=3.5)  # the inner wall
+    L.room(-12, -14, 12, 8, [("e", 2), ("n", 8)], width=4.5)  # the inner wall
     L.box(0, -3, 6, 6, h=3.5)  # the bunker
     L.box(-28, 4, 3, 6)
     L.box(28, -6, 3, 6)
@@ -917,17 +945,18 @@ def command_post():
     L.low(-16, 8, 2, 2)
     L.low(16, -18, 2, 2)
     L.deadly(-26, -28, 8, 6)  # the burn pit
-    L.soldier(-6, 3, face=(0, 0), roam=2)
-    L.soldier(6, -9, face=(0, 0), roam=2)
-    L.soldier(-6, -9, face=(0, 0), roam=2)
-    L.soldier(16, 12, face=(0, 0), roam=3)
-    L.soldier(-16, -18, face=(0, 0), roam=3)
-    L.soldier(18, -6, face=(0, 0), route=[(18, -6), (16, 8)])
-    L.soldier(-26, 20, face=(0, 0), roam=4)
-    L.soldier(26, -28, face=(0, 0), roam=4)
-    L.soldier(-18, 8, face=(0, 0), roam=3)
-    L.soldier(-4, 26, face=(0, 0), route=[(-4, 26), (-28, 28), (-28, -16)])
-    L.soldier(0, -30, face=(0, 0), roam=4)
+    L.soldier(-9, 5, face=(8, 8), roam=2, squad=1, role="support", ambush=(0, -3, 22, 20))
+    L.soldier(9, -11, face=(12, 2), roam=2, squad=1, role="assault", ambush=(0, -3, 22, 20))
+    L.soldier(-9, -11, face=(8, 8), roam=2, squad=1, role="grenadier", ambush=(0, -3, 22, 20))
+    L.soldier(16, 12, face=(0, 0), roam=3, squad=2, role="grenadier")
+    L.soldier(-16, -18, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(18, -6, face=(0, 0), route=[(18, -6), (16, 8)], squad=2, role="flanker")
+    L.soldier(-26, 20, face=(0, 0), roam=4, squad=3, role="flanker")
+    L.soldier(26, -28, face=(0, 0), roam=4, squad=3, role="grenadier")
+    L.soldier(-18, 8, face=(0, 0), roam=3, squad=2, role="assault")
+    L.soldier(-4, 26, face=(0, 0), route=[(-4, 26), (-28, 28), (-28, -16)], squad=4, role="assault")
+    L.soldier(0, -30, face=(0, 0), roam=4, squad=4, role="support", arrives=40)
+    L.cover((-16, 9.3), (16, -16.7), (-10.8, 0), (10.8, -8), (3.7, -3), (-3.7, -3))
     L.text(
         "The command post: a bunker inside two rings of walls. Eleven officers and guards; "
         "the gates of the two rings do not line up. Two minutes.",
@@ -950,18 +979,19 @@ def missile_site():
     L.low(-20, -24, 2, 2)
     L.low(20, 8, 2, 2)
     L.deadly(22, -22, 6, 8)  # an open silo
-    L.soldier(0, 28, face=(0, 0), roam=3)
-    L.soldier(-8, 30, face=(0, 0), roam=3)
-    L.soldier(8, 30, face=(0, 0), roam=3)
-    L.soldier(0, 8, face=(0, 0), route=[(0, 8), (0, -8), (-14, -20), (-14, -8)])
-    L.soldier(-20, 8, face=(0, 0), roam=4)
-    L.soldier(20, 4, face=(0, 0), roam=4)
-    L.soldier(-18, 20, face=(0, 0), roam=3)
-    L.soldier(20, 20, face=(0, 0), roam=3)
-    L.soldier(2, -24, face=(0, 0), roam=2)
-    L.soldier(-2, 27, face=(0, 0), roam=2)
-    L.soldier(20, -20, face=(0, 0), roam=3)
-    L.soldier(1, 9, face=(0, 0), roam=3)
+    L.soldier(0, 28, face=(0, 0), roam=3, squad=1, role="support")
+    L.soldier(-8, 30, face=(0, 0), roam=3, squad=1, role="assault")
+    L.soldier(8, 30, face=(0, 0), roam=3, squad=1, role="flanker")
+    L.soldier(0, 8, face=(0, 0), route=[(0, 8), (0, -8), (-14, -20), (-14, -8)], squad=2, role="assault")
+    L.soldier(-20, 8, face=(0, 0), roam=4, squad=2, role="flanker")
+    L.soldier(20, 4, face=(0, 0), roam=4, squad=2, role="support")
+    L.soldier(-18, 20, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(20, 20, face=(0, 0), roam=3, squad=3, role="flanker")
+    L.soldier(2, -24, face=(0, 0), roam=2, squad=4, role="assault", arrives=45)
+    L.soldier(-2, 27, face=(0, 0), roam=2, squad=1, role="grenadier")
+    L.soldier(20, -20, face=(0, 0), roam=3, squad=4, role="support", arrives=45)
+    L.soldier(1, 9, face=(0, 0), roam=3, squad=2, role="grenadier")
+    L.cover((-6.7, -16), (6.7, -16), (-6.7, 16), (6.7, 16), (0, -3.2), (0, 12.8))
     L.text(
         "Twelve guards at the missile site: six silos behind blast walls, and the control "
         "block at the north end with its two doors. End it.",
@@ -992,15 +1022,21 @@ def final_stand():
     L.target(-26, 32)
     L.deadly(9, -26, 6, 6)  # the open sewer
     L.deadly(-27, 13, 5, 6)
-    for x, z in ((-9, -16), (9, -16), (-9, 4), (9, 4), (-9, 22), (27, 4), (27, 22)):
-        L.soldier(x, z, face=(0, 0), roam=3)
-    L.soldier(-9, -6, face=(0, 0), route=[(-9, -6), (20, -6)])
-    L.soldier(0, 13, face=(0, 0), route=[(0, 13), (-27, 13)])
-    L.soldier(0, 31, face=(0, 0), route=[(0, 31), (-18, 31)])
-    L.soldier(-27, -6, face=(0, 0), roam=3)
-    L.soldier(-27, 31, face=(0, 0), roam=2)
-    L.soldier(-27, -26, face=(0, 0), roam=3)
-    L.soldier(18, 31, face=(0, 0), roam=3)
+    L.soldier(-9, -16, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(9, -16, face=(0, 0), roam=3, squad=2, role="assault")
+    L.soldier(-9, 4, face=(0, 0), roam=3, squad=3, role="support")
+    L.soldier(9, 4, face=(0, 0), roam=3, squad=2, role="flanker")
+    L.soldier(-9, 22, face=(0, 0), roam=3, squad=4, role="assault")
+    L.soldier(27, 4, face=(0, 0), roam=3, squad=1, role="assault")
+    L.soldier(27, 22, face=(0, 0), roam=3, squad=1, role="support")
+    L.soldier(-9, -6, face=(0, 0), route=[(-9, -6), (20, -6)], squad=2, role="support")
+    L.soldier(0, 13, face=(0, 0), route=[(0, 13), (-27, 13)], squad=2, role="grenadier")
+    L.soldier(0, 31, face=(0, 0), route=[(0, 31), (-18, 31)], squad=4, role="support")
+    L.soldier(-27, -6, face=(0, 0), roam=3, squad=3, role="flanker")
+    L.soldier(-27, 31, face=(0, 0), roam=2, squad=4, role="grenadier", ambush=(-24, 30, 10, 10))
+    L.soldier(-27, -26, face=(0, 0), roam=3, squad=3, role="assault")
+    L.soldier(18, 31, face=(0, 0), roam=3, squad=1, role="flanker")
+    L.cover((-12.7, -6), (5.3, -6), (-12.7, 13), (5.3, 13), (13.3, 31))
     L.text(
         "Everything is against you: no weapon, fourteen soldiers in the streets of the city "
         "block, and the only car out is parked at the far north-west corner. Thirty seconds "

@@ -40,6 +40,7 @@ class Level:
         self.spawn_at = None
         self.target_at = None
         self.texts = {}
+        self.cover_spots = []
         self._perimeter()
 
     # The outer wall, a little higher than anything inside it.
@@ -121,11 +122,23 @@ class Level:
     def target(self, x, z):
         self.target_at = [r2(x), EYE, r2(z)]
 
-    def soldier(self, x, z, face=None, route=None, roam=None, on=0.0):
+    def soldier(self, x, z, face=None, route=None, roam=None, on=0.0, squad=None, role=None,
+                ambush=None, arrives=None):
         """One soldier at his post, facing a point; a route he walks round; how far he roams
         from his post when he has no route. He stands `on` a roof that high; a point of his
-        route is (x, z), or (x, z, height) where it is up on one."""
+        route is (x, z), or (x, z, height) where it is up on one. Then his squad and his part in
+        it; the ground (x, z, width, depth) he lies in wait for, still and silent until the
+        player steps onto it; the second he arrives as a reinforcement, entering at his post."""
         s = {"position": [r2(x), up(on), r2(z)]}
+        if squad is not None:
+            s["squad"] = squad
+        if role is not None:
+            s["role"] = role
+        if ambush is not None:
+            ax, az, sx, sz = ambush
+            s["ambush"] = {"center": [r2(ax), 1.5, r2(az)], "size": [r2(sx), 3, r2(sz)]}
+        if arrives is not None:
+            s["arrivesAfter"] = arrives
         if face is not None:
             s["yaw"] = yaw_towards(x, z, face)
         if roam is not None:
@@ -134,16 +147,37 @@ class Level:
             s["patrol"] = [[r2(p[0]), up(p[2] if len(p) > 2 else 0), r2(p[1])] for p in route]
         self.soldiers.append(s)
 
+    def cover(self, *spots):
+        """Where a soldier should get down: (x, z) spots beside the cover that matters. A spot
+        drawn against a wall is set off it by a body's width."""
+        self.cover_spots += [[r2(x), EYE, r2(z)] for x, z in map(self._off_walls, spots)]
+
+    def _off_walls(self, spot, clearance=0.8):
+        x, z = spot
+        for _ in range(4):
+            for w in self.walls:
+                (cx, _, cz), (sx, _, sz) = w["center"], w["size"]
+                hx, hz = sx / 2 + clearance, sz / 2 + clearance
+                dx, dz = x - cx, z - cz
+                if abs(dx) < hx and abs(dz) < hz:
+                    # Out by the nearer side.
+                    if hx - abs(dx) < hz - abs(dz):
+                        x = cx + math.copysign(hx, dx or 1)
+                    else:
+                        z = cz + math.copysign(hz, dz or 1)
+        return x, z
+
     def text(self, briefing, goal):
         self.texts = {"briefing": briefing, "goal": goal}
 
 
 # What the recipe owns; the rest of a level (title, mission, weather, the soldiers' kit and
 # strength, any field added later) is kept from the file as it stands.
-PLACE_FIELDS = ("layout", "arena", "spawn", "target", "walls", "platforms", "ramps", "stairs", "links", "gameover")
+PLACE_FIELDS = ("layout", "arena", "spawn", "target", "walls", "platforms", "ramps", "stairs", "links", "gameover", "cover")
 # The raised ground a level has only where its recipe draws some.
 HEIGHT_FIELDS = ("platforms", "ramps", "stairs", "links")
-SOLDIER_FIELDS = ("position", "yaw", "patrolRadius", "patrol")
+SOLDIER_FIELDS = (
+    "position", "yaw", "patrolRadius", "patrol", "squad", "role", "ambush", "arrivesAfter")
 
 
 def merge(old, level):
@@ -161,6 +195,9 @@ def merge(old, level):
         if getattr(level, k):
             out[k] = getattr(level, k)
     out["gameover"] = level.gameover
+    out.pop("cover", None)
+    if level.cover_spots:
+        out["cover"] = level.cover_spots
     out.update(level.texts)
     old_soldiers = old.get("enemies", [])
     if len(old_soldiers) != len(level.soldiers):
