@@ -47,6 +47,36 @@ bool standsOnSomething(const LevelPlan& s, const glm::vec3& p) {
     return false;
 }
 
+// Where the way from a ladder's foot to its top first meets a wall or a platform as high as its
+// top, at the foot's height.
+std::optional<glm::vec3> leansOn(const LevelPlan& s, const LevelLink& l) {
+    const glm::vec2 o{l.from.x, l.from.z}, d = glm::vec2(l.to.x, l.to.z) - o;
+    const float y = l.from.y + 0.5f;
+    std::optional<float> nearest;
+    for (const auto* list : {&s.walls, &s.platforms})
+        for (const LevelBox& b : *list) {
+            const glm::vec3 lo = b.center - b.size / 2.0f, hi = b.center + b.size / 2.0f;
+            if (y < lo.y || hi.y < l.to.y - kOnTop) continue;
+            float t0 = 0, t1 = 1;
+            for (int i = 0; i < 2; ++i) {
+                const int a = i == 0 ? 0 : 2;
+                if (std::abs(d[i]) < 1e-6f) {
+                    if (o[i] <= lo[a] || o[i] >= hi[a]) t0 = 2;
+                    continue;
+                }
+                float u = (lo[a] - o[i]) / d[i], v = (hi[a] - o[i]) / d[i];
+                if (u > v) std::swap(u, v);
+                t0 = std::max(t0, u);
+                t1 = std::min(t1, v);
+            }
+            // A foot inside the block leans on nothing.
+            if (t0 <= t1 && t0 > 0 && (!nearest || t0 < *nearest)) nearest = t0;
+        }
+    if (!nearest) return std::nullopt;
+    const glm::vec2 p = o + d * *nearest;
+    return glm::vec3(p.x, l.from.y, p.y);
+}
+
 // Distance on the floor from a point to a box (0 inside it).
 float distanceToBox(const glm::vec3& p, const LevelBox& b) {
     const glm::vec2 d = glm::max(glm::abs(glm::vec2(p.x, p.z) - glm::vec2(b.center.x, b.center.z)) -
@@ -211,6 +241,13 @@ class LevelReader {
                 if (!standsOnSomething(s, end))
                     fail(at + name,
                          "must stand on the ground, a wall, a platform, a ramp or stairs");
+            if (link.kind == LevelLink::Kind::Ladder) {
+                link.ladder = leansOn(s, link);
+                if (!link.ladder)
+                    fail(at,
+                         "a ladder must lean on a wall or a platform between its foot and "
+                         "its top");
+            }
             out.push_back(link);
         }
         return out;
@@ -389,7 +426,7 @@ engine::NavGeometry LevelPlan::navGeometry() const {
     for (const auto* list : {&ramps, &stairs})
         for (const LevelRamp& r : *list) g.slopes.push_back(r.slope());
     for (const LevelLink& l : links)
-        g.links.push_back({l.from, l.to, l.kind == LevelLink::Kind::Ladder});
+        g.links.push_back({l.from, l.to, l.kind == LevelLink::Kind::Ladder, 1.5f, l.ladder});
     return g;
 }
 

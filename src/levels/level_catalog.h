@@ -72,6 +72,8 @@ struct LevelLink {
     Kind kind = Kind::Ladder;
     glm::vec3 from{0.0f};
     glm::vec3 to{0.0f};
+    // A ladder's place against the wall or platform it leans on, at its foot's height.
+    std::optional<glm::vec3> ladder;
 };
 
 // What the air of a level does to an enemy's eyes: how far it sees at most.

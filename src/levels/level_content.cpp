@@ -103,6 +103,7 @@ void LevelContent::build() {
         link.link.from = l.from;
         link.link.to = l.to;
         link.link.bothWays = l.kind == LevelLink::Kind::Ladder;
+        link.link.ladder = l.ladder;
     }
     for (const LevelBox& g : plan->gameover) {
         engine::GameObject& o = box(w, "gameover", g, root);

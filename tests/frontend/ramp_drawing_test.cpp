@@ -8,6 +8,7 @@
 #include "frontend/render/first_person_scene.h"
 #include "frontend/render/scene_renderer.h"
 #include "platform/engine/world.h"
+#include "platform/physics/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/rendering.h"
 
@@ -73,4 +74,32 @@ TEST(RampDrawing, AWedgesTopRisesFromItsFootToItsHead) {
             });
         EXPECT_TRUE(endFacesOut);
     }
+}
+
+// A ladder stands against its wall from its foot to a metre over the roof it leads to, rungs a
+// step apart; a drop has nothing to draw.
+TEST(RampDrawing, ALadderStandsAgainstItsWallUpPastTheRoof) {
+    World world{Services::forTests(1.7e9)};
+    auto& ladder = world.createObject("link1").addComponent<NavLink>();
+    ladder.link = {{0, 0, -1.2f}, {0, 3, 1}, true, 1.5f, glm::vec3(0, 0, 0)};
+    world.createObject("link2").addComponent<NavLink>().link = {
+        {5, 3, 0}, {7, 0, 0}, false, 6, std::nullopt};
+    world.createObject("eye").addComponent<Camera>();
+    world.frame(1.0f / 60);
+    frontend::LevelContents level = frontend::LevelView::collect(world);
+    ASSERT_EQ(level.ladders.size(), 1u);
+    auto scene = frontend::FirstPersonScene::collect(world, world.platform(), level);
+    ASSERT_GT(scene.boxes.size(), 10u);  // two rails and rungs
+    float highest = 0;
+    int rungs = 0;
+    for (const auto& b : scene.boxes) {
+        // On the foot's side of the wall (z = 0), within a hand's breadth of it.
+        EXPECT_LE(b.bounds.max.z, 0);
+        EXPECT_GE(b.bounds.min.z, -0.2f);
+        EXPECT_LE(std::abs(b.bounds.center().x), 0.3f);
+        highest = std::max(highest, b.bounds.max.y);
+        rungs += b.bounds.max.y - b.bounds.min.y < 0.1f;
+    }
+    EXPECT_NEAR(highest, 4, 1e-4f);
+    EXPECT_EQ(rungs, 13);  // every 0.3 from 0.3 to 3.9
 }

@@ -43,8 +43,11 @@ LevelPlan roofLevel(Ways ways) {
     plan.platforms.push_back({{0, 1.5f, 10}, {8, 3, 8}});
     if (ways.ramp) plan.ramps.push_back({{0, 0, 0}, {0, 3, 6}, 3.5f});
     if (ways.stairs) plan.stairs.push_back({{0, 0, 0}, {0, 3, 6}, 3.5f, 15});
-    if (ways.ladder) plan.links.push_back({LevelLink::Kind::Ladder, {0, 0, 15.2f}, {0, 3, 12.8f}});
-    if (ways.drop) plan.links.push_back({LevelLink::Kind::Drop, {2.8f, 3, 10}, {5.5f, 0, 10}});
+    if (ways.ladder)
+        plan.links.push_back(
+            {LevelLink::Kind::Ladder, {0, 0, 15.2f}, {0, 3, 12.8f}, glm::vec3(0, 0, 14)});
+    if (ways.drop)
+        plan.links.push_back({LevelLink::Kind::Drop, {2.8f, 3, 10}, {5.5f, 0, 10}, std::nullopt});
     return plan;
 }
 
@@ -129,6 +132,13 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
                  {{"kind", "ladder"}, {"from", {0, 0, 6}}, {"to", {0, 3, 1}}}};
          },
          "level 3: field 'links[0]': its ends must lie within 3 of each other"},
+        // A ladder that stands inside the block it should lean on.
+        {[&](json& d) {
+             d["levels"][2]["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {4, 3, 4}}}};
+             d["levels"][2]["links"] = {
+                 {{"kind", "ladder"}, {"from", {0, 0, 0.5}}, {"to", {0, 3, 1.5}}}};
+         },
+         "level 3: field 'links[0]': a ladder must lean on a wall or a platform"},
         // A ladder's top in mid-air: nothing there to climb onto.
         {[&](json& d) {
              d["levels"][2]["links"] = {
@@ -162,7 +172,11 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
     EXPECT_TRUE(plan.stairs[0].rising());
     EXPECT_EQ(plan.stairs[0].steps, 15);  // of 0.2 each
     ASSERT_EQ(plan.links.size(), 2u);
+    // The ladder leans on the platform's south face.
+    ASSERT_TRUE(plan.links[0].ladder);
+    EXPECT_NEAR(glm::length(*plan.links[0].ladder - glm::vec3(0, 0, -2)), 0, 1e-4f);
     EXPECT_EQ(plan.links[1].kind, LevelLink::Kind::Drop);
+    EXPECT_FALSE(plan.links[1].ladder);
 }
 
 // The mesh joins the roof to the ground only by the ways the level has, and a drop only

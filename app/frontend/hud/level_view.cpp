@@ -5,6 +5,7 @@
 #include "levels/gameover.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/physics/navigation.h"
 
 namespace frontend {
 
@@ -71,6 +72,12 @@ LevelContents LevelView::collect(const engine::World& world) {
             if (dynamic_cast<engine::Rigidbody*>(c.get()) ||
                 dynamic_cast<engine::CharacterController*>(c.get()))
                 body = true;
+            if (auto* link = dynamic_cast<engine::NavLink*>(c.get()); link && link->link.ladder) {
+                glm::vec3 away = link->link.from - link->link.to;
+                away.y = 0;
+                if (glm::length(away) > 1e-4f) away = glm::normalize(away);
+                out.ladders.push_back({*link->link.ladder, away, link->link.to.y});
+            }
             auto* col = dynamic_cast<engine::Collider*>(c.get());
             if (!col || moving) continue;
             if (auto* ramp = dynamic_cast<engine::RampCollider*>(col); ramp && !col->isTrigger)

@@ -32,8 +32,14 @@ struct LevelPalette {
 };
 
 struct LevelContents {
-    std::vector<engine::Bounds> solids;    // static, non-trigger boxes: ground and walls
-    std::vector<engine::Slope> slopes;     // ramps and stairs
+    std::vector<engine::Bounds> solids;  // static, non-trigger boxes: ground and walls
+    std::vector<engine::Slope> slopes;   // ramps and stairs
+    struct Ladder {
+        glm::vec3 base;  // against its wall, at its foot's height
+        glm::vec3 out;   // from the wall towards its foot, level
+        float top;       // the height it leads up to
+    };
+    std::vector<Ladder> ladders;
     std::vector<engine::Bounds> triggers;  // trigger volumes that do no harm
     std::vector<engine::Bounds> deadly;    // trigger volumes that end the game on entry
     struct Body {

@@ -158,6 +158,28 @@ glm::mat4 ViewCamera::projection(float aspect) const {
     return glm::perspective(fov, aspect, nearClip, farPlane);
 }
 
+namespace {
+
+// Two rails and a rung every 30 cm, standing a hand's breadth off the wall and reaching a metre
+// over the edge it leads up to.
+void addLadder(const LevelContents::Ladder& l, std::vector<FirstPersonScene::Box>& boxes) {
+    const glm::vec3 side{l.out.z, 0, -l.out.x};
+    auto piece = [&](const glm::vec3& centre, const glm::vec3& extent) {
+        glm::vec3 half =
+            glm::abs(side) * extent.x + glm::vec3(0, extent.y, 0) + glm::abs(l.out) * extent.z;
+        boxes.push_back({{centre - half, centre + half}, Surface::Metal});
+    };
+    const float bottom = l.base.y, top = l.top + 1.0f, middle = (bottom + top) / 2;
+    const glm::vec3 at = l.base + l.out * 0.08f;
+    for (float s : {-0.25f, 0.25f})
+        piece(at + side * s + glm::vec3(0, middle - l.base.y, 0),
+              {0.035f, (top - bottom) / 2, 0.035f});
+    for (float y = bottom + 0.3f; y < top - 0.05f; y += 0.3f)
+        piece({at.x, y, at.z}, {0.25f, 0.025f, 0.025f});
+}
+
+}  // namespace
+
 Surface surfaceOf(const engine::Bounds& box) {
     glm::vec3 size = box.max - box.min;
     if (size.y <= 1.0f) return Surface::Floor;
@@ -238,6 +260,7 @@ FirstPersonScene FirstPersonScene::collect(const engine::World& world,
         else
             out.ramps.push_back({s, surfaceOf(s.box)});
     }
+    for (const auto& l : contents.ladders) addLadder(l, out.boxes);
     out.deadlyZones = contents.deadly;
     // The player's own body is around the camera: it is not drawn.
     const engine::GameObject* self = eye;

@@ -20,6 +20,8 @@ constexpr int kMaxPathPolys = 256;
 constexpr float kLinkReach = 1.0f;
 // How fast a body falls down a drop.
 constexpr float kDropSpeed = 6.0f;
+// How far from its ladder's wall a climbing body keeps: a little more than its radius.
+constexpr float kClimbGap = 0.55f;
 
 // Recast's steps each allocate their own structure; this frees whichever were made.
 struct RecastScratch {
@@ -390,11 +392,21 @@ void Navigation::startCrossing(int agent, const glm::vec3& from) {
     const bool up = end.y > start.y;
     const bool ladder = best->bothWays;
     const float vertical = ladder ? std::max(best->verticalSpeed, 0.1f) : kDropSpeed;
-    const glm::vec3 turn =
-        up ? glm::vec3(start.x, end.y, start.z) : glm::vec3(end.x, start.y, end.z);
-    c.corners = {from, start, turn, end};
+    if (best->ladder) {
+        // Up or down in front of the rungs, clear of the wall by a body's width.
+        glm::vec3 out = best->from - best->to;
+        out.y = 0;
+        const glm::vec3 spot =
+            *best->ladder + (glm::length(out) > 1e-4f ? glm::normalize(out) : out) * kClimbGap;
+        c.corners = {from, start, {spot.x, start.y, spot.z}, {spot.x, end.y, spot.z}, end};
+        c.speeds = {walk, walk, vertical, walk};
+    } else {
+        const glm::vec3 turn =
+            up ? glm::vec3(start.x, end.y, start.z) : glm::vec3(end.x, start.y, end.z);
+        c.corners = {from, start, turn, end};
+        c.speeds = {walk, up ? vertical : walk, up ? walk : vertical};
+    }
     c.at = from;
-    c.speeds = {walk, up ? vertical : walk, up ? walk : vertical};
     c.active = true;
 }
 

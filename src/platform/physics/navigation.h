@@ -38,6 +38,9 @@ struct OffMeshLink {
     bool bothWays = false;
     // How fast a body goes up or down it, units a second.
     float verticalSpeed = 1.5f;
+    // Where a ladder stands against its wall, at its foot's height: a body climbs just in
+    // front of it. Without one it goes up or down at the low end.
+    std::optional<glm::vec3> ladder;
 };
 
 // What a mesh is built from.
