@@ -1,10 +1,14 @@
 // One headless frame of each level with all its enemies alive, against the 16.7 ms of a 60 fps
 // frame (target: under 2%). The soldiers look, hear a shot from the player's place twice a
 // second and walk in their level's crowd. The levels with a countdown have it held, so that
-// they are timed in play as the others are.
+// they are timed in play as the others are. The busiest level is timed once more with 24
+// soldiers, the most a level is meant to have.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
@@ -25,12 +29,12 @@ void holdCountdown(engine::World& world) {
     for (MissionAI* mission : world.findObjectsOfType<MissionAI>()) mission->timer = 1 << 30;
 }
 
-void BM_LevelFrame(benchmark::State& state) {
+// Times frames of `level` of `catalog` in play.
+void timeLevel(benchmark::State& state, std::shared_ptr<const LevelCatalog> catalog, int level) {
     engine::Log::setEcho(false);
     engine::Log::setEnabled(false);
     SaveStore::resetInMemory();
-    registerGamePlayScene();
-    const int level = static_cast<int>(state.range(0));
+    registerGamePlayScene(std::move(catalog));
     // The level is stored once the world (and with it the test store) exists, or the store
     // starts afresh and level 1 is played.
     engine::World world(engine::Services::forTests(1.7e9));
@@ -43,7 +47,6 @@ void BM_LevelFrame(benchmark::State& state) {
     health->hitPoints = health->maxHitPoints = 1e9f;
     // A few seconds of play first, so that the soldiers are on the move when the timing starts.
     for (int i = 0; i < 60 * 5; ++i) world.frame(1.0f / 60);
-    std::size_t enemies = world.findObjectsOfType<kits::Enemy>().size();
 
     glm::vec3 shotFrom = world.find("Player")->transform().position();
     double total = 0;
@@ -58,7 +61,8 @@ void BM_LevelFrame(benchmark::State& state) {
         if (e->dead()) state.SkipWithError("an enemy died during the run");
     if (world.clock().timeScale() <= 0) state.SkipWithError("the level ended during the run");
     state.counters["level"] = level;
-    state.counters["enemies"] = static_cast<double>(enemies);
+    // Counted at the end, with any reinforcements that came meanwhile.
+    state.counters["enemies"] = static_cast<double>(world.findObjectsOfType<kits::Enemy>().size());
     int fighting = 0;
     for (kits::Enemy* e : world.findObjectsOfType<kits::Enemy>())
         fighting += e->state() != kits::EnemyState::Idle && e->state() != kits::EnemyState::Patrol;
@@ -68,9 +72,31 @@ void BM_LevelFrame(benchmark::State& state) {
     engine::Log::setEnabled(true);
 }
 
+void BM_LevelFrame(benchmark::State& state) {
+    timeLevel(state, shippedLevels(), static_cast<int>(state.range(0)));
+}
+
+// The level with the most soldiers, with more of them, up to the most a level may have: each
+// extra one a copy of one of its own, a step beside him, walking his route.
+void BM_CrowdedLevelFrame(benchmark::State& state) {
+    auto catalog = std::make_shared<LevelCatalog>(*shippedLevels());
+    auto busiest = std::max_element(
+        catalog->levels.begin(), catalog->levels.end(),
+        [](const LevelPlan& a, const LevelPlan& b) { return a.enemies.size() < b.enemies.size(); });
+    std::vector<LevelEnemy>& enemies = busiest->enemies;
+    const std::size_t own = enemies.size();
+    for (std::size_t i = own; i < static_cast<std::size_t>(state.range(0)); ++i) {
+        LevelEnemy copy = enemies[i % own];
+        copy.position.x += 0.6f * static_cast<float>(i / own);
+        enemies.push_back(copy);
+    }
+    timeLevel(state, catalog, static_cast<int>(busiest - catalog->levels.begin()) + 1);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LevelFrame)
     ->DenseRange(1, static_cast<int>(LevelCatalog::kLevelCount))
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdedLevelFrame)->Arg(24)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -4,13 +4,16 @@
 // (and steadies the aim, see PlayerWeapons::spread). Keys: space jumps, left shift runs while
 // held, c crouches or stands up. Each works only while its control is shown (see ControlKeys);
 // with the Movement control hidden the axes do not walk either. Needs a CharacterController on
-// the same object.
+// the same object. Walking into a level's ladder climbs it.
+#include <glm/glm.hpp>
+
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 
 namespace engine {
+class CharacterController;
 class GameObject;
-}
+}  // namespace engine
 
 namespace kits {
 
@@ -24,6 +27,7 @@ class FpsController : public engine::Component {
     float lookScale = 1;      // the player's own look speed against lookSpeed
     bool invertY = false;     // up and down swapped
     float jumpSpeed = 6;
+    float climbSpeed = 2;  // up a ladder, units a second
     float maxPitch = 80;
     engine::Handle<engine::GameObject> eye;
 
@@ -43,6 +47,9 @@ class FpsController : public engine::Component {
     void update() override;
 
   private:
+    // How squarely `walk` goes into a ladder in front of the body (0 when there is none or it
+    // walks another way).
+    float ladderAhead(const engine::CharacterController& body, const glm::vec3& walk) const;
     float verticalSpeed_ = 0;
     float pitch_ = 0;
     float eyeHeight_ = 0;

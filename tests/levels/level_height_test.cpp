@@ -292,6 +292,33 @@ TEST(LevelHeight, ThePlayerWalksUpOntoTheRoofAndFallsOffItsEdge) {
     }
 }
 
+// Walking into the ladder climbs it onto the roof; standing beside it, or walking away from it,
+// does not.
+TEST(LevelHeight, ThePlayerClimbsTheLadderByWalkingIntoIt) {
+    struct Case {
+        float x, yaw;
+        bool climbs;
+    };
+    const Case cases[] = {{0, 180, true}, {2.5f, 180, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        HeightWorld w(roofLevel({.ladder = true}));
+        w.build();
+        engine::GameObject& player = w.world.createObject("Player");
+        player.transform().setPosition({c.x, 1.01f, 15.2f});
+        player.transform().setEulerAngles({0, c.yaw, 0});
+        player.addComponent<engine::CharacterController>();
+        player.addComponent<kits::FpsController>();
+        w.frames(5);
+        w.world.input().setAxis("Vertical", 1);
+        w.frames(60 * 2);
+        w.world.input().setAxis("Vertical", 0);
+        w.frames(10);
+        EXPECT_EQ(overRoof(player.transform().position()) && std::abs(w.feet(player) - 3) < 0.05f,
+                  c.climbs)
+            << c.x << " " << c.yaw;
+    }
+}
+
 // A soldier on the roof, the player on the ground to the south: a line at its legs meets the
 // roof's edge, a line at its head gets past.
 TEST(LevelHeight, TheRoofsEdgeStopsAShotAtTheLegsOfASoldierOnIt) {
