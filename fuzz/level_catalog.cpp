@@ -1,5 +1,6 @@
 // The level file. Whatever the text, parse either throws LevelDataError or returns thirty levels
-// the game can build: every number finite, sizes, hit points and ranges positive, kits 1 or 2.
+// the game can build: every number finite, sizes, hit points and ranges positive, kits 1 or 2,
+// ramps and stairs walkable and of a bounded height, every ladder against a wall.
 #include "levels/level_catalog.h"
 
 #include <cmath>
@@ -47,6 +48,19 @@ bool usable(const LevelPlan& l) {
         if (!usable(b)) return false;
     for (const auto& b : l.gameover)
         if (!usable(b)) return false;
+    for (const auto& b : l.platforms)
+        if (!usable(b) || b.size.x < 3 || b.size.z < 3) return false;
+    for (const auto* list : {&l.ramps, &l.stairs})
+        for (const LevelRamp& r : *list)
+            if (!onFloor(r.from, l.arena) || !onFloor(r.to, l.arena) || !(r.to.y > r.from.y) ||
+                r.to.y - r.from.y > 20 || !(r.width >= 3) || !std::isfinite(r.width) ||
+                r.steps < 0 || r.steps > 100 || !usable(r.box()))
+                return false;
+    for (const LevelLink& k : l.links)
+        if (!onFloor(k.from, l.arena) || !onFloor(k.to, l.arena) ||
+            (k.kind == LevelLink::Kind::Ladder) != k.ladder.has_value() ||
+            (k.ladder && !finite(*k.ladder)))
+            return false;
     for (const auto& e : l.enemies)
         if (!usable(e, l.arena)) return false;
     return true;

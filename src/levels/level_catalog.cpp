@@ -23,6 +23,7 @@ constexpr float kOnTop = 0.3f;
 constexpr float kLeast = 0.5f;
 constexpr float kHighestDrop = 8;
 constexpr float kLinkSpan = 3;
+constexpr float kHighestRamp = 20;
 
 bool over(const glm::vec3& p, const glm::vec3& centre, const glm::vec3& size) {
     return std::abs(p.x - centre.x) <= size.x / 2 && std::abs(p.z - centre.z) <= size.z / 2;
@@ -187,6 +188,8 @@ class LevelReader {
                 fail(at,
                      "must run straight along x or z: 'from' and 'to' share their x or their z");
             if (d.y <= 0) fail(at + ".to", "must be higher than 'from'");
+            // Higher would be a typing slip, and stairs that high a thousand steps.
+            if (d.y > kHighestRamp) fail(at + ".to", "must be at most 20 higher than 'from'");
             const float run = std::abs(alongX ? d.x : d.z);
             if (d.y > run * LevelPlan::kSteepest)
                 fail(at, "too steep to walk: rises " + std::to_string(d.y) + " over " +

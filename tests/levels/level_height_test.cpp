@@ -102,6 +102,10 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
          },
          "level 1: field 'ramps[0]': too steep to walk"},
         {[&](json& d) {
+             d["levels"][0]["stairs"] = {ramp({0, 0, -30}, {0, 21, 30}, 3)};
+         },
+         "level 1: field 'stairs[0].to': must be at most 20 higher"},
+        {[&](json& d) {
              d["levels"][0]["ramps"] = {ramp({0, 0, 0}, {0, 1, 4}, 1)};
          },
          "level 1: field 'ramps[0].width': must be at least 3"},

@@ -371,7 +371,8 @@ bool Navigation::crossingLink(int agent) const {
 
 // The crowd has just put the agent on a link and moved its path past it to the link's far end.
 // The crowd would slide the agent across in a moment; a body climbs a ladder and falls down a
-// drop, so the crossing is walked here: at the low end's spot it goes straight up or down.
+// drop, so the crossing is walked here: straight up or down in front of a ladder, or over a
+// drop's edge and down at its foot.
 void Navigation::startCrossing(int agent, const glm::vec3& from) {
     dtCrowdAgent* a = crowd_->getEditableAgent(agent);
     const glm::vec3 end(a->corridor.getPos()[0], a->corridor.getPos()[1], a->corridor.getPos()[2]);
@@ -388,7 +389,9 @@ void Navigation::startCrossing(int agent, const glm::vec3& from) {
     Crossing& c = crossings_[static_cast<std::size_t>(agent)];
     c = Crossing{};
     if (!best) return;
-    const float walk = std::max(a->params.maxSpeed, 0.5f);
+    // At its own pace the crossing takes longer than the crowd's slide, which has let go of the
+    // agent by the time it ends.
+    const float walk = a->params.maxSpeed > 0 ? a->params.maxSpeed : 0.5f;
     const bool up = end.y > start.y;
     const bool ladder = best->bothWays;
     const float vertical = ladder ? std::max(best->verticalSpeed, 0.1f) : kDropSpeed;
