@@ -13,6 +13,7 @@
 #include "level_trial.h"
 #include "levels/gameover.h"
 #include "platform/physics/physics.h"
+#include "quiet_routes.h"
 #include "support/case_name.h"
 
 namespace {
@@ -106,6 +107,9 @@ TEST_P(LevelDesign, APlayerWhoDoesNothingLoses) {
 }
 
 TEST_P(LevelDesign, ThePlayerOnTheTouchControlsCanWin) {
+    // Without a gun, the touch bot's straight way is the careless one: such a level is won by
+    // its quiet route and lost by the straight way (weaponless_test.cpp).
+    if (hasQuietRoute(GetParam().level)) GTEST_SKIP() << "won by its quiet route";
     level_trial::Outcome o;
     std::uint32_t seed = 1;
     for (; seed <= 3 && !o.won; ++seed) {

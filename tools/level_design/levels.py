@@ -311,33 +311,36 @@ def hill_outpost():
 
 @level
 def fuel_farm():
-    # Tanks in a grid: a maze of round corners to slip through, the car beyond the last row.
+    # Tanks in a grid and a gate watched from both sides; the quiet way is the walled pipe run
+    # along the east fence, which comes out behind the car's guards.
     L = Level((62, 70), "compound")
     L.wall(9, -35, 9, -30)  # the pipe bay you start in
     L.wall(19, -35, 19, -28)
     L.spawn(14, -32, face=(14, 0))
-    for x in (-18, -6, 6, 18):
+    for x in (-22, -12, 12, 22):
         for z in (-18, -4, 10):
-            L.box(x + (3 if z == -4 else 0), z, 6, 6, h=3.5)  # tanks
-    L.wall(-31, 20, -8, 20, h=2.5)  # the inner fence, gated in the middle
-    L.wall(-2, 20, 24, 20, h=2.5)
-    L.low(-12, 27, 4, 1.5, h=1.2)
+            L.box(x, z, 6, 6, h=3.5)  # tanks, either side of the open avenue to the gate
+    L.wall(27, -26, 27, 21)  # the pipe run's wall: nobody sees in
+    L.wall(-31, 20, -3, 20, h=2.5)  # the inner fence, gated at the avenue's end
+    L.wall(3, 20, 27, 20, h=2.5)
+    L.low(-12, 29, 4, 1.5, h=1.2)
     L.box(10, 28, 4, 3)
-    L.target(0, 28)
-    L.deadly(26, -6, 6, 8)  # the spill
+    L.target(-25, 31)
+    L.deadly(-26, -6, 6, 8)  # the spill
     L.deadly(-26, 8, 6, 6)
-    L.soldier(-12, -11, face=(-12, 10), route=[(-12, -11), (12, -11), (12, 3), (-12, 3)], squad=1, role="assault")
-    L.soldier(0, 14, face=(0, -30), route=[(0, 14), (24, 14), (24, -26), (0, -26)], squad=1, role="flanker")
-    L.soldier(-5, 25, face=(0, -30), roam=3, squad=2, role="assault")
-    L.soldier(24, -14, face=(-20, -26), route=[(24, -14), (-14, -26)], squad=1, role="support")
-    L.soldier(24, 26, face=(0, 0), roam=4, squad=2, role="support")
-    L.soldier(-22, 25, face=(0, 0), roam=4, squad=2, role="flanker")
-    L.soldier(16, 24, face=(0, 0), roam=4, squad=2, role="grenadier")
-    L.cover((-14, -14), (2, -14), (14, -14), (-12, 18.8), (-12, 25.8), (10, 25.8))
+    L.soldier(-17, -11, face=(-12, 10), route=[(-17, -11), (17, -11), (17, 3), (-17, 3)], squad=1, role="assault")
+    L.soldier(-20, 14, face=(0, -30), route=[(-20, 14), (8, 14)], squad=1, role="flanker")
+    # The car's guards watch the gate from inside the yard, one from in front of it.
+    L.soldier(-4, 25, face=(-2, 0), roam=0, squad=2, role="assault")
+    L.soldier(-24, -24, face=(-24, 0), route=[(-24, -24), (-24, 2)], squad=1, role="support")
+    L.soldier(-12, 25, face=(-6, 0), roam=0, squad=2, role="support")
+    L.soldier(-20, 25, face=(-12, 0), roam=0, squad=2, role="flanker")
+    L.soldier(4, 16, face=(0, -30), roam=0, squad=2, role="grenadier")
+    L.cover((-14, -14), (2, -14), (14, -14), (-8, 18.8), (-12, 27.8), (10, 25.8))
     L.text(
-        "Unarmed and spotted: your car waits behind the fuel farm's inner fence. Seven guards "
-        "walk between the tanks. Slip through the tank rows out of their sight and reach the "
-        "car through the gate in the fence. Thirty seconds.",
+        "Unarmed and spotted: your car waits behind the fuel farm's inner fence. The open "
+        "avenue to its gate is watched from both ends. Thirty seconds: take the walled pipe "
+        "run along the east fence, come out behind the car's guards and reach the car.",
         "Reach the car behind the inner fence in 30 s",
     )
     return L
@@ -660,23 +663,25 @@ def last_light():
     L.box(0, 4, 3, 3, h=2.2)  # a burnt-out bus in the street
     L.box(-20, -2, 3, 3, h=2.2)  # a lorry in the west lane
     L.low(-19, 4, 2, 2)
-    L.low(19, 20, 2, 2)
-    L.target(16, 36)
-    L.deadly(-19, 20, 6, 6)  # the bomb crater
-    L.soldier(0, -10, face=(0, -30), route=[(0, -10), (0, 20)], squad=1, role="assault")
+    L.low(-19, 20, 2, 2)
+    L.target(-2, 36.5)
+    L.deadly(-19, 28, 6, 4)  # the bomb crater
+    L.soldier(0, -6, face=(0, 30), route=[(0, -6), (0, 20)], squad=1, role="assault")
     L.soldier(-20.5, 12, face=(0, 0), route=[(-20.5, 12), (-17, 30)], squad=1, role="flanker")
-    L.soldier(19, -12, face=(0, 0), route=[(19, -12), (19, 30)], squad=1, role="flanker")
-    L.soldier(0, 30, face=(0, 0), roam=3, squad=2, role="assault")
-    L.soldier(-4, -28, face=(0, 0), route=[(-4, -28), (18, -30)], squad=1, role="support")
-    L.soldier(4, 20, face=(0, 0), roam=3, squad=2, role="support")
-    L.soldier(-2, 36, face=(0, 0), roam=3, squad=3, role="assault")
-    L.soldier(19, 4, face=(0, 0), roam=3, squad=2, role="grenadier")
+    # The high street is watched all the way to the car; the east lane behind the houses is not.
+    L.soldier(0, 24, face=(-4, -30), roam=0, squad=2, role="flanker")
+    L.soldier(-4, 30, face=(-4, 0), roam=0, squad=2, role="assault")
+    L.soldier(-20, 2, face=(-20, 30), roam=0, squad=1, role="support")
+    L.soldier(-2, 14, face=(0, -30), roam=0, squad=2, role="support")
+    L.soldier(4, 34, face=(0, -30), roam=0, squad=3, role="assault")
+    L.soldier(-21, 6, face=(0, 0), roam=0, squad=1, role="grenadier")
     L.soldier(-21, 36, face=(0, 0), roam=3, squad=3, role="support")
-    L.soldier(10, 36, face=(0, 0), roam=2, squad=3, role="assault")
+    L.soldier(-5, 34, face=(0, -30), roam=0, squad=3, role="assault")
     L.cover((-5.5, -15), (5.5, 1), (-5.5, 17), (5.5, 23), (1.8, 4))
     L.text(
         "No weapon, ten guards, fog at last light. The car waits at the far end of the high "
-        "street, past two rows of houses. Keep to the back lanes. Thirty seconds.",
+        "street, which is watched all the way. Keep to the east back lane behind the houses "
+        "and come to the car along the north wall. Thirty seconds.",
         "Reach the car at the far end of the street in 30 s",
     )
     return L
