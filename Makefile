@@ -185,8 +185,9 @@ web-test: web build
 		--desktop $(BUILD)/app/game --play $(WEB_OUT) --out $(WEB_BUILD)/screenshots
 
 # What the web build costs in headless Chromium (software WebGL2, 1280x720): the bytes of the
-# first load as sent, the first frame after the page is opened, level 1's frame times (p50, p99
-# of 600 animation frames). Written to $(WEB_BUILD)/bench.json; `make bench` runs it when
+# first load as sent, the first frame after the page is opened, the idle main menu's share of a
+# core (the whole browser's CPU time over 10 s), level 1's frame times (p50, p99 of 600
+# animation frames). Written to $(WEB_BUILD)/bench.json; `make bench` runs it when
 # build-web/ exists.
 web-bench: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \

@@ -16,7 +16,7 @@
 //       --desktop BUILD/app/game --play build-web --out DIR
 import { spawn } from "node:child_process";
 import { createHash, X509Certificate } from "node:crypto";
-import { cpSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -211,6 +211,30 @@ async function screenshot(page, name) {
   return decodePng(png);
 }
 
+// The CPU time, in ms, that a process and all its descendants have used so far (Linux /proc).
+function treeCpuMs(rootPid) {
+  const parent = new Map(), used = new Map();
+  const tick = 1000 / 100;  // USER_HZ
+  for (const entry of readdirSync("/proc")) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parent.set(+entry, +fields[1]);
+      used.set(+entry, (+fields[11] + +fields[12]) * tick);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let sum = 0;
+  for (const [pid, ms] of used) {
+    let p = pid;
+    while (p && p !== rootPid) p = parent.get(p);
+    if (p === rootPid) sum += ms;
+  }
+  return sum;
+}
+
 // A touch at a point of the 1280x720 reference screen (origin bottom-left), down then up.
 async function tap(page, x, y) {
   const point = { x, y: HEIGHT - y, radiusX: 4, radiusY: 4, force: 1, id: 1 };
@@ -382,6 +406,15 @@ async function main() {
   await until("the main menu without the policy's panel", 10, async () =>
     (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['PrivacyPolicyPan'])")) === 0);
   await screenshot(page, "menu");
+  if (measureFile) {
+    // The main menu left alone (once the banners of registering have gone and the previews
+    // have found their pace): what the whole browser spends on it, as a share of one core.
+    await new Promise((r) => setTimeout(r, 5000));
+    const [cpu, frames, at] = [treeCpuMs(browser.pid), await page.evaluate("Module._game_frames()"), Date.now()];
+    await new Promise((r) => setTimeout(r, 10000));
+    measured.idle_menu_core_percent = +((100 * (treeCpuMs(browser.pid) - cpu)) / (Date.now() - at)).toFixed(1);
+    measured.idle_menu_frames_per_second = +(((await page.evaluate("Module._game_frames()")) - frames) / 10).toFixed(1);
+  }
   // The fields got the typed text once, not twice through the box and the game's own keys.
   const bound = await page.evaluate("UTF8ToString(Module.ccall('game_text', 'number', ['string'], ['accountText']))");
   if (bound !== `Binding Account : ${name}`) fail(`the account typed is "${bound}"`);

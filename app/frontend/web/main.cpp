@@ -227,6 +227,11 @@ int main(int argc, char** argv) {
         std::cerr << "game: " << error << "\n";
         return 1;
     }
+    // A browser without a GPU (its WebGL drawn in software, in its GPU process) spends about
+    // 50 ms of CPU time showing each picture, unseen by the page: the turning previews of an
+    // idle menu keep to their share of a core counting it.
+    if (EM_ASM_INT({ return Module.softwareWebGL ? 1 : 0; }) != 0)
+        game->window->setUnseenDrawCost(0.05);
     game->window->step(0);  // the first scene loads at the end of this frame
     // One frame per animation frame of the page; main returns and the page keeps running.
     emscripten_set_main_loop(frame, 0, false);

@@ -43,8 +43,13 @@ constexpr int kGlMajor = 3, kGlMinor = 3;
 const std::string kNeedsGl = "this game needs OpenGL 3.3 (core profile)";
 #endif
 // A screen that stands still is drawn again this often (a drawing of the menu costs the
-// software renderer about 25 ms of CPU time).
+// software renderer about 25 ms of CPU time; in a browser without a GPU, with its compositing,
+// about 100 ms, and the page keeps showing its last picture by itself).
+#ifdef __EMSCRIPTEN__
+constexpr double kStillDrawPeriod = 5.0;
+#else
 constexpr double kStillDrawPeriod = 1.0;
+#endif
 // A turning 3D preview is drawn again, its box alone, at most this often, and no more often
 // than keeps its drawing within this share of one core: the software renderer could not draw
 // the turning menu at the display's rate within the tenth of a core an idle menu may take.
@@ -54,10 +59,15 @@ constexpr double kPreviewShare = 0.035;
 constexpr double kCaretPhase = 0.5;
 std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
 
-// CPU seconds the process has used, all its threads (the software renderer's too).
+// CPU seconds the process has used, all its threads (the software renderer's too). The browser
+// has no CPU clock: there the page's own time, which runs on one thread, stands in for it.
 double processSeconds() {
     timespec t{};
+#ifdef __EMSCRIPTEN__
+    clock_gettime(CLOCK_MONOTONIC, &t);
+#else
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+#endif
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -500,7 +510,7 @@ void GameWindow::present() {
     SDL_GL_SwapWindow(window_);
     if (previewCostFrom_ < 0) return;
     // What the previews' drawing cost, drawn and shown, sets their pace.
-    const double cost = processSeconds() - previewCostFrom_;
+    const double cost = processSeconds() - previewCostFrom_ + unseenDrawCost_;
     previewCostFrom_ = -1;
     previewCost_ = previewCost_ < 0 ? cost : 0.8 * previewCost_ + 0.2 * cost;
     previewPeriod_ = std::max(kPreviewDrawPeriod, previewCost_ / kPreviewShare);

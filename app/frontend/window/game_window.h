@@ -54,6 +54,9 @@ class GameWindow {
         double widgets = 0;
     };
     void setTimed(bool timed) { timed_ = timed; }
+    // What showing a drawn picture costs beyond what this process can measure, in CPU seconds
+    // (a browser that draws in software, in a process of its own): the previews' pace counts it.
+    void setUnseenDrawCost(double seconds) { unseenDrawCost_ = seconds; }
     DrawTimes lastDrawTimes() const { return drawTimes_; }
     // Writes what draw() drew as a PNG.
     bool capture(const std::filesystem::path& file, std::string& error);
@@ -121,6 +124,7 @@ class GameWindow {
     double previewPeriod_ = 1.0 / 20;
     double previewCost_ = -1;
     double previewCostFrom_ = -1;
+    double unseenDrawCost_ = 0;
     long drawnCaretPhase_ = -1;
     bool eventsSinceDraw_ = true;
 };
