@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config git \
 	libsodium-dev libglm-dev libcpp-httplib-dev libboost-dev libssl-dev openssl zlib1g-dev nginx-light \
 	libbrotli-dev libsdl2-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth clang \
 	libclang-rt-14-dev libpq-dev postgresql libutf8proc-dev wrk librecast-dev libsdl2-mixer-dev \
-	espeak-ng librsvg2-dev libmimalloc-dev
+	espeak-ng librsvg2-dev python3 libmimalloc-dev
 
 .PHONY: deps build test run bench levels-report sanitize clang fuzz mutants clean web web-test web-bench
 
@@ -58,10 +58,12 @@ bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 	@if [ -f $(WEB_OUT)/index.html ]; then $(MAKE) --no-print-directory web-bench; fi
 
-# Plays every level with an idle player and the touch bot (ten seeds each) and writes the
-# difficulty curve to docs/levels.md and docs/levels.svg. Takes a few minutes; not part of test.
+# Plays every level with the bots (ten seeds each) and writes the difficulty curve to
+# docs/levels.md and docs/levels.svg, then the plans of the levels (docs/level_plans.svg) and the
+# idea of each at the end of docs/levels.md. Takes a few minutes; not part of test.
 levels-report: deps build
 	$(BUILD)/tools/levels_report/levels_report --seeds 10 --out docs
+	python3 tools/level_design/plans.py docs
 
 # The whole suite built with clang under AddressSanitizer (memory errors, use after free),
 # LeakSanitizer and UndefinedBehaviorSanitizer, in one build that also holds the fuzz targets

@@ -653,7 +653,7 @@ def blackout_base():
 
 @level
 def last_light():
-    # One long street at dusk and fog, the car at its far end: side alleys are the way.
+    # One long street at dusk and fog, watched to the car at its far end: the back lane is the way.
     L = Level((46, 78), "warehouse")
     L.room(-23, -39, -11, -30, [("n", -17)], width=5)  # the back yard you start in
     L.spawn(-17, -35, face=(-17, 0))
@@ -860,7 +860,8 @@ def airstrip():
 
 @level
 def iron_bridge():
-    # A river across the map with one iron bridge; the charge goes on its far pier.
+    # A river across the map with one iron bridge, hidden by its trusses; the charge goes by the
+    # store on the far bank.
     L = Level((48, 72), "warehouse")
     L.room(-24, -36, -14, -28, [("e", -32)], width=5)  # the toll booth
     L.box(-8, -29, 2, 2)  # the barrier's post
