@@ -2,7 +2,10 @@
 // presses meant for it, and a closed panel leaves nothing of itself on the main panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/save_keys.h"
 #include "core/save_store.h"
@@ -45,6 +48,57 @@ TEST_F(MenuWindow, TheConsentShadeKeepsPressesFromTheMenu) {
     EXPECT_FALSE(shown("PrivacyPolicyPan"));
     pressAt("MainmenuPanel/ShopPan");
     EXPECT_TRUE(shown("ShopPanel"));
+}
+
+// On a 16:9 and a 4:3 screen the menu's buttons at the left run under the consent dialog: its
+// backdrop hides every part of them it covers, and a press there reaches none of them.
+TEST_F(MenuWindow, TheConsentBackdropHidesAndShieldsTheButtonsUnderIt) {
+    const char* left[] = {"ShopPan",         "InventoryPan", "SelectTeamPan", "DailyBonusPan",
+                          "EliteMissionPan", "btn_More_Fun", "btn_rate_Now",  "btn_RemoveAds"};
+    for (auto [width, height] : {std::pair{1280, 720}, {1024, 768}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        window.reset();
+        open(width, height);
+        world.loadScene("MainMenu");
+        frames(3);
+        ASSERT_TRUE(shown("PrivacyPolicyPan"));
+        const frontend::ScreenMapping map = window->mapping();
+        GameObject& backdrop = *world.find("PrivacyPolicyPan/consentBackground");
+        const frontend::WindowBox dialog = map.box(*backdrop.getComponent<Widget>());
+        const Picture p = picture();
+        // The backdrop's own colour, where nothing lies under it but the menu's background.
+        const glm::ivec3 plain = p.at({(dialog.min.x + dialog.max.x) / 2, dialog.max.y - 8});
+        int covered = 0;
+        for (const char* name : left) {
+            SCOPED_TRACE(name);
+            const GameObject* button = world.find(std::string("MainmenuPanel/") + name);
+            if (!button) continue;  // a page button with no page to open is not offered
+            const frontend::WindowBox b = map.box(*button->getComponent<Widget>());
+            const glm::vec2 lo = glm::max(b.min, dialog.min) + 2.0f;
+            const glm::vec2 hi = glm::min(b.max, dialog.max) - 2.0f;
+            if (lo.x >= hi.x || lo.y >= hi.y) continue;
+            ++covered;
+            int through = 0;
+            for (float x = lo.x; x <= hi.x; ++x)
+                for (float y = lo.y; y <= hi.y; ++y) {
+                    const glm::ivec3 d = glm::abs(p.at({x, y}) - plain);
+                    through += std::max({d.x, d.y, d.z}) > 1;
+                }
+            EXPECT_EQ(through, 0) << "pixels of the button show through the backdrop";
+            // Nothing opens or closes.
+            const auto showing = [&] {
+                std::vector<const GameObject*> out;
+                for (const GameObject* o : world.objects())
+                    if (o->activeInHierarchy()) out.push_back(o);
+                return out;
+            };
+            const std::vector<const GameObject*> before = showing();
+            click((lo + hi) / 2.0f);
+            frames(2);
+            EXPECT_EQ(showing(), before);
+        }
+        EXPECT_GE(covered, 4);
+    }
 }
 
 // The open settings cover the corner buttons: the info button under them cannot be pressed.
