@@ -206,9 +206,9 @@ class LevelReader {
         if (!o.contains("platforms")) return {};
         std::vector<LevelBox> out = boxes(o, "platforms");
         for (std::size_t i = 0; i < out.size(); ++i)
-            if (std::min(out[i].size.x, out[i].size.z) < LevelPlan::kNarrowest)
+            if (std::min(out[i].size.x, out[i].size.z) < LevelPlan::kSmallestPlatform)
                 fail("platforms[" + std::to_string(i) + "].size",
-                     "must be at least 3 across and 3 deep to stand on");
+                     "must be at least 5 across and 5 deep to stand on");
         return out;
     }
 

@@ -90,8 +90,11 @@ struct LevelPlan {
     static constexpr float kSpawnClearance = 8;
     // Steeper than this a ramp or stairs cannot be walked up (tan 30 degrees).
     static constexpr float kSteepest = 0.577f;
-    // Narrower than this a ramp, stairs or a platform leaves no room to walk on.
+    // Narrower than this a ramp or stairs leaves no room to walk on.
     static constexpr float kNarrowest = 3;
+    // Smaller than this a platform's top is too small a place for the soldiers' mesh to keep
+    // (what stays clear of its edges is under 2.4 across).
+    static constexpr float kSmallestPlatform = 5;
     // The rise of one step of stairs at most.
     static constexpr float kStepRise = 0.2f;
     // A soldier's part in its squad, as the level file names it.

@@ -116,7 +116,7 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
         {[&](json& d) {
              d["levels"][1]["platforms"] = {{{"center", {0, 1, 0}}, {"size", {1, 2, 6}}}};
          },
-         "level 2: field 'platforms[0].size': must be at least 3 across and 3 deep"},
+         "level 2: field 'platforms[0].size': must be at least 5 across and 5 deep"},
         {[&](json& d) {
              d["levels"][2]["links"] = {{{"kind", "rope"}, {"from", {0, 0, 0}}, {"to", {0, 3, 0}}}};
          },
@@ -131,14 +131,14 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
          },
          "level 3: field 'links[0].to': a drop must fall 0.5 to 8 below 'from'"},
         {[&](json& d) {
-             d["levels"][2]["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {4, 3, 4}}}};
+             d["levels"][2]["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {5, 3, 5}}}};
              d["levels"][2]["links"] = {
                  {{"kind", "ladder"}, {"from", {0, 0, 6}}, {"to", {0, 3, 1}}}};
          },
          "level 3: field 'links[0]': its ends must lie within 3 of each other"},
         // A ladder that stands inside the block it should lean on.
         {[&](json& d) {
-             d["levels"][2]["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {4, 3, 4}}}};
+             d["levels"][2]["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {5, 3, 5}}}};
              d["levels"][2]["links"] = {
                  {{"kind", "ladder"}, {"from", {0, 0, 0.5}}, {"to", {0, 3, 1.5}}}};
          },
@@ -163,7 +163,7 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
     // The same ways set right are read as they are written.
     json doc = json::parse(shipped);
     auto& l = doc["levels"][2];
-    l["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {4, 3, 4}}}};
+    l["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {5, 3, 5}}}};
     l["stairs"] = {ramp({3, 0, 0}, {9, 3, 0}, 3)};
     l["links"] = {{{"kind", "ladder"}, {"from", {0, 0, -2.8}}, {"to", {0, 3, -1}}},
                   {{"kind", "drop"}, {"from", {8, 3, 0}}, {"to", {10, 0, 0}}}};
@@ -178,7 +178,7 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
     ASSERT_EQ(plan.links.size(), 2u);
     // The ladder leans on the platform's south face.
     ASSERT_TRUE(plan.links[0].ladder);
-    EXPECT_NEAR(glm::length(*plan.links[0].ladder - glm::vec3(0, 0, -2)), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(*plan.links[0].ladder - glm::vec3(0, 0, -2.5f)), 0, 1e-4f);
     EXPECT_EQ(plan.links[1].kind, LevelLink::Kind::Drop);
     EXPECT_FALSE(plan.links[1].ladder);
 }
@@ -344,7 +344,8 @@ TEST(LevelHeight, TheRoofsEdgeStopsAShotAtTheLegsOfASoldierOnIt) {
 }
 
 // Each block has levels with raised ground, and every way up of the shipped levels works: the
-// top of each ramp and stairs and both ends of each ladder and drop are reached from the spawn.
+// top of each ramp and stairs and both ends of each ladder and drop are reached from the spawn
+// (or, where the player is held at a post, from where a soldier stands).
 TEST(LevelHeightFile, EveryBlockHasRaisedGroundAndEveryWayUpIsReachedFromTheSpawn) {
     const auto& levels = shippedLevels()->levels;
     int blocksWithHeight[3] = {0, 0, 0};
@@ -358,7 +359,14 @@ TEST(LevelHeightFile, EveryBlockHasRaisedGroundAndEveryWayUpIsReachedFromTheSpaw
         ++blocksWithHeight[i / 10];
         auto mesh = engine::NavMesh::build(l.navGeometry());
         ASSERT_TRUE(mesh) << l.title;
-        const glm::vec3 spawn{l.spawnPosition.x, 0, l.spawnPosition.z};
+        // Where a level holds the player at a post, the soldiers' ground stands for the spawn.
+        glm::vec3 spawn{l.spawnPosition.x, 0, l.spawnPosition.z};
+        if (l.mission == "Mission3")
+            for (const LevelEnemy& e : l.enemies)
+                if (std::abs(e.position.y - 1) < 0.01f) {
+                    spawn = {e.position.x, 0, e.position.z};
+                    break;
+                }
         for (const glm::vec3& end : ends) {
             auto on = mesh->nearest(end, {1.0f, 0.5f, 1.0f});
             ASSERT_TRUE(on) << l.title << ": nothing to stand on at " << end.x << " " << end.z;

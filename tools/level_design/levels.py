@@ -836,7 +836,8 @@ def airstrip():
     L.low(-6, 2, 2, 2)
     L.low(6, -26, 2, 2)
     L.box(8, -20, 3, 6, h=2.5)  # a fuel bowser
-    L.box(20, 8, 4, 4, h=3.5)  # the control tower
+    L.platform(20, 8, 5, 5, h=3.5)  # the control tower, its deck a post
+    L.ladder(20, 11.7, 20, 9.5, 3.5)
     L.box(14, 24, 6, 4)
     L.deadly(-4, 28, 8, 4)  # the jet blast pad
     L.soldier(-20, -18, face=(0, 0), roam=2, squad=1, role="assault", ambush=(-20, -18, 12, 12))
@@ -844,7 +845,7 @@ def airstrip():
     L.soldier(-20, 18, face=(0, 0), roam=2, squad=1, role="flanker", ambush=(-20, 18, 12, 12))
     L.soldier(-8, -24, face=(0, 0), route=[(-8, -24), (4, -28), (14, -24)], squad=2, role="assault")
     L.soldier(4, 16, face=(0, 0), route=[(4, 16), (20, 16), (20, 0)], squad=2, role="flanker")
-    L.soldier(20, 12, face=(0, 0), roam=3, squad=2, role="support")
+    L.soldier(20, 8, face=(0, -14), roam=0.5, on=3.5, squad=2, role="support")
     L.soldier(4, -21, face=(0, 0), roam=4, squad=2, role="grenadier")
     L.soldier(-8, 26, face=(0, 0), roam=3, squad=3, role="assault")
     L.soldier(14, 28, face=(0, 0), roam=2, squad=3, role="support", arrives=45)
@@ -908,8 +909,11 @@ def ruined_town():
     L.wall(-4, 24, 4, 24)
     L.low(0, 16, 3, 0.6, h=1.0)
     L.spawn(0, 20, face=(0, -10))
-    for x, z in ((-14, -8), (14, -8), (0, -24)):
+    for x, z in ((-14, -8), (0, -24)):
         L.box(x, z, 8, 6, h=2.8)  # what still stands of three houses
+    L.platform(14, -8, 8, 6, h=2.8)  # the third still has its flat roof
+    L.ramp(23.5, -8, 18, -8, 2.8, stairs=True)  # its outside stairs
+    L.drop(14, -5.6, 2.8, 14, -3.4)  # and its front edge to jump from
     for x, z in ((-20, -16), (20, -16), (-16, 4), (16, 2)):
         L.box(x, z, 6, 4, h=2.5)  # broken walls and rubble
     L.box(-20, 22, 6, 6)
@@ -923,7 +927,7 @@ def ruined_town():
     L.soldier(-24, 6, face=(0, 0), route=[(-24, 6), (-8, 10)], squad=4, role="assault", arrives=30)
     L.soldier(24, 6, face=(0, 0), route=[(24, 6), (8, 10)], squad=4, role="support", arrives=30)
     L.soldier(-21, -21, face=(0, 0), route=[(-21, -21), (-7, 0)], squad=1, role="flanker")
-    L.soldier(21, -21, face=(0, 0), route=[(21, -21), (7, 0)], squad=2, role="flanker")
+    L.soldier(21, -21, face=(0, 0), route=[(21, -21), (14, -8, 2.8), (7, 0)], squad=2, role="flanker")
     L.soldier(-3, -30, face=(0, 0), route=[(-3, -30), (-2, -4)], squad=3, role="support")
     L.soldier(3, -30, face=(0, 0), route=[(3, -30), (2, -4)], squad=3, role="flanker")
     L.soldier(0, -28, face=(0, 0), route=[(0, -28), (0, 2)], squad=3, role="support")

@@ -91,7 +91,7 @@ class Level:
         self.box(x, z, sx, sz, h)
 
     def platform(self, x, z, sx, sz, h=3.0):
-        """A roof or a deck to stand on: a block whose top is walkable, 3 by 3 at least."""
+        """A roof or a deck to stand on: a block whose top is walkable, 5 by 5 at least."""
         self.platforms.append({"center": [r2(x), r2(h / 2), r2(z)], "size": [r2(sx), r2(h), r2(sz)]})
 
     def ramp(self, x1, z1, x2, z2, h, width=3.0, base=0.0, stairs=False):
@@ -155,7 +155,7 @@ class Level:
     def _off_walls(self, spot, clearance=0.8):
         x, z = spot
         for _ in range(4):
-            for w in self.walls:
+            for w in self.walls + self.platforms:
                 (cx, _, cz), (sx, _, sz) = w["center"], w["size"]
                 hx, hz = sx / 2 + clearance, sz / 2 + clearance
                 dx, dz = x - cx, z - cz
