@@ -323,9 +323,18 @@ void Enemy::trackTarget() {
     engine::GameObject* t = target.get();
     if (!t || dt <= 0) return;
     glm::vec3 now = t->transform().position();
-    float speedNow = glm::length(flat(now - targetWas_)) / dt;
+    const glm::vec3 moved = flat(now - targetWas_);
+    float speedNow = glm::length(moved) / dt;
     targetWas_ = now;
-    targetSpeed_ += (std::min(speedNow, 20.0f) - targetSpeed_) * std::min(1.0f, dt * 4);
+    // What spoils an aim is a target crossing the sight; one that runs straight at the soldier
+    // or away from it stays in the sights.
+    glm::vec3 along = flat(now - transform().position());
+    float crossing = speedNow;
+    if (glm::length(along) > 1e-3f) {
+        along = glm::normalize(along);
+        crossing = glm::length(moved - along * glm::dot(moved, along)) / dt;
+    }
+    targetSpeed_ += (std::min(crossing, 20.0f) - targetSpeed_) * std::min(1.0f, dt * 4);
     targetStill_ = speedNow < 0.1f ? targetStill_ + dt : 0;
 }
 

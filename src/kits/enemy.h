@@ -69,7 +69,7 @@ class Enemy : public engine::Component, public Damageable {
     float damage = 4;
     float fireInterval = 1.2f;
     // The chance that a shot at a standing target close by hits; it falls with distance and
-    // with the target's speed, and rises while the target stands still.
+    // with the speed the target crosses its sight at, and rises while the target stands still.
     float accuracy = 0.6f;
     float patrolRadius = 5;  // how far it wanders from its place without a route
     // Its patrol route, walked in order and round again; read at start from the children of a
@@ -251,7 +251,7 @@ class Enemy : public engine::Component, public Damageable {
     int stuckTries_ = 0;
     float pace_ = 0;
     int side_ = 1;  // which way it flanks
-    // The target's speed, smoothed, and how long it has stood still.
+    // The target's speed across the soldier's sight, smoothed, and how long it has stood still.
     glm::vec3 targetWas_{0.0f};
     float targetSpeed_ = 0;
     float targetStill_ = 0;

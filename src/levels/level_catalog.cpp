@@ -14,6 +14,9 @@ using nlohmann::json;
 
 // More would only be a typing slip; the walkers go round them every lap.
 constexpr std::size_t kMaxPatrolPoints = 16;
+// Past these a level is a walkover or a wall: soldiers that never hurt, or kill in a volley.
+constexpr float kLeastDifficulty = 0.25f;
+constexpr float kMostDifficulty = 4;
 // Every soldier weighs every spot when it looks for cover; more would cost frames.
 constexpr std::size_t kMaxCoverSpots = 64;
 
@@ -385,6 +388,9 @@ class LevelReader {
                 fail("gameover[" + std::to_string(i) + "]",
                      "deadly ground must stay 8 units or more from the spawn point");
         if (auto it = l.find("cover"); it != l.end()) s.cover = coverSpots(*it, s);
+        s.difficulty = numberOr(l, "difficulty", s.difficulty, "difficulty");
+        if (s.difficulty < kLeastDifficulty || s.difficulty > kMostDifficulty)
+            fail("difficulty", "must be between 0.25 and 4");
         const json& enemies = list(l, "enemies");
         for (std::size_t i = 0; i < enemies.size(); ++i)
             s.enemies.push_back(enemy(enemies[i], "enemies[" + std::to_string(i) + "]", s.arena));

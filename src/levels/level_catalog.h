@@ -126,6 +126,10 @@ struct LevelPlan {
     // Where the designer wants soldiers to get down behind something: where a body stands, as
     // the enemies' positions are given. The soldiers also find cover along the walls themselves.
     std::vector<glm::vec3> cover;
+    // How hard its soldiers fight, against 1: their hits hurt in proportion and their aim is
+    // surer with its square root; above 1 they also reach further and last longer by that
+    // root.
+    float difficulty = 1;
     // How far an enemy sees at most in this level's air; unlimited in clear air.
     float sightLimit() const;
     // What the level's navigation is built from: its floor, walls, platforms, ramps, stairs

@@ -1,6 +1,7 @@
 #include "levels/level_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/save_keys.h"
@@ -167,10 +168,16 @@ void LevelContent::arm(engine::GameObject& o, const LevelEnemy& e, int number) {
         second.onDeath.add(countKill);
         enemy = &second;
     }
-    enemy->hitPoints = enemy->maxHitPoints = e.hp;
-    enemy->damage = e.damage;
+    // A harder level's soldiers hit harder, and aim surer by the square root of it; above 1
+    // they also reach further and last longer by that root. An easier one's only hit softer
+    // and aim worse, so that they still find and reach the player.
+    const float surer = std::sqrt(plan->difficulty);
+    const float harder = std::max(1.0f, surer);
+    enemy->hitPoints = enemy->maxHitPoints = e.hp * harder;
+    enemy->damage = e.damage * plan->difficulty;
+    enemy->accuracy = std::min(0.95f, enemy->accuracy * surer);
     enemy->speed = e.speed;
-    enemy->range = e.range;
+    enemy->range = e.range * harder;
     enemy->patrolRadius = e.patrolRadius;
     // Fog, smoke, dust and the dark cut how far the soldiers see.
     enemy->sightRange = std::min(enemy->sightRange, plan->sightLimit());

@@ -282,6 +282,10 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
              l["cover"] = json::array({l["walls"].back()["center"]});
          },
          "level 2: field 'cover[0]': lies inside walls["},
+        {[](json& d) { d["levels"][8]["difficulty"] = 9; },
+         "level 9: field 'difficulty': must be between 0.25 and 4"},
+        {[](json& d) { d["levels"][8]["difficulty"] = "hard"; },
+         "level 9: field 'difficulty': must be a number"},
         {[](json& d) { d["levels"].erase(29); }, "field 'levels': must hold 30 levels, holds 29"},
         {[](json& d) { d.erase("levels"); }, "field 'levels': must be a list of levels"},
     };

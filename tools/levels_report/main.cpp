@@ -2,8 +2,9 @@
 // walk, hide, camp, rush and a competent player) over several seeds, written as docs/levels.md
 // with its plot docs/levels.svg.
 //
-//   levels_report [--seeds N] [--out DIR] [--level N]
-// With --level only that level is played and each run is printed; nothing is written.
+//   levels_report [--seeds N] [--out DIR] [--level N] [--bot NAME]
+// With --level only that level is played and each run is printed; nothing is written. With --bot
+// only that bot plays.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,7 @@ std::string markdown(const std::vector<Row>& rows, int seeds, double limit) {
 int main(int argc, char** argv) {
     int seeds = 10;
     int only = 0;
+    std::string bot;
     std::filesystem::path out = "docs";
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -225,8 +227,10 @@ int main(int argc, char** argv) {
             out = argv[i + 1];
         else if (a == "--level")
             only = std::atoi(argv[i + 1]);
+        else if (a == "--bot")
+            bot = argv[i + 1];
         else {
-            std::cerr << "usage: levels_report [--seeds N] [--out DIR] [--level N]\n";
+            std::cerr << "usage: levels_report [--seeds N] [--out DIR] [--level N] [--bot NAME]\n";
             return 2;
         }
     }
@@ -247,6 +251,7 @@ int main(int argc, char** argv) {
         r.seeds = seeds;
         std::cerr << "level " << n << ":";
         for (std::size_t b = 0; b < kBotCount; ++b) {
+            if (!bot.empty() && bot != level_trial::playerName(kBots[b])) continue;
             std::vector<double> times, damage;
             for (int k = 1; k <= seeds; ++k) {
                 auto o = level_trial::play({n, kBots[b], static_cast<std::uint32_t>(k), limit});
@@ -274,7 +279,7 @@ int main(int argc, char** argv) {
         std::cerr << " stuck " << percent(r.stuckFrames, r.walkingFrames) << "\n";
         rows.push_back(r);
     }
-    if (only) return 0;
+    if (only || !bot.empty()) return 0;
     std::filesystem::create_directories(out);
     std::ofstream(out / "levels.md") << markdown(rows, seeds, limit);
     std::ofstream(out / "levels.svg") << svg(rows);
