@@ -90,27 +90,27 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
     };
     const Case cases[] = {
         {[&](json& d) {
-             d["levels"][0]["ramps"] = {ramp({0, 0, 0}, {2, 1, 2}, 3)};
+             d["levels"][0]["ramps"] = json::array({ramp({0, 0, 0}, {2, 1, 2}, 3)});
          },
          "level 1: field 'ramps[0]': must run straight along x or z"},
         {[&](json& d) {
-             d["levels"][0]["stairs"] = {ramp({0, 2, 0}, {0, 1, 4}, 3)};
+             d["levels"][0]["stairs"] = json::array({ramp({0, 2, 0}, {0, 1, 4}, 3)});
          },
          "level 1: field 'stairs[0].to': must be higher than 'from'"},
         {[&](json& d) {
-             d["levels"][0]["ramps"] = {ramp({0, 0, 0}, {0, 3, 4}, 3)};
+             d["levels"][0]["ramps"] = json::array({ramp({0, 0, 0}, {0, 3, 4}, 3)});
          },
          "level 1: field 'ramps[0]': too steep to walk"},
         {[&](json& d) {
-             d["levels"][0]["stairs"] = {ramp({0, 0, -30}, {0, 21, 30}, 3)};
+             d["levels"][0]["stairs"] = json::array({ramp({0, 0, -30}, {0, 21, 30}, 3)});
          },
          "level 1: field 'stairs[0].to': must be at most 20 higher"},
         {[&](json& d) {
-             d["levels"][0]["ramps"] = {ramp({0, 0, 0}, {0, 1, 4}, 1)};
+             d["levels"][0]["ramps"] = json::array({ramp({0, 0, 0}, {0, 1, 4}, 1)});
          },
          "level 1: field 'ramps[0].width': must be at least 3"},
         {[&](json& d) {
-             d["levels"][0]["ramps"] = {ramp({0, 0, 0}, {0, 1, 99}, 3)};
+             d["levels"][0]["ramps"] = json::array({ramp({0, 0, 0}, {0, 1, 99}, 3)});
          },
          "level 1: field 'ramps[0].to': must lie inside the arena"},
         {[&](json& d) {
@@ -164,7 +164,7 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
     json doc = json::parse(shipped);
     auto& l = doc["levels"][2];
     l["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {5, 3, 5}}}};
-    l["stairs"] = {ramp({3, 0, 0}, {9, 3, 0}, 3)};
+    l["stairs"] = json::array({ramp({3, 0, 0}, {9, 3, 0}, 3)});
     l["links"] = {{{"kind", "ladder"}, {"from", {0, 0, -2.8}}, {"to", {0, 3, -1}}},
                   {{"kind", "drop"}, {"from", {8, 3, 0}}, {"to", {10, 0, 0}}}};
     const LevelPlan plan = LevelCatalog::parse(doc.dump(), "x").levels[2];
