@@ -6,12 +6,12 @@
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/engine/log.h"
 #include "platform/services/http_transport.h"
 #include "platform/services/services.h"
 
@@ -133,17 +133,6 @@ void HttpTransport::post(HttpRequest request, Done done) {
     running_.emplace(key, std::move(ex));
 }
 
-void HttpTransport::deliver(Exchange& exchange) {
-    if (!exchange.done) return;
-    try {
-        exchange.done(exchange.result);
-    } catch (const std::exception& error) {
-        Log::error(std::string("unhandled error in an HTTP completion: ") + error.what());
-    } catch (...) {
-        Log::error("unhandled error in an HTTP completion");
-    }
-}
-
 void HttpTransport::poll() {
     if (running_.empty() && unstarted_.empty()) return;
     // Collect first, deliver after: a completion may start new exchanges.
@@ -158,7 +147,7 @@ void HttpTransport::poll() {
         it = running_.erase(it);
     }
     for (auto& ex : finished) {
-        deliver(*ex);
+        deliver(ex->done, ex->result);
         ex.reset();
     }
 }

@@ -303,17 +303,6 @@ void HttpTransport::start(ExchangePtr ex) {
     running_.emplace(e, std::move(ex));
 }
 
-void HttpTransport::deliver(Exchange& exchange) {
-    if (!exchange.done) return;
-    try {
-        exchange.done(exchange.result);
-    } catch (const std::exception& error) {
-        Log::error(std::string("unhandled error in an HTTP completion: ") + error.what());
-    } catch (...) {
-        Log::error("unhandled error in an HTTP completion");
-    }
-}
-
 void HttpTransport::poll() {
     if (inFlight() == 0) return;  // the common, idle frame
 
@@ -363,7 +352,7 @@ void HttpTransport::poll() {
         }
     }
     for (auto& ex : finished) {
-        deliver(*ex);
+        deliver(ex->done, ex->result);
         ex.reset();  // released whatever the completion did
     }
 }

@@ -83,7 +83,10 @@ class HttpTransport {
     // The system's roots, once the thread reading them is done; false while it is not.
     bool systemRootsReady();
     std::shared_ptr<const TrustedRoots> trustedRoots(const std::string& file, std::string& problem);
-    static void deliver(Exchange& exchange);
+    // Runs a finished exchange's completion; an error it raises is logged and goes no further,
+    // so the exchanges after it are still delivered. Every platform's transport hands over
+    // through this one.
+    static void deliver(const Done& done, const HttpResult& result);
 
     void* multi_ = nullptr;  // CURLM*, kept opaque so callers need not include curl
     std::unordered_map<void*, ExchangePtr> running_;
