@@ -182,19 +182,21 @@ def radio_tower():
 
 @level
 def old_quarry():
-    # Terraces cut into the rock: each ledge wall has one way through, pits between them.
+    # Terraces cut into the rock: each ledge wall has its ways up, pits between them. The middle
+    # way to the store is watched; the east one and the north edge are not.
     L = Level((58, 68), "rooftops")
-    L.room(17, -34, 29, -26, [("w", -30.5)], width=6)  # the quarry office
-    L.spawn(23, -30, face=(0, -30))
+    L.room(18, -34, 29, -27, [("n", 23)], width=5)  # the quarry office
+    L.spawn(23, -30, face=(23, 0))
     L.wall(-29, -14, -8, -14)  # first ledge
     L.wall(-2, -14, 20, -14)
     L.wall(-22, 4, 6, 4)  # second ledge
     L.wall(12, 4, 29, 4)
-    L.wall(-29, 18, -14, 18)  # third ledge
-    L.wall(-8, 18, 29, 18)
+    L.wall(-29, 18, -14, 18)  # third ledge, with its middle and its east way up
+    L.wall(-8, 18, 19, 18)
+    L.wall(25, 18, 29, 18)
     L.deadly(8, -6, 8, 4)  # pits
     L.deadly(-17, 11, 5, 4)
-    L.deadly(16, 25, 6, 4)
+    L.deadly(14, 25, 6, 4)
     L.box(-14, -24, 4, 4)  # rock heaps
     L.box(9, -23, 3, 3, h=2.5)
     L.box(-4, -4, 4, 3)
@@ -202,15 +204,17 @@ def old_quarry():
     L.box(2, 27, 4, 3)
     L.box(12, -26, 2, 2, h=3)  # the crusher's pillar
     L.target(-20, 27)
-    L.soldier(0, -6, face=(0, -20), route=[(0, -6), (-20, -20), (8, -20), (12, -30), (19, -30)], squad=1, role="assault")
-    L.soldier(20, 9, face=(8, 10), route=[(22, 9), (9, 10), (9, 26)], squad=2, role="flanker")
-    L.soldier(-13, 28, face=(-20, 20), roam=5, squad=2, role="support")
-    L.soldier(10, -25.7, face=(0, -10), roam=6, squad=1, role="grenadier")
+    L.soldier(0, -6, face=(0, -20), route=[(0, -6), (-20, -20), (-4, -24)], squad=1, role="assault")
+    L.soldier(-24, -4, face=(8, 10), route=[(-24, -4), (-2, -8)], squad=2, role="flanker")
+    # The store's guard watches the middle way up; the office's watches the yard below it.
+    L.soldier(-11, 23, face=(-11, 0), roam=0, squad=2, role="grenadier")
+    L.soldier(10, -25.7, face=(0, -10), roam=0, squad=1, role="grenadier")
     L.cover((-18, -13.2), (10, -13.2), (-10, 4.8), (20, 4.8), (-20, 18.8), (10, 18.8))
     L.text(
-        "The quarry's ammunition store sits on the top terrace. You carry a charge and no "
-        "gun. Each ledge wall has one way up; mind the pits. Plant the charge by the store "
-        "in the north-west, then run: you need 8 metres when it blows.",
+        "The quarry's ammunition store sits on the top terrace, in the north-west. You carry a "
+        "charge and no gun. The middle way up to the store is watched, and a man who stands "
+        "in the open there gets a grenade: go up the east side, along the north edge, plant "
+        "the charge by the store and get 8 metres clear out of sight before it blows.",
         "Plant the bomb on the top terrace, then get 8 m clear",
     )
     return L
@@ -533,7 +537,7 @@ def dark_warehouse():
     L.soldier(6, 14, face=(0, -20), route=[(6, 14), (6, -25), (14, -25), (14, 14)], squad=1, role="flanker")
     L.soldier(22, 14, face=(0, 0), roam=4, squad=2, role="assault")
     L.soldier(18, 31, face=(0, 0), roam=3, squad=3, role="support", ambush=(14, 31, 12, 8))
-    L.soldier(-14, 28, face=(0, 0), route=[(-14, 28), (-12, -2), (-18, -2)], squad=1, role="support")
+    L.soldier(14, -16, face=(14, 0), route=[(14, -16), (14, -7), (-12, -7), (-18, -2)], squad=1, role="grenadier")
     L.soldier(6, 31, face=(0, 0), roam=3, squad=3, role="assault", ambush=(14, 31, 12, 8))
     L.soldier(22, -4, face=(0, 0), roam=4, squad=2, role="grenadier")
     L.cover((-6, -9.3), (10, -9.3), (2, 12.8), (18, 12.8), (-16, 7.7), (10, 26.8))
@@ -884,8 +888,9 @@ def iron_bridge():
     L.soldier(18, 26, face=(0, -30), route=[(18, 26), (20, 32), (8, 32)], squad=1, role="assault")
     L.soldier(6, 31, face=(0, 0), roam=3, squad=1, role="support")
     L.soldier(14, 30, face=(0, 0), roam=4, squad=1, role="grenadier")
-    L.soldier(20, -6, face=(0, 0), route=[(20, -6), (12, -8), (20, -28)], squad=2, role="assault")
-    L.soldier(-6.2, -28.2, face=(0, 0), roam=5, squad=2, role="support")
+    L.soldier(20, -6, face=(20, 30), route=[(20, -6), (20, -28)], squad=2, role="assault")
+    # The barrier's guard watches the road east, not the sheds behind him.
+    L.soldier(-6.2, -28.2, face=(10, -28), roam=0, squad=2, role="support")
     L.soldier(16, 14, face=(0, 0), roam=3, squad=1, role="flanker")
     L.soldier(22, 25, face=(0, 0), roam=3, squad=1, role="assault")
     L.soldier(-20, -14, face=(0, 0), roam=3, squad=2, role="flanker")
