@@ -8,6 +8,10 @@
 //    clients trickle their headers a byte a second;
 //  - the server's resident memory with 10,000 idle TLS keep-alive connections open, and once they
 //    have closed;
+//  - one address (127.0.0.2) cycling correct logins over 90 connections while 30 players sign in,
+//    each from an address of its own;
+//  - a third server with the shipped connection limits filled by slow clients from 100
+//    addresses, and newcomers signing in meanwhile;
 //  - "/orderList" from 64 connections as fast as they go, against nginx serving the same bytes
 //    from a static file over TLS with as many workers as the server has I/O threads.
 // The server runs in a child process (a descriptor limit per process, and its CPU time apart from
@@ -96,6 +100,8 @@ struct Setup {
     pid_t server = -1;
     int port8 = 0;  // the server with kMoreIoThreads
     pid_t server8 = -1;
+    int port_shipped = 0;  // the server with the shipped connection limits and deadlines
+    pid_t server_shipped = -1;
     std::vector<std::string> sessions;
     std::filesystem::path cert, key;
 } setup;
@@ -115,7 +121,8 @@ double cpuSeconds(pid_t pid) {
 }
 
 // The server's side of the run: seeds the players (when `seed`), serves until SIGTERM.
-[[noreturn]] void runServer(int ready_fd, unsigned io_threads, bool seed) {
+// `shipped`: the shipped connection limits and deadlines rather than the load phases' own.
+[[noreturn]] void runServer(int ready_fd, unsigned io_threads, bool seed, bool shipped) {
     pinTo(io_threads);
     sigset_t stop;
     sigemptyset(&stop);
@@ -126,12 +133,16 @@ double cpuSeconds(pid_t pid) {
     options.data_dir = setup.dir / "data";
     auto& c = options.config;
     c.io_threads = io_threads;
-    c.max_connections = 20000;
-    c.connections_per_address = 20000;  // every client is 127.0.0.1
-    c.header_timeout_seconds = 60;      // the slow clients stay for the whole phase
-    c.keep_alive_seconds = 60;
+    if (!shipped) {
+        c.max_connections = 20000;
+        c.connections_per_address = 20000;  // every client is 127.0.0.1
+        c.header_timeout_seconds = 60;      // the slow clients stay for the whole phase
+        c.keep_alive_seconds = 60;
+    }
     c.register_address_limit = 1000000;
-    c.access_log = (setup.dir / ("access" + std::to_string(io_threads) + ".log")).string();
+    c.access_log =
+        (setup.dir / ("access" + std::to_string(io_threads) + (shipped ? "-shipped" : "") + ".log"))
+            .string();
     gameserver::GameServer server(options);
     if (seed) {
         gameserver::Database& db = server.database();
@@ -161,10 +172,16 @@ struct Connection {
     beast::flat_buffer buffer;
 };
 
-net::awaitable<bool> open(Connection& c, int port) {
+// `from`: the loopback address the client connects from (the server counts clients by it).
+net::awaitable<bool> open(Connection& c, int port, const std::string& from = "") {
     beast::error_code ec;
     auto token = net::redirect_error(net::use_awaitable, ec);
     auto& tcp = beast::get_lowest_layer(c.stream);
+    if (!from.empty()) {
+        tcp.socket().open(tcp::v4(), ec);
+        if (!ec) tcp.socket().bind(tcp::endpoint(net::ip::make_address(from), 0), ec);
+        if (ec) co_return false;
+    }
     tcp.expires_after(std::chrono::seconds(20));
     co_await tcp.async_connect(
         tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
@@ -237,7 +254,7 @@ ssl::context clientTls() {
 // request, from its header read to its answer ready.
 std::vector<double> serverTimes(std::uintmax_t from) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the log writes in batches
-    std::ifstream log(setup.dir / "access.log");
+    std::ifstream log(setup.dir / "access4.log");
     log.seekg(static_cast<std::streamoff>(from));
     std::vector<double> ms;
     for (std::string line; std::getline(log, line);) {
@@ -249,7 +266,7 @@ std::vector<double> serverTimes(std::uintmax_t from) {
 
 std::uintmax_t logSize() {
     std::error_code ignored;
-    return std::filesystem::file_size(setup.dir / "access.log", ignored);
+    return std::filesystem::file_size(setup.dir / "access4.log", ignored);
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -407,7 +424,7 @@ void BM_TenThousandPollers(benchmark::State& state) {
 }
 
 // `kLogins` newcomers one after another, each on a new connection: milliseconds of each.
-std::vector<double> newcomerLogins(ssl::context& tls) {
+std::vector<double> newcomerLogins(ssl::context& tls, int port = setup.port) {
     net::io_context io;
     std::vector<double> times;
     net::co_spawn(
@@ -419,7 +436,7 @@ std::vector<double> newcomerLogins(ssl::context& tls) {
                 Clock::time_point t = Clock::now();
                 auto ex = co_await net::this_coro::executor;
                 Connection c(ex, tls);
-                if (!co_await open(c, setup.port)) continue;
+                if (!co_await open(c, port)) continue;
                 auto r = request(http::verb::post, "/gameapi/login", body);
                 if (co_await roundTrip(c, r))
                     times.push_back(
@@ -476,6 +493,172 @@ void BM_SlowClientsVersusANewcomersLogin(benchmark::State& state) {
         state.counters["beside_slow_max_ms"] = percentile(beside, 1.0);
         state.counters["logins_ok"] = static_cast<double>(alone.size() + beside.size());
         state.SetLabel("new connection + login at the shipped argon2id cost");
+    }
+}
+
+std::string loginBody(int player) {
+    return json{{"gameType", "QX"},
+                {"userName", "player" + std::to_string(player)},
+                {"password", "password1"}}
+        .dump();
+}
+
+// The "code" of an envelope, 0 when the body is none.
+int codeOf(const std::string& body) {
+    json reply = json::parse(body, nullptr, false);
+    return reply.is_object() ? reply.value("code", 0) : 0;
+}
+
+constexpr int kFloodConnections = 90;
+constexpr int kFloodAccounts = 5;
+constexpr int kFloodedPlayers = 30;
+constexpr auto kFloodTime = std::chrono::seconds(12);
+
+// One address cycling correct logins of its own 5 accounts over 90 connections, at the shipped
+// hash cost and share, while 30 players sign in (new connection and login), each from an
+// address of its own, spread over the flood's middle 8 s: what the players wait and what the
+// flooder gets.
+void BM_HashFloodFromOneAddress(benchmark::State& state) {
+    for (auto _ : state) {
+        Clients clients;
+        ssl::context tls = clientTls();
+        std::atomic<int> flood_ok{0}, flood_busy{0}, flood_other{0};
+        std::atomic<int> players_ok{0}, players_refused{0};
+        std::mutex mutex;
+        std::vector<double> player_ms;
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point end = start + kFloodTime;
+        for (int i = 0; i < kFloodConnections; ++i) {
+            net::co_spawn(
+                clients.next(),
+                [&, i]() -> net::awaitable<void> {
+                    auto c = std::make_unique<Connection>(co_await net::this_coro::executor, tls);
+                    if (!co_await open(*c, setup.port, "127.0.0.2")) co_return;
+                    for (int k = i; Clock::now() < end; ++k) {
+                        std::string body;
+                        auto r = request(http::verb::post, "/gameapi/login",
+                                         loginBody(k % kFloodAccounts));
+                        if (!co_await roundTrip(*c, r, &body)) co_return;
+                        const int code = codeOf(body);
+                        if (code == 200)
+                            ++flood_ok;
+                        else if (code == 429 || code == 503)
+                            ++flood_busy;
+                        else
+                            ++flood_other;
+                    }
+                },
+                net::detached);
+        }
+        for (int i = 0; i < kFloodedPlayers; ++i) {
+            net::co_spawn(
+                clients.next(),
+                [&, i]() -> net::awaitable<void> {
+                    net::steady_timer timer(co_await net::this_coro::executor);
+                    timer.expires_at(start + std::chrono::seconds(2) +
+                                     spread(std::chrono::seconds(8), i, kFloodedPlayers));
+                    co_await timer.async_wait(net::use_awaitable);
+                    const Clock::time_point t = Clock::now();
+                    auto c = std::make_unique<Connection>(co_await net::this_coro::executor, tls);
+                    std::string body;
+                    const auto login = request(http::verb::post, "/gameapi/login",
+                                               loginBody(kFloodAccounts + 10 + i));
+                    const bool answered =
+                        co_await open(*c, setup.port, "127.0.1." + std::to_string(10 + i)) &&
+                        co_await roundTrip(*c, login, &body);
+                    if (!answered || codeOf(body) != 200) {
+                        ++players_refused;
+                        co_return;
+                    }
+                    ++players_ok;
+                    std::lock_guard lock(mutex);
+                    player_ms.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+                },
+                net::detached);
+        }
+        clients.run();
+        const double seconds = std::chrono::duration<double>(kFloodTime).count();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["players_ok"] = players_ok.load();
+        state.counters["players_refused"] = players_refused.load();
+        state.counters["player_p50_ms"] = percentile(player_ms, 0.5);
+        state.counters["player_p99_ms"] = percentile(player_ms, 0.99);
+        state.counters["player_max_ms"] = percentile(player_ms, 1.0);
+        state.counters["flood_ok_per_s"] = flood_ok / seconds;
+        state.counters["flood_busy_per_s"] = flood_busy / seconds;
+        state.counters["flood_other"] = flood_other.load();
+        state.SetLabel("90 connections of one address vs 30 players' logins; shipped hash cost");
+    }
+}
+
+constexpr int kFillAddresses = 100;
+constexpr int kFillPerAddress = 100;  // the shipped connections_per_address
+constexpr auto kFillRampUp = std::chrono::seconds(8);
+
+// The shipped limits (10,000 connections, 100 an address, 10 s for a header) filled by slow
+// clients from 100 addresses, each sending a header a byte a second and opening a new connection
+// whenever one is closed; once they have had the time to fill it, newcomers sign in one after
+// another, each from an address of its own.
+void BM_SlowClientsFillTheConnections(benchmark::State& state) {
+    for (auto _ : state) {
+        ssl::context tls = clientTls();
+        Clients slow;
+        std::atomic<bool> done{false};
+        std::atomic<int> open_now{0}, opened{0}, reconnected{0};
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kFillAddresses * kFillPerAddress; ++i) {
+            net::co_spawn(
+                slow.next(),
+                [&, i]() -> net::awaitable<void> {
+                    net::steady_timer timer(co_await net::this_coro::executor);
+                    timer.expires_at(start +
+                                     spread(kFillRampUp, i, kFillAddresses * kFillPerAddress));
+                    co_await timer.async_wait(net::use_awaitable);
+                    const std::string from = "127.0.2." + std::to_string(10 + i % kFillAddresses);
+                    while (!done) {
+                        auto ex = co_await net::this_coro::executor;
+                        Connection c(ex, tls);
+                        if (!co_await open(c, setup.port_shipped, from)) {
+                            timer.expires_after(std::chrono::milliseconds(200));
+                            co_await timer.async_wait(net::use_awaitable);
+                            continue;
+                        }
+                        ++opened;
+                        ++open_now;
+                        beast::error_code ec;
+                        auto token = net::redirect_error(net::use_awaitable, ec);
+                        std::string head =
+                            "POST /gameapi/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                        co_await net::async_write(c.stream, net::buffer(head), token);
+                        while (!ec && !done) {
+                            timer.expires_after(std::chrono::seconds(1));
+                            co_await timer.async_wait(token);
+                            co_await net::async_write(c.stream, net::buffer("a", 1), token);
+                        }
+                        --open_now;
+                        if (!done) ++reconnected;  // closed by the server: deadline or shed
+                    }
+                },
+                net::detached);
+        }
+        std::thread slow_clients([&] { slow.run(); });
+        std::this_thread::sleep_until(start + kFillRampUp + std::chrono::seconds(2));
+        const int open_at_newcomers = open_now;
+        // The newcomers as in the login phase (from 127.0.0.1, which no slow client uses).
+        const std::vector<double> times = newcomerLogins(tls, setup.port_shipped);
+        const auto refused = static_cast<double>(kLogins) - static_cast<double>(times.size());
+        done = true;
+        slow_clients.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["slow_open_at_newcomers"] = open_at_newcomers;
+        state.counters["slow_opened"] = opened.load();
+        state.counters["slow_reconnected"] = reconnected.load();
+        state.counters["newcomers_ok"] = static_cast<double>(times.size());
+        state.counters["newcomers_refused"] = refused;
+        state.counters["newcomer_p50_ms"] = percentile(times, 0.5);
+        state.counters["newcomer_max_ms"] = percentile(times, 1.0);
+        state.SetLabel("100 addresses x 100 slow clients against the shipped limits");
     }
 }
 
@@ -689,6 +872,11 @@ BENCHMARK(BM_SlowClientsVersusANewcomersLogin)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_HashFloodFromOneAddress)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlowClientsFillTheConnections)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_OrderListVersusNginx)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_OrderListWithEightIoThreads)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -711,13 +899,13 @@ int main(int argc, char** argv) {
     setup.key = setup.dir / "data" / "key.pem";
     // Both servers before any thread of this process starts; the second once the first has
     // seeded the database they share.
-    auto startServer = [](unsigned io_threads, bool seed, pid_t& pid) {
+    auto startServer = [](unsigned io_threads, bool seed, pid_t& pid, bool shipped = false) {
         int ready[2];
         if (pipe(ready) != 0) return 0;
         pid = fork();
         if (pid == 0) {
             close(ready[0]);
-            runServer(ready[1], io_threads, seed);
+            runServer(ready[1], io_threads, seed, shipped);
         }
         close(ready[1]);
         std::string line;
@@ -731,9 +919,11 @@ int main(int argc, char** argv) {
     pinTo(0);
     setup.port = startServer(kIoThreads, true, setup.server);
     if (setup.port > 0) setup.port8 = startServer(kMoreIoThreads, false, setup.server8);
-    if (setup.port == 0 || setup.port8 == 0) {
+    if (setup.port8 > 0)
+        setup.port_shipped = startServer(kIoThreads, false, setup.server_shipped, true);
+    if (setup.port == 0 || setup.port8 == 0 || setup.port_shipped == 0) {
         std::fprintf(stderr, "bench_gameserver: a server did not start\n");
-        for (pid_t pid : {setup.server, setup.server8})
+        for (pid_t pid : {setup.server, setup.server8, setup.server_shipped})
             if (pid > 0) {
                 kill(pid, SIGTERM);
                 waitpid(pid, &status, 0);
@@ -757,7 +947,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (pid_t pid : {setup.server, setup.server8}) {
+    for (pid_t pid : {setup.server, setup.server8, setup.server_shipped}) {
         kill(pid, SIGTERM);
         waitpid(pid, &status, 0);
     }
