@@ -16,6 +16,7 @@
 #include "core/save_keys.h"
 #include "core/save_store.h"
 #include "kits/enemy.h"
+#include "kits/grenade.h"
 #include "kits/player_health.h"
 #include "levels/game_manager.h"
 #include "levels/gameover.h"
@@ -456,12 +457,22 @@ class TouchBot {
         float lately = 0;
         for (float h : hpWas_) lately = std::max(lately, h - hp);
         const bool hurt = lately >= 12 || (hp < 40 && lately > 0);
+        // A grenade by its feet: away from it first, whatever else.
+        for (kits::Grenade* g : s_.world.findObjectsOfType<kits::Grenade>()) {
+            glm::vec3 away = pos - g->transform().position();
+            away.y = 0;
+            if (glm::length(away) > kits::Grenade::kRadius + 1) continue;
+            if (glm::length(away) < 1e-3f) away = {1, 0, 0};
+            glm::ivec2 c = grid_.nearestFree(
+                grid_.cellOf(pos + glm::normalize(away) * (kits::Grenade::kRadius + 3)));
+            coverAt_ = grid_.centreOf(c);
+            coverUntil_ = now + 1.5;
+            return;
+        }
         if (hurt && now >= coverUntil_ && missionKills()) {
             coverAt_ = hideSpot(pos, 20);
-            if (coverAt_) coverUntil_ = now + 4;
+            if (coverAt_) coverUntil_ = now + 2.5;
             hpWas_.fill(hp);
-        } else if (hurt && coverAt_) {
-            coverUntil_ = std::max(coverUntil_, now + 2);
         }
     }
 
