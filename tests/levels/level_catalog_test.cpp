@@ -171,6 +171,43 @@ TEST(LevelCatalogFile, TheDesignersCoverSpotsAreReadInOrderAndAreOptional) {
     EXPECT_TRUE(c.levels[3].cover.empty());
 }
 
+// The briefing tells of what the level has and of nothing it lacks: the goal line names the
+// kills it asks for, soldiers who come later, ambushers and grenades are spoken of exactly where
+// there are some, and a roof, ladder, ramp or stairs only where the level has raised ground.
+TEST(LevelCatalogFile, TheBriefingPromisesOnlyWhatTheLevelDoes) {
+    auto says = [](const LevelPlan& l, std::initializer_list<const char*> words) {
+        std::string text = l.briefing + " " + l.goal;
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* w : words)
+            if (text.find(w) != std::string::npos) return true;
+        return false;
+    };
+    for (const LevelPlan& l : shippedLevels()->levels) {
+        SCOPED_TRACE(l.title + ": " + l.briefing);
+        const bool kills = l.mission != "Mission2" && l.mission != "Mission5";
+        if (kills) {
+            EXPECT_NE(l.goal.find(std::to_string(l.enemies.size())), std::string::npos) << l.goal;
+        }
+        bool later = false, waiting = false, grenades = false;
+        for (const LevelEnemy& e : l.enemies) {
+            later |= e.arrivesAfter.has_value();
+            waiting |= e.ambush.has_value();
+            grenades |= e.role == "grenadier" && l.mission != "Mission3";
+        }
+        EXPECT_EQ(says(l, {"on his way", "on their way", "later than", "after the others",
+                           "after the rest"}),
+                  later);
+        EXPECT_EQ(says(l, {"in wait"}), waiting);
+        if (says(l, {"grenade"})) {
+            EXPECT_TRUE(grenades);
+        }
+        if (says(l, {"roof", "ladder", "ramp", "stairs"})) {
+            EXPECT_FALSE(l.platforms.empty() && l.ramps.empty() && l.stairs.empty() &&
+                         l.links.empty());
+        }
+    }
+}
+
 TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
     std::string shipped;
     {

@@ -31,7 +31,7 @@ def level(fn):
 
 @level
 def boot_camp():
-    # A drill yard: hurdles and a climbing wall to learn cover on, the live range out of bounds.
+    # A drill yard: hurdles and a climbing wall to learn cover on, a demolition pit out of bounds.
     L = Level((50, 62), "courtyard")
     L.wall(-25, -23, -17, -23)  # the kit shed's back wall you start against
     L.low(-15, -30, 2, 2, h=1.2)
@@ -47,7 +47,7 @@ def boot_camp():
     for x in (-14, -7, 0, 7):
         L.wall(x, 14, x, 26)  # range lanes
     L.wall(-18, 28, 11, 28, h=3.5)  # the butts
-    L.deadly(18, 18, 6, 6)  # grenade pit
+    L.deadly(18, 18, 6, 6)  # the demolition pit
     L.soldier(-6.5, -18.5, face=(0, -10), roam=6, squad=1, role="support")
     L.soldier(-3, 10, face=(-10, -16), route=[(-3, 10), (-10, -16), (-11, -26.5), (-16.5, -26.5), (4, -20)], squad=1, role="assault")
     L.soldier(-0.5, -27.5, face=(10, -20), roam=6, squad=1, role="flanker")
@@ -55,7 +55,7 @@ def boot_camp():
     L.text(
         "Training ground. Three instructors play the enemy on the drill yard. Step out of the "
         "kit shed, use the hurdles and the climbing wall as cover and put all three down. "
-        "Keep out of the grenade pit.",
+        "Keep out of the demolition pit.",
         "Clear the yard: 3 targets",
     )
     return L
@@ -142,8 +142,9 @@ def dry_riverbed():
     L.soldier(21, 20, face=(0, 0), route=[(21, 20), (24, -16), (-2, -16)], squad=2, role="flanker")
     L.cover((-10, 6.8), (4, 6.8), (-14, 1.8), (0, 2.8), (12, 0.3), (-6, 10.8))
     L.text(
-        "A four-man patrol camps at the farm across the dry river. The west bank is mined. "
-        "Cross the riverbed from boulder to boulder and take out all four.",
+        "A four-man patrol camps at the farm across the dry river; one of them lies in wait "
+        "in the riverbed. The west bank is mined. Cross the riverbed from boulder to boulder "
+        "and take out all four.",
         "Take out the 4-man patrol",
     )
     return L
@@ -247,7 +248,8 @@ def checkpoint_echo():
     L.cover((7.8, -6), (7.8, 7), (-4.2, 0), (12.3, -11), (12.3, 11))
     L.text(
         "Checkpoint Echo is overrun. You are pinned in the gatehouse and cannot move; five "
-        "insurgents will come out of the houses and across the yard. Hold the gate.",
+        "insurgents will come out of the houses and across the yard, the last of them a while "
+        "after the others. Hold the gate.",
         "Hold the gate: kill 5 insurgents",
     )
     return L
@@ -274,8 +276,9 @@ def cargo_yard():
     L.soldier(4, 30, face=(0, 0), roam=6, squad=2, role="assault")
     L.cover((-8, -21.5), (0, -9.5), (8, -19.5), (-16, 12.5), (0, 3.5), (16, 5.5))
     L.text(
-        "Five hijackers hide between the wagons of the rail yard. Two minutes before their "
-        "train pulls out. Cross between the wagons with care.",
+        "Five hijackers hide between the wagons of the rail yard, one lying in wait at a "
+        "crossing. Two minutes before their train pulls out. Cross between the wagons with "
+        "care.",
         "Kill 5 hijackers in 2:00",
     )
     return L
@@ -305,9 +308,9 @@ def hill_outpost():
     L.soldier(12, 30, face=(0, 0), roam=5, squad=3, role="flanker", arrives=40)
     L.cover((-16.8, 6), (16.8, 10), (0, -10.8), (6, 22.8), (-7.8, 8), (7.8, 4))
     L.text(
-        "Six soldiers hold the hill outpost: two rings of sandbag walls round a bunker. Break "
-        "into each ring through its gaps and take out all six. The scree in the north-east "
-        "is a fatal fall.",
+        "Six soldiers for the hill outpost: four hold its two rings of sandbag walls round a "
+        "bunker, two more are on their way up. Break into each ring through its gaps and take "
+        "out all six. The scree in the north-east is a fatal fall.",
         "Take out all 6 soldiers",
     )
     return L
@@ -473,8 +476,9 @@ def marsh_camp():
     L.soldier(22, -6, face=(0, -30), route=[(22, -4), (22, 6), (8, 32)], squad=3, role="assault")
     L.cover((2, -4.3), (20, -2.3), (6, 18.8), (-22, -9.3), (-18, 27.8), (-2, -18.8))
     L.text(
-        "Seven soldiers in the marsh camp, spread over the dry islands. The mud between them "
-        "swallows whoever steps in. Keep to the paths and take out all seven.",
+        "Seven soldiers in the marsh camp, spread over the dry islands, one lying in wait on "
+        "the middle one. The mud between them swallows whoever steps in. Keep to the paths "
+        "and take out all seven.",
         "Take out all 7 soldiers",
     )
     return L
@@ -510,8 +514,9 @@ def foggy_ridge():
     L.soldier(8, -8, face=(0, 0), roam=3, squad=1, role="support")
     L.cover((-0.8, -17), (-0.8, 5), (-0.8, 23), (6, 5.3), (10, 14.8), (14, 1.8))
     L.text(
-        "Eight gunmen hold the village behind the ridge. Three passes cut through the ridge; "
-        "take one, then clear the houses. The cliff edge on the west side is a long fall.",
+        "Eight gunmen for the village behind the ridge, one of them still on his way. Three "
+        "passes cut through the ridge; take one, then clear the houses. The cliff edge on the "
+        "west side is a long fall.",
         "Clear the village: 8 gunmen",
     )
     return L
@@ -543,8 +548,9 @@ def dark_warehouse():
     L.cover((-6, -9.3), (10, -9.3), (2, 12.8), (18, 12.8), (-16, 7.7), (10, 26.8))
     L.text(
         "The arms store fills one great shed of racks. No gun: slip along the aisles to the "
-        "loading dock at the far north-east end, plant the charge there and get 8 m clear "
-        "before it goes. The lift shaft in the south-west corner is open.",
+        "loading dock at the far north-east end, where two guards lie in wait, plant the "
+        "charge there and get 8 m clear before it goes. The lift shaft in the south-west "
+        "corner is open.",
         "Plant the bomb at the far loading dock, then get 8 m clear",
     )
     return L
@@ -580,8 +586,8 @@ def mist_valley():
     L.cover((5, 3.3), (11, 3.3), (8, 14.3), (-12, -15.2), (20, -12.7))
     L.text(
         "Cornered in the tollhouse at the south end of the valley bridge, in the mist. You "
-        "cannot leave it. Eight men will come over the bridge and along the near bank; the "
-        "stream is too deep to cross anywhere else.",
+        "cannot leave it. Eight men will come over the bridge and along the near bank, the "
+        "last a while after the rest; the stream is too deep to cross anywhere else.",
         "Hold the tollhouse: kill 8 men",
     )
     return L
@@ -649,7 +655,8 @@ def blackout_base():
     L.cover((-10, 17.8), (2, 20.8), (8.5, 10), (-8, 4.8), (24, -3.8))
     L.text(
         "The power is down at the base and it is dark. Nine soldiers in the hangars and "
-        "along the fences, who see no further than you. All of them.",
+        "along the fences, one still on his way, and they see no further than you. All of "
+        "them.",
         "Take out all 9 soldiers",
     )
     return L
@@ -719,7 +726,8 @@ def desert_front():
     L.cover((-20, -17.2), (8, -17.2), (-6, 2.8), (22, 2.8), (-16, 20.8), (12, 20.8), (-12, -8.7))
     L.text(
         "The front line runs through the desert trenches. Seven veterans with long rifles "
-        "hold three lines of them; fight round each bend. The north-west corner is mined.",
+        "hold three lines of them, one lying in wait between the first two; fight round each "
+        "bend. The north-west corner is mined.",
         "Clear the trenches: 7 veterans",
     )
     return L
@@ -751,7 +759,8 @@ def sand_storm():
     L.cover((-16, 13.8), (0, 19.8), (16, 13.8), (-16.8, -2), (16.8, -2), (-6, 9.3), (8, 9.3))
     L.text(
         "Sand storm at the oasis. You are dug in at the well house and cannot move; eight "
-        "raiders will come out of the dust from the tents all round you.",
+        "raiders will come out of the dust from the tents all round you, the last of them "
+        "later than the rest.",
         "Hold the well: kill 8 raiders",
     )
     return L
@@ -784,8 +793,8 @@ def canyon_pass():
     L.soldier(-18, -26, face=(0, 0), route=[(-18, -24), (16, -24), (16, -34)], squad=1, role="flanker")
     L.cover((-6, -11.2), (8, 2.8), (-12, 16.8), (4, 32), (16, -25.8))
     L.text(
-        "Nine defenders hold the winding canyon pass. Its walls fold left and right: every "
-        "fold is a blind corner. Two minutes before their reinforcements arrive.",
+        "Nine defenders for the winding canyon pass, one of them still on his way in. Its "
+        "walls fold left and right: every fold is a blind corner. Two minutes.",
         "Kill 9 defenders in 2:00",
     )
     return L
@@ -856,8 +865,9 @@ def airstrip():
     L.soldier(-8, -28, face=(0, 0), roam=3, squad=3, role="flanker")
     L.cover((-2, -12), (4, 10.2), (8, -23.3), (17.7, 8), (14, 21.8))
     L.text(
-        "Ten men guard the airstrip: three in the hangars on the west side, the rest round "
-        "the planes on the apron and the control tower. Leave none.",
+        "Ten men guard the airstrip: three lie in wait in the hangars on the west side, the "
+        "rest are round the planes on the apron and the control tower, one still on his way. "
+        "Leave none.",
         "Clear the airstrip: 10 guards",
     )
     return L
@@ -939,7 +949,8 @@ def ruined_town():
     L.cover((-14, -4.8), (14, -4.8), (0, -20.8), (-16, 6.3), (16, 4.3), (-4, 6.8))
     L.text(
         "Pinned in the ruins of a house at the north end of town. You cannot move. Ten "
-        "fighters close in through the rubble from the south, east and west.",
+        "fighters close in through the rubble from the south, east and west, two of them "
+        "later than the rest.",
         "Hold the ruins: kill 10 fighters",
     )
     return L
@@ -973,8 +984,9 @@ def command_post():
     L.soldier(0, -30, face=(0, 0), roam=4, squad=4, role="support", arrives=40)
     L.cover((-16, 9.3), (16, -16.7), (-10.8, 0), (10.8, -8), (3.7, -3), (-3.7, -3))
     L.text(
-        "The command post: a bunker inside two rings of walls. Eleven officers and guards; "
-        "the gates of the two rings do not line up. Two minutes.",
+        "The command post: a bunker inside two rings of walls. Eleven officers and guards, "
+        "three lying in wait inside the inner ring and one still on his way; the gates of "
+        "the two rings do not line up. Two minutes.",
         "Kill 11 officers and guards in 2:00",
     )
     return L
@@ -1008,8 +1020,9 @@ def missile_site():
     L.soldier(1, 9, face=(0, 0), roam=3, squad=2, role="grenadier")
     L.cover((-6.7, -16), (6.7, -16), (-6.7, 16), (6.7, 16), (0, -3.2), (0, 12.8))
     L.text(
-        "Twelve guards at the missile site: six silos behind blast walls, and the control "
-        "block at the north end with its two doors. End it.",
+        "Twelve guards for the missile site, two of them still on their way: six silos "
+        "behind blast walls, and the control block at the north end with its two doors. End "
+        "it.",
         "Take out all 12 guards",
     )
     return L
@@ -1054,8 +1067,8 @@ def final_stand():
     L.cover((-12.7, -6), (5.3, -6), (-12.7, 13), (5.3, 13), (13.3, 31))
     L.text(
         "Everything is against you: no weapon, fourteen soldiers in the streets of the city "
-        "block, and the only car out is parked at the far north-west corner. Thirty seconds "
-        "to find the quiet streets and reach it.",
+        "block, one lying in wait by the only car out, parked at the far north-west corner. "
+        "Thirty seconds to find the quiet streets and reach it.",
         "Reach the car at the far corner in 30 s",
     )
     return L
