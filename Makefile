@@ -179,7 +179,8 @@ mutants: deps build
 # The web build in headless Chromium, served by the reference server at /play (web/test/), played
 # by touch through the DevTools protocol: the login screen, registering, the policy, a coin pack
 # paid in its pay link's tab, level 1 walked, turned, fired and won, a reload, the manifest, and a
-# reload with the server gone (the service worker's copy starts the game, level 1 starts). Its
+# reload with the server gone (the service worker's copy starts the game, level 1 starts), and
+# mouse look through the pointer lock on a desktop browser's profile. Its
 # screenshots go to $(WEB_BUILD)/screenshots, beside the desktop window's of the same scenes
 # (taken under Xvfb), which they are held against.
 web-test: web build

@@ -9,7 +9,9 @@
 // by itself after a reload, which keeps the wallet; a second tab does not start; the page is
 // installable (its manifest and icons) and, with the server gone, starts from its offline copy,
 // says it plays offline, and starts level 1; a new build on the server takes over at the start
-// after the one that finds it. Screenshots go to --out; those of the login screen, the main menu
+// after the one that finds it; on a desktop browser's profile (a mouse, no touch) a click on
+// level 1's view locks the pointer, the mouse turns the view and fires, and the browser's end of
+// the lock is followed. Screenshots go to --out; those of the login screen, the main menu
 // and level 1 are held against the desktop window's (--desktop, under xvfb-run) of the same scenes.
 //
 //   node --experimental-websocket web/test/play_test.mjs --server BUILD/backend/gameserver \
@@ -270,6 +272,19 @@ class Fingers {
   }
 }
 
+// A mouse at a point of the reference screen: moved there, or moved there and its left button
+// clicked.
+async function mouseTo(page, x, y) {
+  await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y: HEIGHT - y, button: "none" });
+}
+async function click(page, x, y) {
+  await mouseTo(page, x, y);
+  for (const type of ["mousePressed", "mouseReleased"]) {
+    await page.send("Input.dispatchMouseEvent", { type, x, y: HEIGHT - y, button: "left", clickCount: 1 });
+    await new Promise((r) => setTimeout(r, 60));
+  }
+}
+
 // Typing on the keyboard, a key at a time, as the focused field receives it.
 async function type(page, text) {
   for (const ch of text) {
@@ -449,13 +464,13 @@ async function main() {
 
   // Play, level 1, and its Play: the level draws in first person with WebGL2.
   const scene = () => page.evaluate("UTF8ToString(Module._game_scene())");
-  const startLevel1 = async (when) => {
-    await tap(page, 640, 110);
+  const startLevel1 = async (when, press = tap) => {
+    await press(page, 640, 110);
     await until(`the level selection${when}`, 20, async () => (await scene()) === "LevelSelection");
-    await tap(page, 70, 530);  // level 1
+    await press(page, 70, 530);  // level 1
     await until(`level 1's mission panel${when}`, 10, async () =>
       (await page.evaluate("Module.ccall('game_shown', 'number', ['string'], ['startmission'])")) === 1);
-    await tap(page, 1050, 170);
+    await press(page, 1050, 170);
     await until(`level 1${when}`, 60, async () => (await scene()) === "GamePlay");
     const frames = await page.evaluate("Module._game_frames()");
     await until(`level 1's frames${when}`, 30, async () => (await page.evaluate("Module._game_frames()")) > frames + 30);
@@ -709,6 +724,49 @@ async function main() {
     JSON.stringify(await page.evaluate("caches.keys()")) === JSON.stringify(["squadstrike-next-build"]));
   await reloaded("the start with the new build");
   if (!(await page.evaluate(newBuild))) fail("the start after the new worker took over is not the new build");
+
+  // A desktop browser: a mouse, no touch screen. In level 1 a click on the open view locks the
+  // pointer; the mouse then turns the view and its button fires. When the browser ends the lock
+  // (its Escape), the mouse moves the pointer again, and a click on the view locks it again.
+  await page.send("Emulation.setTouchEmulationEnabled", { enabled: false });
+  await page.send("Emulation.setDeviceMetricsOverride", { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: false });
+  await reloaded("the start on a desktop browser");
+  await until("the main menu on a desktop browser", 30, async () => (await scene()) === "MainMenu");
+  await startLevel1(" on a desktop browser", click);
+  const locked = () => page.evaluate("document.pointerLockElement === Module.canvas");
+  await click(page, ...ground);
+  await until("the pointer lock", 10, locked);
+  const lookFrom = await view();
+  for (let i = 1; i <= 5; ++i) {
+    await mouseTo(page, ground[0] + 30 * i, ground[1]);
+    await view();
+  }
+  for (let i = 0; i < 3; ++i) await view();
+  const looked = wrap((await view()).yaw - lookFrom.yaw);
+  if (!(looked > 1)) fail(`the mouse moved right under the pointer lock turned the view by ${looked.toFixed(1)} degrees`);
+  const beforeShot = await screenshot(page, "locked");
+  await click(page, ...ground);
+  await new Promise((r) => setTimeout(r, 700));
+  const afterShot = await screenshot(page, "locked-fired");
+  let roundsChanged = 0;
+  for (let y = 556; y < 574; ++y)
+    for (let x = 560; x < 740; ++x)
+      if (pixelAt(afterShot, x, y).join() !== pixelAt(beforeShot, x, y).join()) ++roundsChanged;
+  if (roundsChanged < 10) fail("a click under the pointer lock did not fire");
+  if (!(await locked())) fail("a click under the pointer lock let go of it");
+  await page.evaluate("document.exitPointerLock()");
+  await until("the pointer let go", 10, async () => !(await locked()));
+  for (let i = 0; i < 5; ++i) await view();
+  const freeFrom = await view();
+  for (let i = 1; i <= 5; ++i) {
+    await mouseTo(page, ground[0] - 30 * i, ground[1]);
+    await view();
+  }
+  for (let i = 0; i < 3; ++i) await view();
+  const freeTurn = wrap((await view()).yaw - freeFrom.yaw);
+  if (Math.abs(freeTurn) > 0.5) fail(`the mouse turned the view by ${freeTurn.toFixed(1)} degrees without the pointer lock`);
+  await click(page, ...ground);
+  await until("the pointer lock again", 10, locked);
   console.log("web play test passed");
   if (measureFile) {
     writeFileSync(measureFile, JSON.stringify(measured, null, 2) + "\n");

@@ -232,6 +232,10 @@ int main(int argc, char** argv) {
     // idle menu keep to their share of a core counting it.
     if (EM_ASM_INT({ return Module.softwareWebGL ? 1 : 0; }) != 0)
         game->window->setUnseenDrawCost(0.05);
+    // A phone's fingers swipe to look round; any other browser's mouse looks through the
+    // pointer lock.
+    if (EM_ASM_INT({ return matchMedia("(pointer: coarse)").matches ? 1 : 0; }) == 0)
+        game->window->setMouseLook(true);
     game->window->step(0);  // the first scene loads at the end of this frame
     // One frame per animation frame of the page; main returns and the page keeps running.
     emscripten_set_main_loop(frame, 0, false);

@@ -3,6 +3,9 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -364,14 +367,33 @@ void GameWindow::step(float unscaledDelta) {
         audio_->playEffect(clip);
 }
 
+void GameWindow::followMouseLook(engine::PlatformState& platform) {
+    const bool playing = firstPersonDrawn_ && world_.clock().timeScale() > 0;
+    if (input_.takeMousePressOnNothing() && playing) platform.cursorLocked = true;
+    if (!playing) platform.cursorLocked = false;
+#ifdef __EMSCRIPTEN__
+    // The browser grants the lock at the click's end and takes it back by itself (Escape).
+    if (cursorLocked_) {
+        EmscriptenPointerlockChangeEvent lock{};
+        emscripten_get_pointerlock_status(&lock);
+        if (lock.isActive)
+            lockHeld_ = true;
+        else if (lockHeld_)
+            platform.cursorLocked = false;
+    }
+#endif
+}
+
 void GameWindow::followPlatform(const std::string& sceneBefore, bool indicatorBefore) {
     engine::PlatformState& platform = world_.platform();
     if (!platform.clipboardText.empty()) {
         SDL_SetClipboardText(platform.clipboardText.c_str());
         platform.clipboardText.clear();
     }
+    if (mouseLook_) followMouseLook(platform);
     if (platform.cursorLocked != cursorLocked_) {
         cursorLocked_ = platform.cursorLocked;
+        lockHeld_ = false;
         SDL_SetRelativeMouseMode(cursorLocked_ ? SDL_TRUE : SDL_FALSE);
     }
     if (!platform.activityRunning) {
@@ -443,6 +465,7 @@ void GameWindow::draw() {
     LevelContents level = LevelView::collect(world_);
     FirstPersonScene scene = FirstPersonScene::collect(world_, world_.platform(), level);
     const bool firstPerson = scene.camera.has_value();
+    firstPersonDrawn_ = firstPerson;
     if (firstPerson && !previewsOnly) {
         scene_->draw(scene, glm::ivec4(0, 0, drawableW, drawableH), time);
     } else if (!firstPerson) {

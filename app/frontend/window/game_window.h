@@ -57,6 +57,10 @@ class GameWindow {
     // What showing a drawn picture costs beyond what this process can measure, in CPU seconds
     // (a browser that draws in software, in a process of its own): the previews' pace counts it.
     void setUnseenDrawCost(double seconds) { unseenDrawCost_ = seconds; }
+    // Mouse look for a mouse without a drag (a desktop browser): in first person a click on the
+    // open view locks the pointer, the mouse then turns the view and its button fires; the lock
+    // ends with the level, at a pause, or when the browser ends it (Escape).
+    void setMouseLook(bool on) { mouseLook_ = on; }
     DrawTimes lastDrawTimes() const { return drawTimes_; }
     // Writes what draw() drew as a PNG.
     bool capture(const std::filesystem::path& file, std::string& error);
@@ -82,6 +86,7 @@ class GameWindow {
     bool createContext(std::string& error);
     void pollEvents();
     void followPlatform(const std::string& sceneBeforeFrame, bool indicatorBeforeFrame);
+    void followMouseLook(engine::PlatformState& platform);
     // The picture is drawn into an offscreen canvas that keeps it between frames, so that a
     // frame may draw only part of it; present() shows the canvas. False when the driver cannot
     // make one: every frame is then drawn whole into the window.
@@ -112,6 +117,9 @@ class GameWindow {
     bool imguiStarted_ = false;
     bool closeRequested_ = false;
     bool cursorLocked_ = false;
+    bool mouseLook_ = false;
+    bool lockHeld_ = false;          // the pointer lock asked for has been granted
+    bool firstPersonDrawn_ = false;  // the last picture was the first-person view
     // The scene in which the activity indicator was started: the indicator is taken away once
     // another scene is shown.
     std::optional<std::string> indicatorScene_;

@@ -17,6 +17,8 @@ using Kind = engine::QueuedPointerEvent::Kind;
 constexpr float kDragThreshold = 6;
 // "Mouse X" units per reference pixel of horizontal look movement.
 constexpr float kLookPerPixel = 0.1f;
+// The key that fires, which the mouse's button holds while the pointer is locked.
+constexpr const char* kFireKey = "f";
 
 bool takesDrags(const engine::GameObject& o) {
     for (const auto& c : o.components())
@@ -53,8 +55,15 @@ void InputBridge::handle(const SDL_Event& e, const ScreenMapping& mapping) {
         case SDL_MOUSEBUTTONDOWN:
             // Touch also arrives as fingers; the mouse copies SDL makes of it are dropped.
             if (e.button.button != SDL_BUTTON_LEFT || isMouseFromTouch(e.button.which)) break;
+            // With the pointer locked there is nothing to point at: the button fires, as F does.
+            if (world_.platform().cursorLocked) {
+                firingByMouse_ = true;
+                world_.input().holdKey(kFireKey, true);
+                break;
+            }
             mouse_ = Gesture{};
             press(*mouse_, {e.button.x, e.button.y}, mapping);
+            if (!mouse_->target) mousePressedOnNothing_ = true;
             break;
         case SDL_MOUSEMOTION:
             if (isMouseFromTouch(e.motion.which)) break;
@@ -68,8 +77,12 @@ void InputBridge::handle(const SDL_Event& e, const ScreenMapping& mapping) {
             }
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT || isMouseFromTouch(e.button.which) || !mouse_)
+            if (e.button.button != SDL_BUTTON_LEFT || isMouseFromTouch(e.button.which)) break;
+            if (std::exchange(firingByMouse_, false)) {
+                if (!held_.contains(kFireKey)) world_.input().holdKey(kFireKey, false);
                 break;
+            }
+            if (!mouse_) break;
             release(*mouse_, {e.button.x, e.button.y}, mapping);
             mouse_.reset();
             break;
@@ -285,6 +298,7 @@ void InputBridge::setFocus(engine::InputField* field) {
 }
 
 void InputBridge::releaseAllKeys() {
+    if (std::exchange(firingByMouse_, false)) world_.input().holdKey(kFireKey, false);
     for (const std::string& name : held_) world_.input().holdKey(name, false);
     held_.clear();
 }

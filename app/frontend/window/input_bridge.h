@@ -39,6 +39,8 @@ class InputBridge {
     bool isPressed(const engine::GameObject& object) const;
     // Clicks sent since the last call (each one is heard).
     int takeClicks() { return std::exchange(clicks_, 0); }
+    // Whether the mouse was pressed over nothing that takes input since the last call.
+    bool takeMousePressOnNothing() { return std::exchange(mousePressedOnNothing_, false); }
 
   private:
     struct Gesture {
@@ -72,7 +74,9 @@ class InputBridge {
     engine::Handle<engine::InputField> focus_;
     std::set<std::string> held_;
     int clicks_ = 0;
-    float swipeX_ = 0;  // look movement of this frame, reference pixels
+    bool mousePressedOnNothing_ = false;
+    bool firingByMouse_ = false;  // the mouse's button holds the Fire key (pointer locked)
+    float swipeX_ = 0;            // look movement of this frame, reference pixels
     // The axis values last given to the world: an axis is only written when its value changes,
     // so an on-screen stick that sets the same axis is not overridden every frame.
     float sentHorizontal_ = 0, sentVertical_ = 0, sentMouseX_ = 0;
