@@ -180,9 +180,9 @@ mutants: deps build
 # by touch through the DevTools protocol: the login screen, registering, the policy, a coin pack
 # paid in its pay link's tab, level 1 walked, turned, fired and won, a reload, the manifest, and a
 # reload with the server gone (the service worker's copy starts the game, level 1 starts), and
-# mouse look through the pointer lock on a desktop browser's profile. Its
-# screenshots go to $(WEB_BUILD)/screenshots, beside the desktop window's of the same scenes
-# (taken under Xvfb), which they are held against.
+# mouse look through the pointer lock on a desktop browser's profile. Its screenshots go to
+# $(WEB_BUILD)/screenshots, beside the desktop window's of the same scenes (taken under Xvfb),
+# which they are held against.
 web-test: web build
 	node --experimental-websocket web/test/play_test.mjs --server $(BUILD)/backend/gameserver \
 		--desktop $(BUILD)/app/game --play $(WEB_OUT) --out $(WEB_BUILD)/screenshots
