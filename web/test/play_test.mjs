@@ -402,10 +402,20 @@ async function main() {
   // A tap on a field gives the page's hidden text box the focus, which opens a phone's
   // keyboard: a password box for a password field. The account is typed key by key (a keyboard
   // of the device), the passwords as a phone's keyboard puts text in (Input.insertText).
+  // The box takes the focus while the page handles the touch's end, as iOS needs to open its
+  // keyboard: a focus it had before that (from the game's frame after the touch began) is taken
+  // away as the touch ends, and must be back once the page has handled it.
+  await page.evaluate(`window.addEventListener("touchend", () => document.activeElement.blur(), true);
+    window.addEventListener("touchend", () => {
+      const box = document.activeElement;
+      window.focusedInTouch = box && box.id === "keyboard" ? box.type : "";
+    }); true`);
   const name = `web${Date.now() % 1000000}`;
   for (const [x, y, text, kind] of [[640, 480, name, "text"], [640, 410, "Hunter2pw", "password"],
                                     [640, 340, "Hunter2pw", "password"]]) {
     await tap(page, x, y);
+    const inTouch = await page.evaluate("window.focusedInTouch");
+    if (inTouch !== kind) fail(`the touch on the ${kind} field left "${inTouch}" focused while it was handled`);
     await until(`the ${kind} box's focus`, 5, async () => (await page.evaluate(
       "document.activeElement && document.activeElement.id === 'keyboard' ? document.activeElement.type : ''")) === kind);
     if (kind === "text") await type(page, text);

@@ -174,6 +174,15 @@ EMSCRIPTEN_KEEPALIVE const char* game_play_view() {
     view = out.str();
     return view.c_str();
 }
+// What a touch ending at that point of the canvas (CSS pixels) gives the keyboard to: 0 nothing,
+// 1 a text field, 2 a password field. The page asks while it handles the touch, the only moment
+// a phone (iOS) lets a page's text box take the focus and open the keyboard.
+EMSCRIPTEN_KEEPALIVE int game_field_at(double x, double y) {
+    if (!game || !game->window) return 0;
+    const engine::InputField* field =
+        game->window->input().fieldAt({float(x), float(y)}, game->window->mapping());
+    return field ? (field->password ? 2 : 1) : 0;
+}
 // The page's hidden text box changed: its whole text becomes the focused field's.
 EMSCRIPTEN_KEEPALIVE void game_keyboard_text(const char* text) {
     if (game) game->window->input().replaceText(text);

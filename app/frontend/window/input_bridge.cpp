@@ -166,9 +166,14 @@ void InputBridge::press(Gesture& g, glm::vec2 window, const ScreenMapping& mappi
     g.dragsTarget = target && takesDrags(*target);
     g.start = g.last = window;
     if (target) queue(Kind::Down, g, window, mapping);
-    // Pressing anywhere else ends editing, as on any desktop form; with the screen's input
-    // switched off no field takes the keyboard either.
-    setFocus(engine::EventSystem::inputBlocked(world_) ? nullptr : editableField(target));
+    // Pressing anywhere else ends editing, as on any desktop form.
+    setFocus(fieldAt(window, mapping));
+}
+
+engine::InputField* InputBridge::fieldAt(glm::vec2 window, const ScreenMapping& mapping) const {
+    // With the screen's input switched off no field takes the keyboard.
+    if (engine::EventSystem::inputBlocked(world_)) return nullptr;
+    return editableField(world_.hitTest(mapping.toScreen(window)));
 }
 
 void InputBridge::move(Gesture& g, glm::vec2 window, glm::vec2 delta,

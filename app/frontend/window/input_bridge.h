@@ -35,6 +35,8 @@ class InputBridge {
     // The focused field's whole text as a phone's on-screen keyboard left it (it edits a text
     // of its own, not key by key); nothing without a focused field.
     void replaceText(const std::string& text);
+    // The field a press at that point of the window would give the keyboard to, or nullptr.
+    engine::InputField* fieldAt(glm::vec2 window, const ScreenMapping& mapping) const;
     // Objects a pointer is pressing right now (drawn pressed).
     bool isPressed(const engine::GameObject& object) const;
     // Clicks sent since the last call (each one is heard).
