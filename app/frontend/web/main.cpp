@@ -236,11 +236,12 @@ int main(int argc, char** argv) {
         std::cerr << "game: " << error << "\n";
         return 1;
     }
-    // A browser without a GPU (its WebGL drawn in software, in its GPU process) spends about
-    // 50 ms of CPU time showing each picture, unseen by the page: the turning previews of an
-    // idle menu keep to their share of a core counting it.
+    // A browser without a GPU (its WebGL drawn in software, in its GPU process) spends 50 to
+    // 100 ms of CPU time showing each picture, unseen by the page: the turning previews of an
+    // idle menu keep to their share of a core counting it (there they turn in steps, a few
+    // seconds apart).
     if (EM_ASM_INT({ return Module.softwareWebGL ? 1 : 0; }) != 0)
-        game->window->setUnseenDrawCost(0.05);
+        game->window->setUnseenDrawCost(0.1);
     // A phone's fingers swipe to look round; any other browser's mouse looks through the
     // pointer lock.
     if (EM_ASM_INT({ return matchMedia("(pointer: coarse)").matches ? 1 : 0; }) == 0)
