@@ -30,7 +30,8 @@ bool solid(const engine::Collider& c) {
            !c.gameObject().getComponent<engine::Rigidbody>();
 }
 
-// Whether the segment a-b passes through the box (slab test).
+}  // namespace
+
 bool crosses(const glm::vec3& a, const glm::vec3& b, const engine::Bounds& box) {
     float t0 = 0, t1 = 1;
     for (int i = 0; i < 3; ++i) {
@@ -47,8 +48,6 @@ bool crosses(const glm::vec3& a, const glm::vec3& b, const engine::Bounds& box) 
     }
     return true;
 }
-
-}  // namespace
 
 CoverSpots& CoverSpots::of(engine::World& world, engine::GameObject* root) {
     if (root) {

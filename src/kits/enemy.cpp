@@ -75,24 +75,6 @@ glm::vec3 randomFlat(float radius) {
     return {std::cos(a) * r, 0, std::sin(a) * r};
 }
 
-// Whether the segment a-b passes through the box (slab test).
-bool crosses(const glm::vec3& a, const glm::vec3& b, const engine::Bounds& box) {
-    float t0 = 0, t1 = 1;
-    for (int i = 0; i < 3; ++i) {
-        float d = b[i] - a[i];
-        if (std::abs(d) < 1e-6f) {
-            if (a[i] < box.min[i] || a[i] > box.max[i]) return false;
-            continue;
-        }
-        float near = (box.min[i] - a[i]) / d, far = (box.max[i] - a[i]) / d;
-        if (near > far) std::swap(near, far);
-        t0 = std::max(t0, near);
-        t1 = std::min(t1, far);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 bool inside(const glm::vec3& p, const engine::Bounds& box) {
     return glm::all(glm::greaterThanEqual(p, box.min)) && glm::all(glm::lessThanEqual(p, box.max));
 }
