@@ -3,7 +3,6 @@
 // thread each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -62,11 +61,11 @@ TEST_F(ConnectionTest, ARequestCarriedOutPastTheBodyDeadlineIsStillAnswered) {
     config.hash_concurrency = 1;
     config.body_timeout_seconds = 1;
     start(config);
-    const auto hashed = std::chrono::steady_clock::now();
     registerAccount("ann", "secret1");
-    // Enough logins for about two seconds of hashes, one at a time, whatever this machine's pace.
-    const auto one = std::chrono::steady_clock::now() - hashed;
-    const int count = static_cast<int>(std::clamp<int64_t>(2s / one + 4, 8, 60));
+    // Well over a second of hashes one at a time even on a fast core (a shipped-cost hash takes
+    // 40 ms or more), and within the hash queue's limit. A count scaled from one timed hash
+    // fell short when the machine was busy just then and idle after.
+    const int count = 60;
     const std::string body = R"({"gameType":"QX","userName":"ann","password":"secret1"})";
     std::vector<std::unique_ptr<RawClient>> logins;
     for (int i = 0; i < count; ++i) {
