@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <functional>
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 #include <set>
+
+#include "damaged_level_file.h"
 
 TEST(LevelCatalogFile, TheShippedLevelsAreThirtyDifferentOnesWithEnemiesOfBothKits) {
     auto catalog = shippedLevels();
@@ -153,12 +153,7 @@ TEST(LevelCatalogFile, TheWeatherIsTheOneTheBriefingTellsOf) {
 }
 
 TEST(LevelCatalogFile, TheDesignersCoverSpotsAreReadInOrderAndAreOptional) {
-    std::string shipped;
-    {
-        std::ifstream in(LevelCatalog::defaultFile());
-        shipped.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    nlohmann::json doc = nlohmann::json::parse(shipped);
+    nlohmann::json doc = nlohmann::json::parse(level_file_test::shippedText());
     // Where the player starts is free of walls.
     const nlohmann::json at = doc["levels"][2]["spawn"]["position"];
     const glm::vec3 spawn{at[0].get<float>(), at[1].get<float>(), at[2].get<float>()};
@@ -209,17 +204,8 @@ TEST(LevelCatalogFile, TheBriefingPromisesOnlyWhatTheLevelDoes) {
 }
 
 TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
-    std::string shipped;
-    {
-        std::ifstream in(LevelCatalog::defaultFile());
-        shipped.assign(std::istreambuf_iterator<char>(in), {});
-    }
     using nlohmann::json;
-    struct Case {
-        std::function<void(json&)> damage;
-        std::string message;
-    };
-    const Case cases[] = {
+    const level_file_test::Damage cases[] = {
         {[](json& d) { d["levels"][6]["enemies"][2].erase("hp"); },
          "levels.json: level 7: field 'enemies[2].hp': missing"},
         {[](json& d) { d["levels"][0]["enemies"][0]["hp"] = "lots"; },
@@ -326,17 +312,7 @@ TEST(LevelCatalogFile, ADamagedFileNamesTheFileTheLevelAndTheField) {
         {[](json& d) { d["levels"].erase(29); }, "field 'levels': must hold 30 levels, holds 29"},
         {[](json& d) { d.erase("levels"); }, "field 'levels': must be a list of levels"},
     };
-    for (const Case& c : cases) {
-        json doc = json::parse(shipped);
-        c.damage(doc);
-        try {
-            LevelCatalog::parse(doc.dump(), "assets/levels.json");
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const LevelDataError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("assets/levels.json"), std::string::npos);
-        }
-    }
+    level_file_test::expectEachRefused(cases);
     EXPECT_THROW(LevelCatalog::parse("{\"levels\": [", "x.json"), LevelDataError);
     EXPECT_THROW(LevelCatalog::load("/nonexistent/levels.json"), LevelDataError);
 }

@@ -3,11 +3,10 @@
 // and the roof's edge stops a shot.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "damaged_level_file.h"
 #include "kits/enemy.h"
 #include "kits/fps_controller.h"
 #include "levels/level_catalog.h"
@@ -20,13 +19,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::string shippedText() {
-    std::ifstream in(LevelCatalog::defaultFile());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A roof 3 high over x -4..4, z 6..14; a ramp up to its south edge, a ladder on its north side
 // and a drop off its east side. Each case keeps the ways it needs.
@@ -80,15 +72,10 @@ bool overRoof(const glm::vec3& p) { return std::abs(p.x) < 4 && p.z > 6 && p.z <
 }  // namespace
 
 TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
-    const std::string shipped = shippedText();
-    struct Case {
-        std::function<void(json&)> damage;
-        std::string message;
-    };
     auto ramp = [](json from, json to, double width) {
         return json{{"from", std::move(from)}, {"to", std::move(to)}, {"width", width}};
     };
-    const Case cases[] = {
+    const level_file_test::Damage cases[] = {
         {[&](json& d) {
              d["levels"][0]["ramps"] = json::array({ramp({0, 0, 0}, {2, 1, 2}, 3)});
          },
@@ -150,18 +137,9 @@ TEST(LevelHeightFile, BadRaisedGroundIsRefusedNamingTheField) {
          },
          "level 3: field 'links[0].to': must stand on the ground, a wall, a platform, a ramp"},
     };
-    for (const Case& c : cases) {
-        json doc = json::parse(shipped);
-        c.damage(doc);
-        try {
-            LevelCatalog::parse(doc.dump(), "assets/levels.json");
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const LevelDataError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
-    }
+    level_file_test::expectEachRefused(cases);
     // The same ways set right are read as they are written.
-    json doc = json::parse(shipped);
+    json doc = json::parse(level_file_test::shippedText());
     auto& l = doc["levels"][2];
     l["platforms"] = {{{"center", {0, 1.5, 0}}, {"size", {5, 3, 5}}}};
     l["stairs"] = json::array({ramp({3, 0, 0}, {9, 3, 0}, 3)});
