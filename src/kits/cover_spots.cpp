@@ -32,23 +32,6 @@ bool solid(const engine::Collider& c) {
 
 }  // namespace
 
-bool crosses(const glm::vec3& a, const glm::vec3& b, const engine::Bounds& box) {
-    float t0 = 0, t1 = 1;
-    for (int i = 0; i < 3; ++i) {
-        float d = b[i] - a[i];
-        if (std::abs(d) < 1e-6f) {
-            if (a[i] < box.min[i] || a[i] > box.max[i]) return false;
-            continue;
-        }
-        float near = (box.min[i] - a[i]) / d, far = (box.max[i] - a[i]) / d;
-        if (near > far) std::swap(near, far);
-        t0 = std::max(t0, near);
-        t1 = std::min(t1, far);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 CoverSpots& CoverSpots::of(engine::World& world, engine::GameObject* root) {
     if (root) {
         if (auto* cover = root->getComponent<CoverSpots>()) return *cover;
@@ -70,7 +53,7 @@ const std::vector<glm::vec3>& CoverSpots::spots() {
 bool CoverSpots::blocked(const glm::vec3& a, const glm::vec3& b) {
     if (!found_) find();
     return std::any_of(walls_.begin(), walls_.end(),
-                       [&](const engine::Bounds& w) { return crosses(a, b, w); });
+                       [&](const engine::Bounds& w) { return w.crossedBy(a, b); });
 }
 
 bool CoverSpots::hides(const glm::vec3& spot, const glm::vec3& eye) {

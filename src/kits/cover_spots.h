@@ -15,9 +15,6 @@ class World;
 
 namespace kits {
 
-// Whether the segment a-b passes through the box.
-bool crosses(const glm::vec3& a, const glm::vec3& b, const engine::Bounds& box);
-
 class CoverSpots : public engine::Component {
   public:
     // Where the designer placed cover: where a body stands, its centre as soldiers are placed.

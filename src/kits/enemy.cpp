@@ -87,7 +87,7 @@ int wallsBetween(engine::World& w, const glm::vec3& noise, const glm::vec3& ear,
         if (c->isTrigger || !dynamic_cast<engine::BoxCollider*>(c) || !c->isActiveAndEnabled())
             continue;
         engine::Bounds b = c->bounds();
-        if (inside(noise, b) || inside(ear, b) || !crosses(noise, ear, b)) continue;
+        if (inside(noise, b) || inside(ear, b) || !b.crossedBy(noise, ear)) continue;
         if (++walls > most) break;
     }
     return walls;

@@ -21,23 +21,6 @@ bool strictOverlap(const Bounds& a, const Bounds& b) {
            a.min.z < b.max.z && a.max.z > b.min.z;
 }
 
-std::optional<float> rayBox(const Bounds& b, const glm::vec3& o, const glm::vec3& d,
-                            float maxDist) {
-    float tmin = 0, tmax = maxDist;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < 1e-8f) {
-            if (o[i] < b.min[i] || o[i] > b.max[i]) return std::nullopt;
-            continue;
-        }
-        float t1 = (b.min[i] - o[i]) / d[i], t2 = (b.max[i] - o[i]) / d[i];
-        if (t1 > t2) std::swap(t1, t2);
-        tmin = std::max(tmin, t1);
-        tmax = std::min(tmax, t2);
-        if (tmin > tmax) return std::nullopt;
-    }
-    return tmin;
-}
-
 // Walls, floors, ramps and stairs: solids that no body moves.
 bool isStatic(const Collider& c) {
     return !c.isTrigger &&
@@ -186,6 +169,22 @@ glm::bvec3 sweep(World& world, Collider& self, const glm::vec3& motion, float cl
 
 }  // namespace
 
+std::optional<float> Bounds::rayHit(const glm::vec3& o, const glm::vec3& d, float maxT) const {
+    float tmin = 0, tmax = maxT;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-8f) {
+            if (o[i] < min[i] || o[i] > max[i]) return std::nullopt;
+            continue;
+        }
+        float t1 = (min[i] - o[i]) / d[i], t2 = (max[i] - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return std::nullopt;
+    }
+    return tmin;
+}
+
 const std::string& Collider::tag() const { return gameObject().tag; }
 
 bool Collider::contains(const glm::vec3& p) const { return strictlyInside(p, bounds()); }
@@ -236,7 +235,7 @@ std::optional<float> Slope::raycast(const glm::vec3& o, const glm::vec3& d, floa
     if (steps > 0) {
         std::optional<float> best;
         for (const Bounds& b : stepBoxes())
-            if (auto t = rayBox(b, o, d, maxDist); t && (!best || *t < *best)) best = t;
+            if (auto t = b.rayHit(o, d, maxDist); t && (!best || *t < *best)) best = t;
         return best;
     }
     // The box's slabs cut by the plane of the top: y <= foot + height * along(p).
@@ -288,7 +287,7 @@ bool RampCollider::contains(const glm::vec3& p) const { return slope().contains(
 
 std::optional<float> Collider::raycast(const glm::vec3& origin, const glm::vec3& dir,
                                        float maxDistance) const {
-    return rayBox(bounds(), origin, dir, maxDistance);
+    return bounds().rayHit(origin, dir, maxDistance);
 }
 
 bool Collider::overlapsSphere(const glm::vec3& c, float radius) const {

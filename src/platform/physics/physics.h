@@ -20,6 +20,13 @@ struct Bounds {
                min.z <= o.max.z && max.z >= o.min.z;
     }
     glm::vec3 center() const { return (min + max) * 0.5f; }
+    // Where a ray from `o` along `d` first meets the box, in lengths of `d`, if it does within
+    // `maxT`; 0 from inside.
+    std::optional<float> rayHit(const glm::vec3& o, const glm::vec3& d, float maxT) const;
+    // Whether the segment a-b passes through the box.
+    bool crossedBy(const glm::vec3& a, const glm::vec3& b) const {
+        return rayHit(a, b - a, 1).has_value();
+    }
 };
 
 class Collider : public Component {
